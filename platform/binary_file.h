@@ -1,0 +1,45 @@
+// A file opened for binary reading and writing, closed by its destructor.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace platform {
+
+class BinaryFile {
+ public:
+  BinaryFile() = default;
+  // Opens `path` (a DOS-form path, resolved as dos_path.h describes) for reading and writing;
+  // a missing file is created. Throws RunError (53, 70, 75, 76 ...) when it cannot be opened.
+  explicit BinaryFile(const std::string& path);
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
+  BinaryFile(BinaryFile&& other) noexcept;
+  BinaryFile& operator=(BinaryFile&& other) noexcept;
+  ~BinaryFile();
+
+  bool isOpen() const noexcept { return fd_ >= 0; }
+  // The host path that was opened.
+  const std::string& hostPath() const noexcept { return hostPath_; }
+
+  // Reads up to buffer.size() bytes starting at the 1-based position; returns the count read
+  // (short only at the end of the file). Throws RunError on a failed read.
+  std::size_t readAt(int64_t position, std::span<uint8_t> buffer);
+  // Writes all of `data` at the 1-based position; throws RunError (61 on a full disk, 57 ...)
+  // when the whole range could not be written.
+  void writeAt(int64_t position, std::span<const uint8_t> data);
+  // The 1-based position after the last byte read or written (1 for a new handle).
+  int64_t position() const noexcept { return position_; }
+  int64_t length() const;
+  void setLength(int64_t length);
+  // Closes the file; throws RunError when the host reports a failure on close.
+  void close();
+
+ private:
+  int fd_ = -1;
+  int64_t position_ = 1;
+  std::string hostPath_;
+};
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+// Code page 437 and its Unicode counterparts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The Unicode character that code page 437 byte `c` shows (0 shows as a blank; 1-31 and 127 as
+// the PC's graphic characters).
+char32_t cp437ToUnicode(uint8_t c);
+// The code page 437 byte for a Unicode character, when it has one.
+std::optional<uint8_t> unicodeToCp437(char32_t u);
+// Code page 437 text as UTF-8.
+std::string cp437ToUtf8(std::string_view text);
+// UTF-8 text as code page 437; nullopt when a character has no code page 437 form.
+std::optional<std::string> utf8ToCp437(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// The suite's DOS-form paths on the host file system.
+//
+// Drive C: is the host root. "\" and "/" both separate directories on input; "\" is shown.
+// Names are shown in upper case. A typed path resolves component by component without regard
+// to case, an exact match first. Where a directory holds names that differ only in case, or a
+// name that code page 437 cannot show, each gets a visible name of its own, so every DOS-form
+// path names exactly one host file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The host path that a DOS-form path names (absolute, or relative to the current directory).
+// Components that do not exist are kept as typed, so the result can name a file to create.
+// Throws RunError 76 when a drive other than C: is named, 52/64 for a name the host cannot take.
+std::string hostPathOf(const std::string& dosPath);
+
+// The DOS-form path of a host path: "/home/me" -> "C:\HOME\ME", "/" -> "C:\".
+std::string dosPathOf(const std::string& hostPath);
+
+// The current directory as a DOS-form path ("C:\HOME\ME").
+std::string currentDosDirectory();
+
+// Changes the current directory; throws RunError 76 when it is missing.
+void changeDosDirectory(const std::string& dosPath);
+
+// The visible (DOS-form, upper-case) name of each entry of a host directory, in the same order
+// as `hostNames`; names are distinct within the list.
+std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames);
+
+// The drives the suite offers, as letters ("C").
+std::vector<char> availableDrives();
+
+}  // namespace platform

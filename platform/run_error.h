@@ -1,0 +1,56 @@
+// Run-time errors: a number with a standard message text, thrown as a C++ exception.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// The classic numbers of BASIC run-time errors that the programs use.
+enum ErrorNumber : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kInternalError = 51,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kFileAlreadyExists = 58,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadRecordNumber = 63,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kRenameAcrossDisks = 74,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// The standard message text of an error number ("File not found"); "Unprintable error" for a
+// number without one.
+std::string errorText(int number);
+
+// The run-time error number that fits a host errno value (ENOENT -> 53, EACCES -> 70, ...).
+int errorNumberFromErrno(int hostErrno);
+
+class RunError : public std::runtime_error {
+ public:
+  explicit RunError(int number, int hostErrno = 0);
+  int number() const noexcept { return number_; }
+  // The errno the error came from, 0 when it did not come from the host.
+  int hostErrno() const noexcept { return hostErrno_; }
+
+ private:
+  int number_;
+  int hostErrno_;
+};
+
+// Throws the run-time error that fits errno value `hostErrno`.
+[[noreturn]] void throwErrno(int hostErrno);
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+#include "kestrun.h"

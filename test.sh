@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up and runs every test: the optimised build with warnings as errors, then the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing run.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cd "$top"
+"$top/scripts/setup.sh"
+for preset in ci asan; do
+  echo "== $preset build and tests"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+  ctest --preset "$preset"
+done
+if [ -x "$top/fuzz/run.sh" ]; then
+  echo "== short fuzzing run"
+  "$top/fuzz/run.sh" 20
+fi
