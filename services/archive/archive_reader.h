@@ -1,0 +1,46 @@
+// The archive readers behind the Archive... services: each recognises its format by content and
+// lists the members from the directory structures, never unpacking anything to disk.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace kestrun::archive {
+
+// One member as the listing shows it. The stamp is local time; the year has four digits.
+// A format with a 16-bit CRC stores it in the low 16 bits.
+struct Member {
+  std::string name;  // code page 437 text (names stored as UTF-8 are converted; others kept)
+  int16_t month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  uint32_t crc = 0;
+  int64_t uncompressed = 0;
+  int64_t compressed = 0;
+};
+
+// Read-only random access to the archive's bytes. Readers never trust a stored size or count
+// beyond what size() allows.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual int64_t size() const = 0;
+  // Reads up to buffer.size() bytes at the 0-based offset; returns the count read (short at the end).
+  virtual std::size_t readAt(int64_t offset, std::span<uint8_t> buffer) = 0;
+};
+
+// Receives each member in archive order; returns false to stop the listing early.
+using MemberSink = std::function<bool(Member&&)>;
+
+// Each reader returns true when the content is of its format (even if the listing then stops at
+// damage or encryption, having given what it could read), false when it is not its format.
+bool listZip(Source& source, const MemberSink& sink);
+bool listSevenZip(Source& source, const MemberSink& sink);
+bool listRar(Source& source, const MemberSink& sink);       // RAR 4 and RAR 5
+bool listTarFamily(Source& source, const MemberSink& sink); // tar, plain or gzip/bzip2/xz; gzip alone
+bool listArj(Source& source, const MemberSink& sink);
+bool listLzh(Source& source, const MemberSink& sink);       // header levels 0, 1, 2
+bool listArc(Source& source, const MemberSink& sink);       // ARC and PAK
+bool listZoo(Source& source, const MemberSink& sink);
+
+}  // namespace kestrun::archive
