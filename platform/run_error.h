@@ -50,7 +50,13 @@ class RunError : public std::runtime_error {
   int hostErrno_;
 };
 
+// As errorNumberFromErrno, for a failure on the host path `hostPath`: ENOENT gives 76 "Path not
+// found" instead of 53 when the directory that would hold the file is missing.
+int errorNumberForPath(int hostErrno, const std::string& hostPath);
+
 // Throws the run-time error that fits errno value `hostErrno`.
 [[noreturn]] void throwErrno(int hostErrno);
+// Throws the run-time error that fits a failure with `hostErrno` on `hostPath`.
+[[noreturn]] void throwPathErrno(int hostErrno, const std::string& hostPath);
 
 }  // namespace platform
