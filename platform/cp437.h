@@ -17,5 +17,13 @@ std::optional<uint8_t> unicodeToCp437(char32_t u);
 std::string cp437ToUtf8(std::string_view text);
 // UTF-8 text as code page 437; nullopt when a character has no code page 437 form.
 std::optional<std::string> utf8ToCp437(std::string_view text);
+// Plain ASCII stand-ins for code page 437 text, for terminals without UTF-8: accented letters
+// lose their accents, the shades 176, 177 and 178 become '.', ':' and '#', the full and half
+// blocks '#', single and double lines '|', '-', '=' and '+'; tab, line feed and carriage return
+// pass unchanged.
+std::string cp437ToAscii(std::string_view text);
+// Decodes one UTF-8 character starting at text[i] and moves i past it; nullopt (i unchanged) for
+// a byte sequence that is no well-formed UTF-8.
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& i);
 
 }  // namespace platform

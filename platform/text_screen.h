@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -10,7 +11,11 @@ class TextScreen {
  public:
   // Prints to `out` (standard output by default); characters are converted from code page 437 to
   // UTF-8 when the locale's encoding is UTF-8, and to plain ASCII stand-ins otherwise.
+  // The locale is taken from the environment (setlocale(LC_CTYPE, "")) and its codeset read
+  // with nl_langinfo(CODESET).
   explicit TextScreen(std::FILE* out = stdout);
+  // Prints to `out` in UTF-8 when `utf8` is true, in ASCII stand-ins (see cp437ToAscii) otherwise.
+  TextScreen(std::FILE* out, bool utf8);
   // Prints the text and ends the line.
   void printLine(std::string_view cp437Text = {});
   // Prints the text without ending the line.
@@ -19,6 +24,11 @@ class TextScreen {
   void toColumnOne();
   // Sends everything printed so far to the terminal.
   void flush();
+  // Whether output is converted to UTF-8.
+  bool utf8() const noexcept { return utf8_; }
+  // The bytes that printing `cp437Text` sends: tab, line feed and carriage return pass as they
+  // are, every other byte as its character in the terminal's encoding.
+  std::string encode(std::string_view cp437Text) const;
 
  private:
   std::FILE* out_;

@@ -1,0 +1,57 @@
+#include "text_screen.h"
+
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <string>
+
+#include "cp437.h"
+
+namespace platform {
+
+namespace {
+
+bool localeIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+TextScreen::TextScreen(std::FILE* out) : out_(out), utf8_(localeIsUtf8()) {}
+
+TextScreen::TextScreen(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
+
+std::string TextScreen::encode(std::string_view cp437Text) const {
+  if (!utf8_) return cp437ToAscii(cp437Text);
+  // Tab, line feed and carriage return keep their meaning on the terminal; every other byte
+  // shows its code page 437 character.
+  std::string out;
+  out.reserve(cp437Text.size());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= cp437Text.size(); ++i) {
+    if (i == cp437Text.size() || cp437Text[i] == '\t' || cp437Text[i] == '\n' || cp437Text[i] == '\r') {
+      out += cp437ToUtf8(cp437Text.substr(start, i - start));
+      if (i < cp437Text.size()) out += cp437Text[i];
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+void TextScreen::printLine(std::string_view cp437Text) {
+  print(cp437Text);
+  std::fputc('\n', out_);
+}
+
+void TextScreen::print(std::string_view cp437Text) {
+  const std::string bytes = encode(cp437Text);
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+}
+
+void TextScreen::toColumnOne() { std::fputc('\r', out_); }
+
+void TextScreen::flush() { std::fflush(out_); }
+
+}  // namespace platform
