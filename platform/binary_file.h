@@ -11,7 +11,8 @@ class BinaryFile {
  public:
   BinaryFile() = default;
   // Opens `path` (a DOS-form path, resolved as dos_path.h describes) for reading and writing;
-  // a missing file is created. Throws RunError (53, 70, 75, 76 ...) when it cannot be opened.
+  // a missing file is created. Throws RunError when it cannot be opened: 70 for a read-only file,
+  // 75 for a directory, 76 for a missing directory, 54 for a device or pipe.
   explicit BinaryFile(const std::string& path);
   BinaryFile(const BinaryFile&) = delete;
   BinaryFile& operator=(const BinaryFile&) = delete;
@@ -24,16 +25,20 @@ class BinaryFile {
   const std::string& hostPath() const noexcept { return hostPath_; }
 
   // Reads up to buffer.size() bytes starting at the 1-based position; returns the count read
-  // (short only at the end of the file). Throws RunError on a failed read.
+  // (short only at the end of the file). Throws RunError on a failed read, 63 for a position
+  // below 1, 52 when the file is closed.
   std::size_t readAt(int64_t position, std::span<uint8_t> buffer);
   // Writes all of `data` at the 1-based position; throws RunError (61 on a full disk, 57 ...)
-  // when the whole range could not be written.
+  // when the whole range could not be written; a range past the end makes the file longer (the
+  // gap reads as zero bytes).
   void writeAt(int64_t position, std::span<const uint8_t> data);
   // The 1-based position after the last byte read or written (1 for a new handle).
   int64_t position() const noexcept { return position_; }
   int64_t length() const;
+  // Cuts the file or extends it with zero bytes; 5 for a negative length.
   void setLength(int64_t length);
-  // Closes the file; throws RunError when the host reports a failure on close.
+  // Closes the file (nothing happens when it is closed already); throws RunError when the host
+  // reports a failure on close, the handle being closed all the same.
   void close();
 
  private:

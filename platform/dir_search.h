@@ -3,7 +3,8 @@
 // It returns the regular files of one directory whose visible names match the pattern, without
 // regard to case; "*.*" matches every file, names without a dot included. Names starting with a
 // dot are returned only when the pattern itself starts with a dot, as a shell does.
-// Directories are not returned. Names come in the order the host lists them.
+// Directories are not returned. Names come in the order the host lists them. The matches are
+// collected when the search starts; next() hands them out one by one.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@ class DirSearch {
  public:
   // Starts a search with a DOS-form specification (optional drive and directory, then a name
   // pattern) and returns the first matching visible name without drive or directory, or "" when
-  // nothing matches. A missing directory gives "" (no error), as an empty match does.
+  // nothing matches. A missing directory gives "" (no error), as an empty match does; a directory
+  // that may not be read raises RunError 70.
   std::string first(const std::string& spec);
   // The next matching name, "" at the end.
   std::string next();
@@ -25,8 +27,17 @@ class DirSearch {
   std::size_t index_ = 0;
 };
 
-// Does the visible name match the pattern ("*" any run, "?" one character, case ignored; "*.*"
-// matches every name)?
+// Does the visible name match the pattern ("*" any run, "?" one character, case ignored)? A
+// pattern ending in ".*" also matches a name without a dot, so "*.*" matches every name and
+// "README.*" matches README.
 bool wildcardMatch(const std::string& pattern, const std::string& name);
+
+// A search specification taken apart: the directory part with its drive and its last separator
+// ("C:\DOCS\", "SUB\", "C:", "" when absent) and the name pattern after it.
+struct SearchSpec {
+  std::string directory;
+  std::string pattern;
+};
+SearchSpec splitSearchSpec(const std::string& spec);
 
 }  // namespace platform

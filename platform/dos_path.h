@@ -4,7 +4,12 @@
 // Names are shown in upper case. A typed path resolves component by component without regard
 // to case, an exact match first. Where a directory holds names that differ only in case, or a
 // name that code page 437 cannot show, each gets a visible name of its own, so every DOS-form
-// path names exactly one host file.
+// path names exactly one host file: the first name of such a group (in byte order of the host
+// names) shows plainly, the others carry a tag "~N" before the extension (README~1.TXT). Names
+// longer than eight plus three characters are shown whole.
+//
+// Only drive C exists; a path naming another drive raises 76 "Path not found", as a path
+// through a missing directory does. "C:X" is relative to the current directory.
 #pragma once
 
 #include <string>
@@ -14,7 +19,9 @@ namespace platform {
 
 // The host path that a DOS-form path names (absolute, or relative to the current directory).
 // Components that do not exist are kept as typed, so the result can name a file to create.
-// Throws RunError 76 when a drive other than C: is named, 52/64 for a name the host cannot take.
+// The result is absolute; "." and ".." are applied to the names, and ".." at the root stays there.
+// Throws RunError 76 when a drive other than C: is named, 64 for an empty path or a name with a
+// control character.
 std::string hostPathOf(const std::string& dosPath);
 
 // The DOS-form path of a host path: "/home/me" -> "C:\HOME\ME", "/" -> "C:\".

@@ -1,0 +1,121 @@
+#include "binary_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "dos_path.h"
+#include "run_error.h"
+
+namespace platform {
+
+namespace {
+
+// The host offset of a 1-based position; positions before 1 are no record of the file.
+off_t hostOffset(int64_t position) {
+  if (position < 1) throw RunError(kBadRecordNumber);
+  return static_cast<off_t>(position - 1);
+}
+
+}  // namespace
+
+BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
+  int fd = -1;
+  do {
+    fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throwPathErrno(errno, hostPath_);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A device or pipe is no file of bytes at positions.
+    ::close(fd);
+    throw RunError(kBadFileMode);
+  }
+  fd_ = fd;
+}
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      position_(std::exchange(other.position_, 1)),
+      hostPath_(std::move(other.hostPath_)) {}
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    position_ = std::exchange(other.position_, 1);
+    hostPath_ = std::move(other.hostPath_);
+  }
+  return *this;
+}
+
+BinaryFile::~BinaryFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t BinaryFile::readAt(int64_t position, std::span<uint8_t> buffer) {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  const off_t start = hostOffset(position);
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                                start + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throwErrno(errno);
+    }
+    if (got == 0) break;  // end of the file
+    done += static_cast<std::size_t>(got);
+  }
+  position_ = position + static_cast<int64_t>(done);
+  return done;
+}
+
+void BinaryFile::writeAt(int64_t position, std::span<const uint8_t> data) {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  const off_t start = hostOffset(position);
+  if (static_cast<uint64_t>(start) > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - data.size())
+    throw RunError(kBadRecordNumber);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t put = ::pwrite(fd_, data.data() + done, data.size() - done,
+                                 start + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      // Part of the range may be written; the rest could not be.
+      throwErrno(errno);
+    }
+    if (put == 0) throw RunError(kDiskFull);
+    done += static_cast<std::size_t>(put);
+  }
+  position_ = position + static_cast<int64_t>(done);
+}
+
+int64_t BinaryFile::length() const {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throwErrno(errno);
+  return static_cast<int64_t>(st.st_size);
+}
+
+void BinaryFile::setLength(int64_t length) {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  if (length < 0) throw RunError(kIllegalFunctionCall);
+  int rc = 0;
+  do {
+    rc = ::ftruncate(fd_, static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) throwErrno(errno);
+}
+
+void BinaryFile::close() {
+  if (fd_ < 0) return;
+  const int fd = std::exchange(fd_, -1);
+  // The descriptor is gone after close() even when it reports an error; no retry.
+  if (::close(fd) != 0 && errno != EINTR) throwErrno(errno);
+}
+
+}  // namespace platform

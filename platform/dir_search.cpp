@@ -1,0 +1,93 @@
+#include "dir_search.h"
+
+#include "dos_path.h"
+#include "host_directory.h"
+#include "run_error.h"
+
+namespace platform {
+
+namespace {
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool globMatch(std::string_view pattern, std::string_view name) {
+  // Iterative matching with one backtrack point for the last '*'.
+  std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool wildcardMatch(const std::string& pattern, const std::string& name) {
+  if (globMatch(pattern, name)) return true;
+  // "NAME.*" also takes a name without any extension, as "*.*" takes every name.
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
+      name.find('.') == std::string::npos) {
+    return globMatch(std::string_view(pattern).substr(0, pattern.size() - 2), name);
+  }
+  return false;
+}
+
+SearchSpec splitSearchSpec(const std::string& spec) {
+  SearchSpec parts;
+  std::size_t cut = std::string::npos;
+  for (std::size_t i = spec.size(); i-- > 0;) {
+    if (spec[i] == '\\' || spec[i] == '/') {
+      cut = i;
+      break;
+    }
+  }
+  if (cut != std::string::npos) {
+    parts.directory = spec.substr(0, cut + 1);
+    parts.pattern = spec.substr(cut + 1);
+  } else if (spec.size() >= 2 && spec[1] == ':') {
+    parts.directory = spec.substr(0, 2);
+    parts.pattern = spec.substr(2);
+  } else {
+    parts.pattern = spec;
+  }
+  return parts;
+}
+
+std::string DirSearch::first(const std::string& spec) {
+  names_.clear();
+  index_ = 0;
+  const SearchSpec parts = splitSearchSpec(spec);
+  if (parts.pattern.empty()) return {};
+  const bool dotFiles = parts.pattern.front() == '.';
+  try {
+    const std::string hostDir = parts.directory.empty() ? std::string(".") : hostPathOf(parts.directory);
+    for (const HostDirEntry& entry : readHostDirectory(hostDir)) {
+      if (!entry.isRegular) continue;
+      if (entry.visibleName.front() == '.' && !dotFiles) continue;
+      if (wildcardMatch(parts.pattern, entry.visibleName)) names_.push_back(entry.visibleName);
+    }
+  } catch (const RunError& error) {
+    // A directory that is missing or no directory holds no matches; other failures (no
+    // permission, a failing disk) are reported.
+    if (error.number() != kPathNotFound && error.number() != kFileNotFound) throw;
+  }
+  return next();
+}
+
+std::string DirSearch::next() {
+  if (index_ >= names_.size()) return {};
+  return names_[index_++];
+}
+
+}  // namespace platform

@@ -1,0 +1,268 @@
+// Visible names
+// -------------
+// A host name is shown as its code page 437 form with the ASCII letters in upper case. A
+// character without a code page 437 form, a byte that is no valid UTF-8, a control character, a
+// backslash and a colon each show as '_'; such a name is "lossy", since its visible form does
+// not lead back to it.
+//
+// Within one directory the plain form goes to the first lossless name of each group of names
+// with the same plain form, taken in byte order of the host names. Every other name (the later
+// members of a group, every lossy name) gets a tag "~N" before its extension: the smallest
+// N >= 1 that gives a name not yet taken, the host names again taken in byte order. So for
+// "README.TXT" and "readme.txt" the first shows as README.TXT and the second as README~1.TXT.
+// The visible names stay the same from call to call as long as the directory keeps its entries.
+
+#include "dos_path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <numeric>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "cp437.h"
+#include "run_error.h"
+
+namespace platform {
+
+namespace {
+
+struct PlainForm {
+  std::string name;
+  bool lossy = false;
+};
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperAsciiText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upperAscii(c);
+  return out;
+}
+
+PlainForm plainForm(std::string_view hostName) {
+  PlainForm form;
+  form.name.reserve(hostName.size());
+  std::size_t i = 0;
+  while (i < hostName.size()) {
+    const auto u = decodeUtf8(hostName, i);
+    if (!u) {
+      ++i;
+      form.name += '_';
+      form.lossy = true;
+      continue;
+    }
+    const auto c = unicodeToCp437(*u);
+    if (!c || *c < 0x20 || *c == 0x7F || *c == '\\' || *c == ':') {
+      form.name += '_';
+      form.lossy = true;
+      continue;
+    }
+    form.name += upperAscii(static_cast<char>(*c));
+  }
+  return form;
+}
+
+std::string withTag(const std::string& name, unsigned n) {
+  const std::string tag = "~" + std::to_string(n);
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return name + tag;
+  return name.substr(0, dot) + tag + name.substr(dot);
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+// The names in a host directory ("." and ".." left out); nullopt when it cannot be read.
+std::optional<std::vector<std::string>> listNames(const std::string& hostDir) {
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(hostDir.c_str()));
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names.emplace_back(entry->d_name);
+  }
+  return names;
+}
+
+std::string joinHost(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+bool hostEntryExists(const std::string& hostPath) {
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0;
+}
+
+std::string currentHostDirectory() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE) throwErrno(errno);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The host name in `hostDir` that the typed component names, or the typed name itself (as
+// UTF-8) when the directory holds no such entry.
+std::string resolveComponent(const std::string& hostDir, const std::string& typed) {
+  for (const char c : typed) {
+    if (static_cast<unsigned char>(c) < 0x20) throw RunError(kBadFileName);
+  }
+  const std::string typedHost = cp437ToUtf8(typed);
+  if (hostEntryExists(joinHost(hostDir, typedHost))) return typedHost;
+  const auto names = listNames(hostDir);
+  if (!names) return typedHost;
+  const std::string wanted = upperAsciiText(typed);
+  if (wanted.find('~') == std::string::npos) {
+    // Without a tag only a plain form can match: the first lossless name of its group.
+    const std::string* best = nullptr;
+    for (const std::string& name : *names) {
+      const PlainForm form = plainForm(name);
+      if (!form.lossy && form.name == wanted && (best == nullptr || name < *best)) best = &name;
+    }
+    return best != nullptr ? *best : typedHost;
+  }
+  const auto visible = visibleNames(*names);
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    if (visible[i] == wanted) return (*names)[i];
+  }
+  return typedHost;
+}
+
+// The visible name of `hostName` inside `hostDir`.
+std::string visibleNameIn(const std::string& hostDir, const std::string& hostName) {
+  const PlainForm form = plainForm(hostName);
+  const auto names = listNames(hostDir);
+  if (!names || std::find(names->begin(), names->end(), hostName) == names->end()) return form.name;
+  if (!form.lossy) {
+    const bool firstOfGroup = std::none_of(names->begin(), names->end(), [&](const std::string& other) {
+      if (other >= hostName) return false;
+      const PlainForm otherForm = plainForm(other);
+      return !otherForm.lossy && otherForm.name == form.name;
+    });
+    if (firstOfGroup) return form.name;
+  }
+  const auto visible = visibleNames(*names);
+  const auto at = std::find(names->begin(), names->end(), hostName) - names->begin();
+  return visible[static_cast<std::size_t>(at)];
+}
+
+std::vector<std::string> splitComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : path) {
+    if (isSeparator(c)) {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+}  // namespace
+
+std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames) {
+  const std::size_t count = hostNames.size();
+  std::vector<PlainForm> forms;
+  forms.reserve(count);
+  for (const auto& name : hostNames) forms.push_back(plainForm(name));
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+
+  std::vector<std::string> visible(count);
+  std::unordered_set<std::string> taken;
+  taken.reserve(count * 2);
+  for (const std::size_t i : order) {
+    if (!forms[i].lossy && taken.insert(forms[i].name).second) visible[i] = forms[i].name;
+  }
+  std::unordered_map<std::string, unsigned> nextTag;
+  for (const std::size_t i : order) {
+    if (!visible[i].empty()) continue;
+    unsigned& n = nextTag.try_emplace(forms[i].name, 1u).first->second;
+    std::string candidate = withTag(forms[i].name, n);
+    while (!taken.insert(candidate).second) candidate = withTag(forms[i].name, ++n);
+    ++n;
+    visible[i] = std::move(candidate);
+  }
+  return visible;
+}
+
+std::string hostPathOf(const std::string& dosPath) {
+  std::string_view rest = dosPath;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    const char drive = upperAscii(rest[0]);
+    if (drive < 'A' || drive > 'Z') throw RunError(kBadFileName);
+    if (drive != 'C') throw RunError(kPathNotFound);
+    rest.remove_prefix(2);
+  }
+  if (rest.empty() && dosPath.empty()) throw RunError(kBadFileName);
+  const bool fromRoot = !rest.empty() && isSeparator(rest.front());
+  std::string host = fromRoot ? std::string("/") : currentHostDirectory();
+  for (const std::string& part : splitComponents(rest)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      const auto slash = host.rfind('/');
+      host.resize(slash == 0 || slash == std::string::npos ? 1 : slash);
+      continue;
+    }
+    host = joinHost(host, resolveComponent(host, part));
+  }
+  return host;
+}
+
+std::string dosPathOf(const std::string& hostPath) {
+  std::vector<std::string> parts;
+  const std::string absolute =
+      (!hostPath.empty() && hostPath.front() == '/') ? hostPath : joinHost(currentHostDirectory(), hostPath);
+  std::size_t start = 0;
+  while (start <= absolute.size()) {
+    auto end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string part = absolute.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string dos = "C:\\";
+  std::string hostDir = "/";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) dos += '\\';
+    dos += visibleNameIn(hostDir, parts[i]);
+    hostDir = joinHost(hostDir, parts[i]);
+  }
+  return dos;
+}
+
+std::string currentDosDirectory() { return dosPathOf(currentHostDirectory()); }
+
+void changeDosDirectory(const std::string& dosPath) {
+  const std::string host = hostPathOf(dosPath);
+  if (::chdir(host.c_str()) != 0) {
+    const int err = errno;
+    throw RunError(err == ENOENT ? kPathNotFound : errorNumberFromErrno(err), err);
+  }
+}
+
+std::vector<char> availableDrives() { return {'C'}; }
+
+}  // namespace platform
