@@ -7,6 +7,7 @@
 
 #include "archive_reader.h"
 #include "byte_reader.h"
+#include "member_text.h"
 
 namespace kestrun::archive {
 

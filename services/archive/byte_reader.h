@@ -1,17 +1,14 @@
-// Bounds-checked little-endian access to the bytes of an archive, and the conversions of stored
-// stamps and names into a Member, shared by the readers of the older DOS archive formats.
+// Bounds-checked little-endian access to a block of archive bytes, for the readers of the older
+// DOS archive formats.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "archive_reader.h"
-#include "cp437.h"
 
 namespace kestrun::archive {
 
@@ -73,62 +70,5 @@ class ByteReader {
  private:
   std::vector<uint8_t> bytes_;
 };
-
-// An MS-DOS date and time word pair as the member's stamp (stored in local time already).
-inline void setDosStamp(Member& member, uint16_t date, uint16_t time) {
-  member.year = static_cast<int16_t>(1980 + (date >> 9));
-  member.month = static_cast<int16_t>((date >> 5) & 0x0F);
-  member.day = static_cast<int16_t>(date & 0x1F);
-  member.hour = static_cast<int16_t>(time >> 11);
-  member.minute = static_cast<int16_t>((time >> 5) & 0x3F);
-  member.second = static_cast<int16_t>((time & 0x1F) * 2);
-}
-
-// A Unix time as the member's stamp in local time; a value the C library cannot convert leaves
-// the stamp at zero.
-inline void setUnixStamp(Member& member, int64_t seconds) {
-  const auto t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return;
-  const int year = local.tm_year + 1900;
-  if (year < 0 || year > 9999) return;
-  member.year = static_cast<int16_t>(year);
-  member.month = static_cast<int16_t>(local.tm_mon + 1);
-  member.day = static_cast<int16_t>(local.tm_mday);
-  member.hour = static_cast<int16_t>(local.tm_hour);
-  member.minute = static_cast<int16_t>(local.tm_min);
-  member.second = static_cast<int16_t>(local.tm_sec);
-}
-
-// Unicode text as a code page 437 name; a character without a code page 437 form becomes "?".
-inline std::string cp437Name(std::u32string_view text) {
-  std::string name;
-  for (const char32_t c : text) {
-    const auto byte = platform::unicodeToCp437(c);
-    name.push_back(byte && *byte != 0 ? static_cast<char>(*byte) : '?');
-  }
-  return name;
-}
-
-// UTF-16LE bytes (unpaired surrogates become U+FFFD) as a code page 437 name.
-inline std::string cp437NameFromUtf16(std::span<const uint8_t> bytes) {
-  std::u32string text;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char32_t unit = static_cast<char32_t>(bytes[i] | (bytes[i + 1] << 8));
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
-      const auto low = static_cast<char32_t>(bytes[i + 2] | (bytes[i + 3] << 8));
-      if (low >= 0xDC00 && low < 0xE000) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      } else {
-        unit = 0xFFFD;
-      }
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      unit = 0xFFFD;
-    }
-    text.push_back(unit);
-  }
-  return cp437Name(text);
-}
 
 }  // namespace kestrun::archive

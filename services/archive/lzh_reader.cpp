@@ -7,6 +7,7 @@
 
 #include "archive_reader.h"
 #include "byte_reader.h"
+#include "member_text.h"
 
 namespace kestrun::archive {
 
@@ -42,6 +43,14 @@ std::string withSlashes(std::string text) {
   return text;
 }
 
+// UTF-16LE name bytes as code page 437 text ("?" for what it cannot show).
+std::string cp437FromUtf16(std::span<const uint8_t> bytes) {
+  std::u16string units;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  return utf8ToCp437Lossy(utf16ToUtf8(units));
+}
+
 struct Entry {
   Member member;
   int64_t next = 0;  // offset of the following header
@@ -64,10 +73,10 @@ struct Extended {
         directory = withSlashes(field.text(0, data.size()));
         break;
       case kExtUtf16FileName:
-        fileName = withSlashes(cp437NameFromUtf16(data));
+        fileName = withSlashes(cp437FromUtf16(data));
         break;
       case kExtUtf16Directory:
-        directory = withSlashes(cp437NameFromUtf16(data));
+        directory = withSlashes(cp437FromUtf16(data));
         break;
       case kExtUnixTime:
         if (data.size() >= 4) unixTime = field.u32(0);
