@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz preset) and runs each for SECONDS seconds, seeded with the
+# shared corpus's archives of its format and archives the installed archivers make. Exits
+# non-zero on a crash, leak, timeout or out-of-memory, naming the target, the kind of failure
+# and the input that caused it.
+#   fuzz/run.sh [SECONDS]        (default 20)
+set -uo pipefail
+seconds=${1:-20}
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+
+cmake --preset fuzz >/dev/null || exit 1
+cmake --build --preset fuzz -j "$(nproc)" || exit 1
+build=$top/build/fuzz
+targets=$(cat "$build/fuzz_targets.txt")
+[ -n "$targets" ] || { echo "fuzz: no targets were built"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+corpus=$top/../shared/corpus/archives
+keep=${KESTREL_FUZZ_ARTIFACTS:-$top/build/fuzz/artifacts}
+mkdir -p "$keep"
+
+# The format a file holds, from its first bytes, or from its name where the start says little.
+format_of() {
+  local f=$1 magic
+  magic=$(head -c 8 "$f" | od -An -tx1 | tr -d ' \n')
+  case $magic in
+    60ea*) echo arj; return ;;
+    504b0304*|504b0506*|504b0708*) echo zip; return ;;
+    377abcaf271c*) echo sevenzip; return ;;
+    526172211a07*) echo rar; return ;;
+    1f8b*|425a68*|fd377a585a00*|1f9d*) echo tar; return ;;
+    1a0[1-9]*|1a0a*|1a0b*) echo arc; return ;;
+  esac
+  [ "$(head -c 20 "$f" | tail -c 3)" = "Zoo" ] && { echo zoo; return; }
+  [ "$(head -c 7 "$f" | tail -c 5 | head -c 3)" = "-lh" ] && { echo lzh; return; }
+  case $f in
+    *.arj) echo arj ;; *.lzh|*.lha) echo lzh ;; *.arc|*.pak) echo arc ;; *.zoo) echo zoo ;;
+    *.zip|*_sfx) echo zip ;; *.7z) echo sevenzip ;; *.rar) echo rar ;;
+    *.tar|*.tgz|*.txz|*.tar.*|*.gz|*.bz2|*.xz|*.Z) echo tar ;;
+  esac
+}
+
+seed() {  # seed FORMAT FILE
+  mkdir -p "$work/seeds/$1"
+  cp "$2" "$work/seeds/$1/$(basename "$2")" 2>/dev/null || true
+}
+
+if [ -d "$corpus" ]; then
+  while IFS= read -r -d '' f; do
+    fmt=$(format_of "$f")
+    [ -n "$fmt" ] && seed "$fmt" "$f"
+  done < <(find "$corpus" -type f ! -name '*.md' ! -name '*.tsv' ! -name '*.txt' -print0)
+fi
+
+# Small archives from the installed tools, so each format has seeds even without the corpus.
+made=$work/made
+mkdir -p "$made/in/SUB"
+printf 'Line one\r\nLine two\r\n' > "$made/in/README.TXT"
+: > "$made/in/EMPTY.DAT"
+head -c 3000 /dev/zero | tr '\0' 'x' > "$made/in/SUB/DATA.BIN"
+(
+  cd "$made/in" || exit 0
+  command -v arj >/dev/null && arj a -y -r ../t.arj README.TXT EMPTY.DAT SUB >/dev/null 2>&1
+  command -v arc >/dev/null && arc a ../t.arc README.TXT EMPTY.DAT >/dev/null 2>&1
+  command -v zip >/dev/null && zip -q -r ../t.zip README.TXT EMPTY.DAT SUB
+  command -v 7z >/dev/null && 7z a ../t.7z README.TXT EMPTY.DAT SUB >/dev/null 2>&1
+  tar -czf ../t.tar.gz README.TXT EMPTY.DAT SUB 2>/dev/null
+) || true
+for f in "$made"/t.*; do
+  [ -f "$f" ] && seed "$(format_of "$f")" "$f"
+done
+# ZOO has no archiver in Debian: two members (one with a long name and a directory), written
+# out byte by byte.
+mkdir -p "$work/seeds/zoo"
+{
+  printf '\x5a\x4f\x4f\x20\x32\x2e\x31\x30\x20\x41\x72\x63\x68\x69\x76\x65\x2e\x1a\x00\x00\xdc\xa7\xc4\xfd'
+  printf '\x2a\x00\x00\x00\xd6\xff\xff\xff\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\xdc\xa7\xc4\xfd\x02\x00'
+  printf '\x88\x00\x00\x00\x83\x00\x00\x00\x43\x2a\xa3\x20\x34\x12\x05\x00\x00\x00\x05\x00\x00\x00\x02\x01'
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x41\x2e\x54\x58\x54\x00\x00\x00\x00\x00\x00\x00\x00\x21\x00\x7f'
+  printf '\x00\x00\x0e\x08\x6c\x6f\x6e\x67\x6e\x61\x6d\x65\x2e\x74\x65\x78\x74\x00\x64\x69\x72\x2f\x73\x75'
+  printf '\x62\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x68\x65\x6c\x6c\x6f\xdc\xa7\xc4\xfd\x02\x00\xce\x00'
+  printf '\x00\x00\xcb\x00\x00\x00\x43\x2a\xa3\x20\xef\xbe\x03\x00\x00\x00\x03\x00\x00\x00\x02\x01\x00\x00'
+  printf '\x00\x00\x00\x00\x00\x00\x42\x2e\x54\x58\x54\x00\x00\x00\x00\x00\x00\x00\x00\x0b\x00\x7f\x00\x00'
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x61\x62\x63\xdc\xa7\xc4\xfd\x02\x00\x00\x00\x00\x00'
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+} > "$work/seeds/zoo/crafted.zoo"
+
+status=0
+for target in $targets; do
+  name=${target#fuzz_}
+  fmt=$name
+  mkdir -p "$work/corpus/$name" "$work/seeds/$fmt" "$work/art/$name"
+  log=$work/$name.log
+  "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$work/art/$name/" \
+    "$work/corpus/$name" "$work/seeds/$fmt" >"$log" 2>&1
+  rc=$?
+  execs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
+  if [ $rc -eq 0 ]; then
+    echo "fuzz $name: ok, ${execs:-?} runs in ${seconds}s"
+    continue
+  fi
+  status=1
+  kind="failure (exit $rc)"
+  if grep -q 'ERROR: libFuzzer: timeout' "$log"; then kind=timeout
+  elif grep -q 'ERROR: libFuzzer: out-of-memory\|malloc(.*) exceeds' "$log"; then kind=out-of-memory
+  elif grep -q 'ERROR: LeakSanitizer' "$log"; then kind=leak
+  elif grep -q 'ERROR: AddressSanitizer\|runtime error:\|ERROR: libFuzzer: deadly signal' "$log"; then kind=crash
+  fi
+  echo "fuzz $name: $kind"
+  grep -E 'ERROR|runtime error|SUMMARY|#[0-9]+ 0x' "$log" | head -20
+  for a in "$work/art/$name"/*; do
+    [ -f "$a" ] || continue
+    cp "$a" "$keep/$name-$(basename "$a")"
+    echo "  input kept as $keep/$name-$(basename "$a") ($(stat -c %s "$a") bytes)"
+  done
+done
+exit $status
