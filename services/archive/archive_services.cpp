@@ -1,15 +1,75 @@
-// The Archive... services of kestrun. (No reader yet: every listing is empty.)
+// The Archive... services of kestrun. Their contract carries one listing at a time between the
+// calls, so this module keeps that listing; everything else lives in ArchiveListing.
+#include <algorithm>
+#include <exception>
+
+#include "archive_listing.h"
+#include "dos_path.h"
 #include "kestrun.h"
 
 namespace kestrun {
+namespace {
 
-void ArchiveFindFirst(const std::string&, const std::string&, int16_t& status) { status = 1; }
-void ArchiveFindNext(int16_t& status) { status = 1; }
-void ArchiveEntryName(std::string& text, int16_t& length) { text.clear(); length = 0; }
-void ArchiveEntryDate(int16_t& month, int16_t& day, int16_t& year) { month = day = year = 0; }
-void ArchiveEntryTime(int16_t& hour, int16_t& minute, int16_t& second) { hour = minute = second = 0; }
-void ArchiveEntryCrc(uint32_t& crc) { crc = 0; }
-void ArchiveEntrySizes(int64_t& uncompressed, int64_t& compressed) { uncompressed = compressed = 0; }
-void ArchiveClose() {}
+archive::ArchiveListing& theListing() {
+  static archive::ArchiveListing listing;
+  return listing;
+}
+
+constexpr std::size_t kNameText = 80;
+
+}  // namespace
+
+// Status 0 when a member is current, 1 otherwise: no match, an empty archive, a file that is
+// no archive the readers know, a missing file and a path that cannot be resolved alike.
+void ArchiveFindFirst(const std::string& archivePath, const std::string& mask, int16_t& status) {
+  auto& listing = theListing();
+  listing.close();
+  std::string hostPath;
+  try {
+    hostPath = platform::hostPathOf(archivePath);
+  } catch (const std::exception&) {
+    status = 1;
+    return;
+  }
+  status = listing.open(hostPath, mask) ? 0 : 1;
+}
+
+void ArchiveFindNext(int16_t& status) { status = theListing().next() ? 0 : 1; }
+
+// The whole name, blank-filled to 80 characters when shorter; a longer name is returned whole.
+void ArchiveEntryName(std::string& text, int16_t& length) {
+  const archive::Member* member = theListing().current();
+  const std::string name = member != nullptr ? member->name : std::string();
+  text = name;
+  if (text.size() < kNameText) text.resize(kNameText, ' ');
+  length = static_cast<int16_t>(std::min<std::size_t>(name.size(), INT16_MAX));
+}
+
+void ArchiveEntryDate(int16_t& month, int16_t& day, int16_t& year) {
+  const archive::Member* member = theListing().current();
+  month = member != nullptr ? member->month : int16_t{0};
+  day = member != nullptr ? member->day : int16_t{0};
+  year = member != nullptr ? member->year : int16_t{0};
+}
+
+void ArchiveEntryTime(int16_t& hour, int16_t& minute, int16_t& second) {
+  const archive::Member* member = theListing().current();
+  hour = member != nullptr ? member->hour : int16_t{0};
+  minute = member != nullptr ? member->minute : int16_t{0};
+  second = member != nullptr ? member->second : int16_t{0};
+}
+
+void ArchiveEntryCrc(uint32_t& crc) {
+  const archive::Member* member = theListing().current();
+  crc = member != nullptr ? member->crc : 0;
+}
+
+void ArchiveEntrySizes(int64_t& uncompressed, int64_t& compressed) {
+  const archive::Member* member = theListing().current();
+  uncompressed = member != nullptr ? member->uncompressed : 0;
+  compressed = member != nullptr ? member->compressed : 0;
+}
+
+void ArchiveClose() { theListing().close(); }
 
 }  // namespace kestrun

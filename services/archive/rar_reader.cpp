@@ -1,0 +1,302 @@
+// RAR 4 (blocks with 16-bit header sizes) and RAR 5 (headers of variable-length numbers). Only
+// the headers are read. Archives whose headers are encrypted give nothing to list.
+#include <array>
+#include <optional>
+
+#include "archive_reader.h"
+#include "byte_window.h"
+#include "member_text.h"
+
+namespace kestrun::archive {
+namespace {
+
+constexpr std::array<uint8_t, 7> kRar4Signature = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+constexpr std::array<uint8_t, 8> kRar5Signature = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
+
+// ---- RAR 4 ----
+
+constexpr uint8_t kMainHead = 0x73;
+constexpr uint8_t kFileHead = 0x74;
+constexpr uint8_t kEndArchive = 0x7B;
+constexpr uint16_t kMainEncryptedHeaders = 0x0080;
+constexpr uint16_t kLongBlock = 0x8000;
+constexpr uint16_t kFileLarge = 0x0100;
+constexpr uint16_t kFileUnicode = 0x0200;
+constexpr uint16_t kFileSalt = 0x0400;
+constexpr uint16_t kFileExtTime = 0x1000;
+constexpr uint16_t kFileDirectoryMask = 0x00E0;
+
+// A name stored as its 8-bit form, a zero byte and the compact Unicode encoding that refers
+// back to the 8-bit form.
+std::u16string decodeRarUnicode(std::span<const uint8_t> plain, std::span<const uint8_t> encoded) {
+  std::u16string out;
+  std::size_t at = 0;
+  if (encoded.empty()) return out;
+  const uint8_t high = encoded[at++];
+  unsigned flags = 0;
+  int flagBits = 0;
+  const std::size_t limit = 2 * plain.size() + 2;
+  while (at < encoded.size() && out.size() < limit) {
+    if (flagBits == 0) {
+      flags = encoded[at++];
+      flagBits = 8;
+    }
+    switch ((flags >> 6) & 3u) {
+      case 0:
+        if (at >= encoded.size()) return out;
+        out += static_cast<char16_t>(encoded[at++]);
+        break;
+      case 1:
+        if (at >= encoded.size()) return out;
+        out += static_cast<char16_t>(encoded[at++] | (high << 8));
+        break;
+      case 2:
+        if (at + 1 >= encoded.size()) return out;
+        out += static_cast<char16_t>(encoded[at] | (encoded[at + 1] << 8));
+        at += 2;
+        break;
+      default: {
+        if (at >= encoded.size()) return out;
+        unsigned length = encoded[at++];
+        if ((length & 0x80) != 0) {
+          if (at >= encoded.size()) return out;
+          const uint8_t correction = encoded[at++];
+          for (length = (length & 0x7Fu) + 2; length > 0 && out.size() < plain.size(); --length) {
+            out += static_cast<char16_t>(((plain[out.size()] + correction) & 0xFF) | (high << 8));
+          }
+        } else {
+          for (length += 2; length > 0 && out.size() < plain.size(); --length) {
+            out += static_cast<char16_t>(plain[out.size()]);
+          }
+        }
+        break;
+      }
+    }
+    flags = (flags << 2) & 0xFFu;
+    flagBits -= 2;
+  }
+  return out;
+}
+
+std::string slashes(std::string name) {
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
+}
+
+void listRar4(ByteWindow& window, const MemberSink& sink) {
+  int64_t at = static_cast<int64_t>(kRar4Signature.size());
+  while (at + 7 <= window.size()) {
+    auto base = window.get(at, 7);
+    if (base.empty()) return;
+    const uint8_t type = base[2];
+    const uint16_t flags = le16(base, 3);
+    const uint16_t headerSize = le16(base, 5);
+    if (headerSize < 7) return;
+    auto header = window.get(at, headerSize);
+    if (header.empty()) return;
+    uint64_t dataSize = 0;
+    if ((flags & kLongBlock) != 0 || type == kFileHead) {
+      if (headerSize < 11) return;
+      dataSize = le32(header, 7);
+    }
+    if (type == kMainHead && (flags & kMainEncryptedHeaders) != 0) return;
+    if (type == kEndArchive) return;
+    if (type == kFileHead) {
+      if (headerSize < 32) return;
+      Member member;
+      member.compressed = le32(header, 7);
+      member.uncompressed = le32(header, 11);
+      member.crc = le32(header, 16);
+      const uint32_t dosTime = le32(header, 20);
+      setDosStamp(member, static_cast<uint16_t>(dosTime >> 16), static_cast<uint16_t>(dosTime & 0xFFFF));
+      const uint16_t nameSize = le16(header, 26);
+      std::size_t field = 32;
+      if ((flags & kFileLarge) != 0) {
+        if (field + 8 > headerSize) return;
+        member.compressed |= static_cast<int64_t>(le32(header, field) & 0x7FFFFFFF) << 32;
+        member.uncompressed |= static_cast<int64_t>(le32(header, field + 4) & 0x7FFFFFFF) << 32;
+        dataSize = static_cast<uint64_t>(member.compressed);
+        field += 8;
+      }
+      if (field + nameSize > headerSize) return;
+      auto rawName = header.subspan(field, nameSize);
+      field += nameSize;
+      std::string name;
+      std::size_t zero = 0;
+      while (zero < rawName.size() && rawName[zero] != 0) ++zero;
+      if ((flags & kFileUnicode) != 0 && zero < rawName.size()) {
+        name = utf8ToCp437Lossy(utf16ToUtf8(decodeRarUnicode(rawName.subspan(0, zero), rawName.subspan(zero + 1))));
+      } else if ((flags & kFileUnicode) != 0) {
+        name = utf8ToCp437Lossy(std::string(rawName.begin(), rawName.end()));
+      } else {
+        name.assign(rawName.begin(), rawName.end());
+      }
+      name = slashes(name);
+      if ((flags & kFileSalt) != 0) field += 8;
+      // The extended time: the modification time's flags say whether to add one second to the
+      // two-second DOS field.
+      if ((flags & kFileExtTime) != 0 && field + 2 <= headerSize) {
+        const unsigned modification = le16(header, field) >> 12;
+        if ((modification & 8) != 0 && (modification & 4) != 0) ++member.second;
+      }
+      if ((flags & kFileDirectoryMask) == kFileDirectoryMask && (name.empty() || name.back() != '/')) name += '/';
+      member.name = std::move(name);
+      if (!sink(std::move(member))) return;
+    }
+    const int64_t next = at + headerSize + static_cast<int64_t>(std::min<uint64_t>(dataSize, INT64_MAX / 4));
+    if (next <= at) return;
+    at = next;
+  }
+}
+
+// ---- RAR 5 ----
+
+class VintCursor {
+ public:
+  explicit VintCursor(std::span<const uint8_t> data) : data_(data) {}
+  std::optional<uint64_t> vint() {
+    uint64_t value = 0;
+    for (int shift = 0; shift < 70 && at_ < data_.size(); shift += 7) {
+      const uint8_t b = data_[at_++];
+      if (shift < 64) value |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) return value;
+    }
+    return std::nullopt;
+  }
+  std::optional<uint32_t> u32() {
+    if (data_.size() - at_ < 4) return std::nullopt;
+    const uint32_t v = le32(data_, at_);
+    at_ += 4;
+    return v;
+  }
+  std::optional<uint64_t> u64() {
+    if (data_.size() - at_ < 8) return std::nullopt;
+    const uint64_t v = le64(data_, at_);
+    at_ += 8;
+    return v;
+  }
+  std::optional<std::span<const uint8_t>> bytes(uint64_t count) {
+    if (count > data_.size() - at_) return std::nullopt;
+    auto out = data_.subspan(at_, static_cast<std::size_t>(count));
+    at_ += static_cast<std::size_t>(count);
+    return out;
+  }
+  std::size_t position() const { return at_; }
+
+ private:
+  std::span<const uint8_t> data_;
+  std::size_t at_ = 0;
+};
+
+constexpr uint64_t kRar5File = 2;
+constexpr uint64_t kRar5Encryption = 4;
+constexpr uint64_t kRar5End = 5;
+
+// The file-time record of a file header's extra area, when it holds the modification time.
+void applyRar5Extra(std::span<const uint8_t> extra, Member& member) {
+  VintCursor cursor(extra);
+  while (cursor.position() < extra.size()) {
+    auto size = cursor.vint();
+    if (!size) return;
+    const std::size_t recordStart = cursor.position();
+    auto record = cursor.bytes(*size);
+    if (!record) return;
+    VintCursor body(*record);
+    auto type = body.vint();
+    if (type && *type == 3) {
+      auto flags = body.vint();
+      if (!flags || (*flags & 2) == 0) continue;
+      if ((*flags & 1) != 0) {
+        if (auto t = body.u32()) setUnixStamp(member, *t);
+      } else {
+        if (auto t = body.u64()) setFiletimeStamp(member, *t);
+      }
+    }
+    (void)recordStart;
+  }
+}
+
+void listRar5(ByteWindow& window, const MemberSink& sink) {
+  int64_t at = static_cast<int64_t>(kRar5Signature.size());
+  while (at + 5 <= window.size()) {
+    // CRC32 (4 bytes), then the header size as a number of at most 3 bytes.
+    auto lead = window.get(at, static_cast<std::size_t>(std::min<int64_t>(11, window.size() - at)));
+    if (lead.size() < 5) return;
+    VintCursor sizeCursor(lead.subspan(4));
+    auto headerSize = sizeCursor.vint();
+    if (!headerSize || *headerSize == 0 || *headerSize > (2u << 20)) return;
+    const int64_t headerStart = at + 4 + static_cast<int64_t>(sizeCursor.position());
+    auto header = window.get(headerStart, static_cast<std::size_t>(*headerSize));
+    if (header.empty()) return;
+    VintCursor cursor(header);
+    auto type = cursor.vint();
+    auto flags = cursor.vint();
+    if (!type || !flags) return;
+    uint64_t extraSize = 0, dataSize = 0;
+    if ((*flags & 1) != 0) {
+      auto v = cursor.vint();
+      if (!v) return;
+      extraSize = *v;
+    }
+    if ((*flags & 2) != 0) {
+      auto v = cursor.vint();
+      if (!v) return;
+      dataSize = *v;
+    }
+    if (*type == kRar5Encryption || *type == kRar5End) return;
+    if (*type == kRar5File) {
+      auto fileFlags = cursor.vint();
+      auto size = cursor.vint();
+      auto attributes = cursor.vint();
+      if (!fileFlags || !size || !attributes) return;
+      Member member;
+      member.uncompressed = static_cast<int64_t>(std::min<uint64_t>(*size, INT64_MAX));
+      member.compressed = static_cast<int64_t>(std::min<uint64_t>(dataSize, INT64_MAX));
+      if ((*fileFlags & 2) != 0) {
+        auto t = cursor.u32();
+        if (!t) return;
+        setUnixStamp(member, *t);
+      }
+      if ((*fileFlags & 4) != 0) {
+        auto crc = cursor.u32();
+        if (!crc) return;
+        member.crc = *crc;
+      }
+      auto compression = cursor.vint();
+      auto host = cursor.vint();
+      auto nameLength = cursor.vint();
+      if (!compression || !host || !nameLength) return;
+      auto name = cursor.bytes(*nameLength);
+      if (!name) return;
+      member.name = utf8ToCp437Lossy(std::string(name->begin(), name->end()));
+      if ((*fileFlags & 1) != 0 && (member.name.empty() || member.name.back() != '/')) member.name += '/';
+      if (extraSize > 0 && extraSize <= header.size()) applyRar5Extra(header.subspan(header.size() - extraSize), member);
+      if (!sink(std::move(member))) return;
+    }
+    const int64_t next = headerStart + static_cast<int64_t>(*headerSize) +
+                         static_cast<int64_t>(std::min<uint64_t>(dataSize, INT64_MAX / 4));
+    if (next <= at) return;
+    at = next;
+  }
+}
+
+}  // namespace
+
+bool listRar(Source& source, const MemberSink& sink) {
+  ByteWindow window(source);
+  auto start = window.get(0, 8);
+  if (start.empty()) return false;
+  if (std::equal(kRar5Signature.begin(), kRar5Signature.end(), start.begin())) {
+    listRar5(window, sink);
+    return true;
+  }
+  if (std::equal(kRar4Signature.begin(), kRar4Signature.end(), start.begin())) {
+    listRar4(window, sink);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kestrun::archive

@@ -1,0 +1,309 @@
+// The tar family: tar itself, tar inside gzip, bzip2, xz, lzma, lzip, compress or zstd (read
+// with libarchive), a gzip file that holds something else than a tar (one member per gzip
+// member, read from the gzip headers and trailers), and a bare compressed stream of another
+// kind (one unnamed member). The data is read into memory blocks for the CRC and never written
+// anywhere.
+//
+// Sizes: a tar member's packed size is its data rounded up to whole 512-byte records, the room
+// it takes in the tar (a compressed tar stores no size per member). The CRC-32 is computed over
+// the member's data. A bare compressed stream shows the whole file as its packed size.
+#include <archive.h>
+#include <archive_entry.h>
+#include <zlib.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "archive_reader.h"
+#include "byte_window.h"
+#include "member_text.h"
+
+namespace kestrun::archive {
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+bool isTarHeader(std::span<const uint8_t> block) {
+  if (block.size() < 512) return false;
+  if (block[0] == 0) return false;
+  // The checksum: octal digits at 148, the sum of the header's bytes with that field as blanks.
+  unsigned stored = 0;
+  bool digits = false;
+  for (std::size_t i = 148; i < 156; ++i) {
+    const uint8_t c = block[i];
+    if (c >= '0' && c <= '7') {
+      stored = stored * 8 + static_cast<unsigned>(c - '0');
+      digits = true;
+    } else if (c == ' ' || c == 0) {
+      if (digits) break;
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < 512; ++i) sum += (i >= 148 && i < 156) ? 32u : unsigned{block[i]};
+  return sum == stored;
+}
+
+// ---- gzip, read by its own headers ----
+
+struct GzipHeader {
+  std::size_t length = 0;  // bytes up to the compressed data
+  std::string name;
+  uint32_t mtime = 0;
+};
+
+std::optional<GzipHeader> readGzipHeader(ByteWindow& window, int64_t at) {
+  auto fixed = window.get(at, 10);
+  if (fixed.empty() || fixed[0] != 0x1F || fixed[1] != 0x8B || fixed[2] != 8) return std::nullopt;
+  const uint8_t flags = fixed[3];
+  if ((flags & 0xE0) != 0) return std::nullopt;
+  GzipHeader header;
+  header.mtime = le32(fixed, 4);
+  int64_t p = at + 10;
+  if ((flags & 0x04) != 0) {  // FEXTRA
+    auto length = window.get(p, 2);
+    if (length.empty()) return std::nullopt;
+    p += 2 + le16(length, 0);
+  }
+  auto zeroTerminated = [&](std::string* into) -> bool {
+    for (;; ++p) {
+      auto c = window.get(p, 1);
+      if (c.empty()) return false;
+      if (c[0] == 0) {
+        ++p;
+        return true;
+      }
+      if (into != nullptr && into->size() < 4096) *into += static_cast<char>(c[0]);
+    }
+  };
+  if ((flags & 0x08) != 0 && !zeroTerminated(&header.name)) return std::nullopt;  // FNAME
+  if ((flags & 0x10) != 0 && !zeroTerminated(nullptr)) return std::nullopt;       // FCOMMENT
+  if ((flags & 0x02) != 0) p += 2;                                                 // FHCRC
+  if (p > window.size()) return std::nullopt;
+  header.length = static_cast<std::size_t>(p - at);
+  return header;
+}
+
+// The FNAME field is ISO 8859-1.
+std::string latin1ToCp437(const std::string& text) {
+  std::string utf8;
+  for (char c : text) {
+    const auto u = static_cast<uint8_t>(c);
+    if (u < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | (u >> 6));
+      utf8 += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return utf8ToCp437Lossy(utf8);
+}
+
+// Inflates raw deflate data from `at`, discarding the output (or keeping its first bytes in
+// `head`); returns the offset just past the compressed data, or nullopt when it is damaged or
+// cut short.
+std::optional<int64_t> inflateThrough(ByteWindow& window, int64_t at, std::vector<uint8_t>* head,
+                                      std::size_t headLength) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
+  std::vector<uint8_t> input;
+  std::vector<uint8_t> output(kBlock);
+  int64_t fed = at;
+  std::optional<int64_t> end;
+  for (;;) {
+    if (stream.avail_in == 0) {
+      const auto chunk = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(kBlock), window.size() - fed));
+      if (chunk == 0) break;
+      auto bytes = window.get(fed, chunk);
+      if (bytes.empty()) break;
+      input.assign(bytes.begin(), bytes.end());
+      fed += static_cast<int64_t>(chunk);
+      stream.next_in = input.data();
+      stream.avail_in = static_cast<uInt>(input.size());
+    }
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    if (head != nullptr && head->size() < headLength) {
+      const std::size_t produced = output.size() - stream.avail_out;
+      const std::size_t take = std::min(produced, headLength - head->size());
+      head->insert(head->end(), output.begin(), output.begin() + static_cast<std::ptrdiff_t>(take));
+      if (head->size() >= headLength) break;
+    }
+    if (result == Z_STREAM_END) {
+      end = fed - static_cast<int64_t>(stream.avail_in);
+      break;
+    }
+    if (result != Z_OK) break;
+  }
+  inflateEnd(&stream);
+  return end;
+}
+
+void listGzipMembers(ByteWindow& window, const MemberSink& sink) {
+  int64_t at = 0;
+  while (at < window.size()) {
+    auto header = readGzipHeader(window, at);
+    if (!header) return;
+    Member member;
+    member.name = latin1ToCp437(header->name);
+    if (header->mtime != 0) setUnixStamp(member, header->mtime);
+    const auto dataEnd = inflateThrough(window, at + static_cast<int64_t>(header->length), nullptr, 0);
+    auto trailer = dataEnd ? window.get(*dataEnd, 8) : std::span<const uint8_t>{};
+    if (trailer.empty()) {
+      // Damaged or cut short: the member is shown with what its header says.
+      member.compressed = window.size() - at;
+      sink(std::move(member));
+      return;
+    }
+    member.crc = le32(trailer, 0);
+    member.uncompressed = le32(trailer, 4);
+    member.compressed = *dataEnd + 8 - at;
+    if (!sink(std::move(member))) return;
+    at = *dataEnd + 8;
+  }
+}
+
+// Does the first gzip member hold a tar?
+bool gzipHoldsTar(ByteWindow& window) {
+  auto header = readGzipHeader(window, 0);
+  if (!header) return false;
+  std::vector<uint8_t> head;
+  inflateThrough(window, static_cast<int64_t>(header->length), &head, 512);
+  return isTarHeader(head);
+}
+
+// ---- libarchive ----
+
+struct Feed {
+  Source* source;
+  int64_t position = 0;
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(kBlock);
+};
+
+la_ssize_t feedRead(struct archive*, void* data, const void** block) {
+  auto* feed = static_cast<Feed*>(data);
+  const std::size_t got = feed->source->readAt(feed->position, feed->buffer);
+  feed->position += static_cast<int64_t>(got);
+  *block = feed->buffer.data();
+  return static_cast<la_ssize_t>(got);
+}
+
+la_int64_t feedSkip(struct archive*, void* data, la_int64_t request) {
+  auto* feed = static_cast<Feed*>(data);
+  const int64_t left = feed->source->size() - feed->position;
+  const int64_t step = std::max<int64_t>(0, std::min<int64_t>(request, left));
+  feed->position += step;
+  return step;
+}
+
+la_int64_t feedSeek(struct archive*, void* data, la_int64_t offset, int whence) {
+  auto* feed = static_cast<Feed*>(data);
+  int64_t target = offset;
+  if (whence == SEEK_CUR) target = feed->position + offset;
+  else if (whence == SEEK_END) target = feed->source->size() + offset;
+  if (target < 0) return ARCHIVE_FATAL;
+  feed->position = std::min(target, feed->source->size());
+  return feed->position;
+}
+
+class ArchiveHandle {
+ public:
+  ArchiveHandle() : handle_(archive_read_new()) {}
+  ~ArchiveHandle() { archive_read_free(handle_); }
+  ArchiveHandle(const ArchiveHandle&) = delete;
+  ArchiveHandle& operator=(const ArchiveHandle&) = delete;
+  struct archive* get() const { return handle_; }
+
+ private:
+  struct archive* handle_;
+};
+
+int64_t recordRounded(int64_t size) { return size <= 0 ? 0 : ((size + 511) / 512) * 512; }
+
+bool listWithLibarchive(Source& source, const MemberSink& sink) {
+  ArchiveHandle handle;
+  struct archive* a = handle.get();
+  if (a == nullptr) return false;
+  // Compressors that libarchive undoes itself; none that would start an outside program.
+  archive_read_support_filter_gzip(a);
+  archive_read_support_filter_bzip2(a);
+  archive_read_support_filter_xz(a);
+  archive_read_support_filter_lzma(a);
+  archive_read_support_filter_lzip(a);
+  archive_read_support_filter_compress(a);
+  archive_read_support_filter_zstd(a);
+  archive_read_support_format_tar(a);
+  archive_read_support_format_gnutar(a);
+  archive_read_support_format_raw(a);
+  Feed feed{&source};
+  archive_read_set_callback_data(a, &feed);
+  archive_read_set_read_callback(a, feedRead);
+  archive_read_set_skip_callback(a, feedSkip);
+  archive_read_set_seek_callback(a, feedSeek);
+  if (archive_read_open1(a) != ARCHIVE_OK) return false;
+
+  struct archive_entry* entry = nullptr;
+  int result = archive_read_next_header(a, &entry);
+  if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return false;
+  const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
+  if (raw && archive_filter_count(a) <= 1) return false;  // uncompressed and no tar: not ours
+  std::vector<uint8_t> scratch;
+  for (;;) {
+    Member member;
+    if (!raw) {
+      const char* name = archive_entry_pathname(entry);
+      member.name = name != nullptr ? unknownNameToCp437(name) : std::string();
+      if (archive_entry_filetype(entry) == AE_IFDIR && (member.name.empty() || member.name.back() != '/')) {
+        member.name += '/';
+      }
+      if (archive_entry_mtime_is_set(entry)) setUnixStamp(member, archive_entry_mtime(entry));
+    }
+    // The CRC over the member's data, block by block as libarchive hands it over.
+    uLong crc = crc32(0, nullptr, 0);
+    int64_t total = 0;
+    const void* block = nullptr;
+    size_t blockSize = 0;
+    la_int64_t offset = 0;
+    bool damaged = false;
+    for (;;) {
+      const int got = archive_read_data_block(a, &block, &blockSize, &offset);
+      if (got == ARCHIVE_EOF) break;
+      if (got != ARCHIVE_OK && got != ARCHIVE_WARN) {
+        damaged = true;
+        break;
+      }
+      crc = crc32(crc, static_cast<const Bytef*>(block), static_cast<uInt>(blockSize));
+      total += static_cast<int64_t>(blockSize);
+    }
+    member.crc = static_cast<uint32_t>(crc);
+    if (raw) {
+      member.uncompressed = total;
+      member.compressed = source.size();
+    } else {
+      member.uncompressed = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : total;
+      member.compressed = recordRounded(member.uncompressed);
+    }
+    if (!sink(std::move(member)) || damaged || raw) return true;
+    result = archive_read_next_header(a, &entry);
+    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return true;
+  }
+}
+
+}  // namespace
+
+bool listTarFamily(Source& source, const MemberSink& sink) {
+  ByteWindow window(source);
+  auto magic = window.get(0, 2);
+  if (!magic.empty() && magic[0] == 0x1F && magic[1] == 0x8B && !gzipHoldsTar(window)) {
+    if (!readGzipHeader(window, 0)) return false;
+    listGzipMembers(window, sink);
+    return true;
+  }
+  return listWithLibarchive(source, sink);
+}
+
+}  // namespace kestrun::archive

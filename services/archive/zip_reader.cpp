@@ -1,0 +1,293 @@
+// ZIP: the central directory is the listing. It is found from the end-of-central-directory
+// record (searched back from the end, through the ZIP64 locator when there is one), so a stub
+// before the archive (a self-extractor) is allowed for. Without a usable central directory the
+// local headers are walked from the start, as in an archive streamed to a pipe.
+#include <zlib.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "archive_reader.h"
+#include "byte_window.h"
+#include "member_text.h"
+
+namespace kestrun::archive {
+namespace {
+
+constexpr uint32_t kLocalHeader = 0x04034b50;
+constexpr uint32_t kCentralHeader = 0x02014b50;
+constexpr uint32_t kEndOfCentral = 0x06054b50;
+constexpr uint32_t kZip64End = 0x06064b50;
+constexpr uint32_t kZip64Locator = 0x07064b50;
+constexpr uint32_t kDataDescriptor = 0x08074b50;
+constexpr uint16_t kUtf8NameFlag = 0x0800;
+constexpr uint16_t kDescriptorFlag = 0x0008;
+
+struct Directory {
+  int64_t start = 0;   // where the first central header lies in this file
+  uint64_t entries = 0;
+  int64_t end = 0;     // the end of the central directory
+};
+
+// The values of the ZIP64 extra field (0x0001): each 64-bit field is present only when its
+// 32-bit counterpart holds all ones.
+void applyZip64Extra(std::span<const uint8_t> extra, Member& member, uint32_t size32, uint32_t packed32,
+                     int64_t* offset, uint32_t offset32) {
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const uint16_t id = le16(extra, at);
+    const uint16_t length = le16(extra, at + 2);
+    const std::size_t body = at + 4;
+    if (body + length > extra.size()) break;
+    if (id == 0x0001) {
+      std::size_t field = body;
+      const std::size_t end = body + length;
+      if (size32 == 0xFFFFFFFF && field + 8 <= end) {
+        member.uncompressed = static_cast<int64_t>(le64(extra, field) & 0x7FFFFFFFFFFFFFFF);
+        field += 8;
+      }
+      if (packed32 == 0xFFFFFFFF && field + 8 <= end) {
+        member.compressed = static_cast<int64_t>(le64(extra, field) & 0x7FFFFFFFFFFFFFFF);
+        field += 8;
+      }
+      if (offset != nullptr && offset32 == 0xFFFFFFFF && field + 8 <= end) {
+        *offset = static_cast<int64_t>(le64(extra, field) & 0x7FFFFFFFFFFFFFFF);
+      }
+    }
+    at = body + length;
+  }
+}
+
+bool hasZip64Extra(std::span<const uint8_t> extra) {
+  for (std::size_t at = 0; at + 4 <= extra.size(); at += 4u + le16(extra, at + 2)) {
+    if (le16(extra, at) == 0x0001) return true;
+  }
+  return false;
+}
+
+// The Info-ZIP Unicode path (0x7075) applies when its CRC matches the name it stands for.
+std::optional<std::string> unicodePath(std::span<const uint8_t> extra, std::span<const uint8_t> rawName) {
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const uint16_t id = le16(extra, at);
+    const uint16_t length = le16(extra, at + 2);
+    const std::size_t body = at + 4;
+    if (body + length > extra.size()) break;
+    if (id == 0x7075 && length >= 5 && extra[body] == 1) {
+      const uint32_t stored = le32(extra, body + 1);
+      const auto crc = static_cast<uint32_t>(
+          ::crc32(0, rawName.data(), static_cast<uInt>(rawName.size())));
+      if (stored == crc) {
+        auto utf8 = extra.subspan(body + 5, length - 5u);
+        return std::string(utf8.begin(), utf8.end());
+      }
+    }
+    at = body + length;
+  }
+  return std::nullopt;
+}
+
+std::string memberName(uint16_t flags, std::span<const uint8_t> rawName, std::span<const uint8_t> extra) {
+  if (auto unicode = unicodePath(extra, rawName)) return utf8ToCp437Lossy(*unicode);
+  std::string raw(rawName.begin(), rawName.end());
+  if ((flags & kUtf8NameFlag) != 0) return utf8ToCp437Lossy(raw);
+  return raw;
+}
+
+// Finds the end-of-central-directory record: the last signature within the final 64 KiB + 22
+// bytes whose comment length fits the file.
+std::optional<int64_t> findEndRecord(ByteWindow& window) {
+  const int64_t size = window.size();
+  if (size < 22) return std::nullopt;
+  const int64_t from = std::max<int64_t>(0, size - 22 - 65535);
+  auto tail = window.get(from, static_cast<std::size_t>(size - from));
+  if (tail.empty()) return std::nullopt;
+  std::vector<uint8_t> bytes(tail.begin(), tail.end());
+  for (int64_t at = size - 22; at >= from; --at) {
+    const auto local = static_cast<std::size_t>(at - from);
+    if (le32(bytes, local) != kEndOfCentral) continue;
+    const uint16_t commentLength = le16(bytes, local + 20);
+    if (at + 22 + commentLength <= size) return at;
+  }
+  return std::nullopt;
+}
+
+std::optional<Directory> findDirectory(ByteWindow& window) {
+  const auto endAt = findEndRecord(window);
+  if (!endAt) return std::nullopt;
+  auto record = window.get(*endAt, 22);
+  if (record.empty()) return std::nullopt;
+  uint64_t entries = le16(record, 10);
+  uint64_t directorySize = le32(record, 12);
+  uint64_t directoryOffset = le32(record, 16);
+  int64_t directoryEnd = *endAt;
+
+  // ZIP64: the locator lies just before the end record and points at the ZIP64 end record.
+  if (*endAt >= 20) {
+    auto locator = window.get(*endAt - 20, 20);
+    if (!locator.empty() && le32(locator, 0) == kZip64Locator) {
+      const auto stated = static_cast<int64_t>(le64(locator, 8) & 0x7FFFFFFFFFFFFFFF);
+      std::optional<int64_t> recordAt;
+      for (int64_t candidate : {stated, *endAt - 20 - 56}) {
+        auto zip64 = window.get(candidate, 56);
+        if (!zip64.empty() && le32(zip64, 0) == kZip64End) {
+          recordAt = candidate;
+          break;
+        }
+      }
+      if (recordAt) {
+        auto zip64 = window.get(*recordAt, 56);
+        entries = le64(zip64, 32);
+        directorySize = le64(zip64, 40);
+        directoryOffset = le64(zip64, 48);
+        directoryEnd = *recordAt;
+      }
+    }
+  }
+  if (directorySize > static_cast<uint64_t>(directoryEnd)) return std::nullopt;
+  // Where the directory really starts: right before its end, which also measures a stub
+  // placed in front of the archive. The stated offset is tried when that fails.
+  const int64_t measured = directoryEnd - static_cast<int64_t>(directorySize);
+  for (int64_t start : {measured, static_cast<int64_t>(std::min<uint64_t>(directoryOffset, INT64_MAX))}) {
+    auto signature = window.get(start, 4);
+    if (!signature.empty() && le32(signature, 0) == kCentralHeader) {
+      return Directory{start, entries, directoryEnd};
+    }
+    if (entries == 0 && directorySize == 0) return Directory{measured, 0, directoryEnd};
+  }
+  return std::nullopt;
+}
+
+void listCentral(ByteWindow& window, const Directory& directory, const MemberSink& sink) {
+  int64_t at = directory.start;
+  // The entry count of a 16-bit end record may have wrapped: walk the headers themselves.
+  while (at + 46 <= directory.end) {
+    auto fixed = window.get(at, 46);
+    if (fixed.empty() || le32(fixed, 0) != kCentralHeader) return;
+    const uint16_t flags = le16(fixed, 8);
+    const uint16_t time = le16(fixed, 12);
+    const uint16_t date = le16(fixed, 14);
+    const uint32_t crc = le32(fixed, 16);
+    const uint32_t packed32 = le32(fixed, 20);
+    const uint32_t size32 = le32(fixed, 24);
+    const uint16_t nameLength = le16(fixed, 28);
+    const uint16_t extraLength = le16(fixed, 30);
+    const uint16_t commentLength = le16(fixed, 32);
+    const std::size_t variable = std::size_t{nameLength} + extraLength;
+    auto rest = window.get(at + 46, variable);
+    if (rest.empty() && variable > 0) return;
+    Member member;
+    member.crc = crc;
+    member.compressed = packed32;
+    member.uncompressed = size32;
+    setDosStamp(member, date, time);
+    auto rawName = rest.subspan(0, nameLength);
+    auto extra = rest.subspan(nameLength, extraLength);
+    applyZip64Extra(extra, member, size32, packed32, nullptr, 0);
+    member.name = memberName(flags, rawName, extra);
+    if (!sink(std::move(member))) return;
+    at += 46 + static_cast<int64_t>(variable) + commentLength;
+  }
+}
+
+// The end of a member's data when its sizes follow it in a data descriptor: the first
+// descriptor whose stored packed size matches its distance from the data's start.
+struct Descriptor {
+  int64_t dataEnd = 0;
+  int64_t next = 0;
+  uint32_t crc = 0;
+  int64_t packed = 0;
+  int64_t size = 0;
+};
+
+std::optional<Descriptor> findDescriptor(ByteWindow& window, int64_t dataStart, bool zip64) {
+  const std::size_t fields = zip64 ? 20 : 12;
+  for (int64_t at = dataStart; at + 4 + static_cast<int64_t>(fields) <= window.size(); ++at) {
+    auto probe = window.get(at, 4 + fields);
+    if (probe.empty()) return std::nullopt;
+    const bool signed4 = le32(probe, 0) == kDataDescriptor;
+    // With its signature, or without one when a header follows right after it.
+    for (std::size_t skip : {std::size_t{4}, std::size_t{0}}) {
+      if (skip == 4 && !signed4) continue;
+      auto body = window.get(at + static_cast<int64_t>(skip), fields);
+      if (body.empty()) continue;
+      const int64_t packed = zip64 ? static_cast<int64_t>(le64(body, 4) & 0x7FFFFFFFFFFFFFFF) : le32(body, 4);
+      if (packed != at - dataStart) continue;
+      const int64_t next = at + static_cast<int64_t>(skip + fields);
+      if (skip == 0) {
+        auto after = window.get(next, 4);
+        if (after.empty() || (le32(after, 0) != kLocalHeader && le32(after, 0) != kCentralHeader)) continue;
+      }
+      const int64_t size = zip64 ? static_cast<int64_t>(le64(body, 12) & 0x7FFFFFFFFFFFFFFF) : le32(body, 8);
+      return Descriptor{at, next, le32(body, 0), packed, size};
+    }
+  }
+  return std::nullopt;
+}
+
+void listLocal(ByteWindow& window, const MemberSink& sink) {
+  int64_t at = 0;
+  while (at + 30 <= window.size()) {
+    auto fixed = window.get(at, 30);
+    if (fixed.empty() || le32(fixed, 0) != kLocalHeader) return;
+    const uint16_t flags = le16(fixed, 6);
+    const uint32_t crc = le32(fixed, 14);
+    const uint32_t packed32 = le32(fixed, 18);
+    const uint32_t size32 = le32(fixed, 22);
+    const uint16_t nameLength = le16(fixed, 26);
+    const uint16_t extraLength = le16(fixed, 28);
+    const std::size_t variable = std::size_t{nameLength} + extraLength;
+    auto rest = window.get(at + 30, variable);
+    if (rest.empty() && variable > 0) return;
+    Member member;
+    member.crc = crc;
+    member.compressed = packed32;
+    member.uncompressed = size32;
+    setDosStamp(member, le16(fixed, 12), le16(fixed, 10));
+    auto rawName = rest.subspan(0, nameLength);
+    auto extra = rest.subspan(nameLength, extraLength);
+    const bool zip64 = hasZip64Extra(extra);
+    applyZip64Extra(extra, member, size32, packed32, nullptr, 0);
+    member.name = memberName(flags, rawName, extra);
+    const int64_t dataStart = at + 30 + static_cast<int64_t>(variable);
+    int64_t next = 0;
+    if ((flags & kDescriptorFlag) != 0 && member.compressed == 0) {
+      auto descriptor = findDescriptor(window, dataStart, zip64);
+      if (!descriptor) {
+        sink(std::move(member));
+        return;
+      }
+      member.crc = descriptor->crc;
+      member.compressed = descriptor->packed;
+      member.uncompressed = descriptor->size;
+      next = descriptor->next;
+    } else {
+      next = dataStart + member.compressed;
+      if ((flags & kDescriptorFlag) != 0) {
+        // The descriptor after known-size data: skip it, signature or not.
+        auto probe = window.get(next, 4);
+        if (!probe.empty() && le32(probe, 0) == kDataDescriptor) next += 4;
+        next += zip64 ? 20 : 12;
+      }
+    }
+    if (!sink(std::move(member))) return;
+    if (next <= at) return;
+    at = next;
+  }
+}
+
+}  // namespace
+
+bool listZip(Source& source, const MemberSink& sink) {
+  ByteWindow window(source);
+  if (auto directory = findDirectory(window)) {
+    listCentral(window, *directory, sink);
+    return true;
+  }
+  auto signature = window.get(0, 4);
+  if (signature.empty() || le32(signature, 0) != kLocalHeader) return false;
+  listLocal(window, sink);
+  return true;
+}
+
+}  // namespace kestrun::archive
