@@ -1,0 +1,103 @@
+#include "clockset_run.h"
+
+#include <cstdint>
+#include <new>
+
+#include "dir_search.h"
+#include "full_path.h"
+#include "kestrun.h"
+#include "run_error.h"
+#include "stamp.h"
+
+namespace clockset {
+
+namespace {
+
+// A blank-filled buffer's first `length` characters.
+std::string leading(const std::string& buffer, int16_t length) {
+  return length <= 0 ? std::string() : buffer.substr(0, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+int ClocksetRun::run(const std::string& commandTail) {
+  try {
+    screen_.printLine("Clockset v1.20 (Kestrel)               November 1, 1994");
+    screen_.printLine("Copyright (C) 1994 Kestrel Software.  All rights reserved.");
+    screen_.printLine();
+    const Options options = parseOptions(commandTail);
+    if (options.showHelp) {
+      screen_.printLine(" Syntax: CLOCKSET.EXE {/D{:}{date}} {/T{:}{time}} {files}");
+      screen_.printLine("Example: CLOCKSET.EXE /D:11-01-1994 /T:00:00:00 *.*");
+      screen_.printLine();
+    } else {
+      stampFiles(options);
+    }
+    screen_.flush();
+    return 0;
+  } catch (const platform::RunError& error) {
+    reportFatal(error.number());
+  } catch (const std::bad_alloc&) {
+    reportFatal(platform::kOutOfMemory);
+  } catch (const std::exception&) {
+    reportFatal(platform::kInternalError);
+  }
+  return 1;
+}
+
+void ClocksetRun::stampFiles(const Options& options) {
+  std::string drive(1, ' ');
+  std::string directory(256, ' ');
+  std::string name(256, ' ');
+  int16_t driveLength = 0, directoryLength = 0, nameLength = 0;
+  kestrun::SplitPath(options.fileSpec, drive, driveLength, directory, directoryLength, name, nameLength);
+  drive = leading(drive, driveLength);
+  directory = leading(directory, directoryLength);
+
+  platform::DirSearch search;
+  if (search.first(options.fileSpec).empty()) {
+    screen_.printLine("No File(s) Found!");
+    screen_.printLine();
+    return;
+  }
+  screen_.printLine("  File Name   Old Date  Old Time  New Date  New Time");
+  screen_.printLine("------------ ---------- -------- ---------- --------");
+
+  const bool changeDate = !options.dateText.empty();
+  const bool changeTime = !options.timeText.empty();
+  for (std::string match = search.first(options.fileSpec); !match.empty(); match = search.next()) {
+    const std::string path = fullPathOf(drive, directory, match);
+    Stamp stamp;
+    kestrun::GetFileDate(path, stamp.month, stamp.day, stamp.year);
+    kestrun::GetFileTime(path, stamp.hour, stamp.minute, stamp.second);
+    // Names longer than twelve characters are shown whole and push the rest of the line.
+    std::string line = match;
+    if (line.size() < 12) line.append(12 - line.size(), ' ');
+    screen_.print(line + " " + stamp.dateColumn() + " " + stamp.timeColumn());
+
+    if (!changeDate && !changeTime) {
+      screen_.printLine(" *** Not Changed ***");
+      continue;
+    }
+    if (changeDate) stamp.applyDateText(options.dateText);
+    if (changeTime) stamp.applyTimeText(options.timeText);
+    kestrun::SetFileDateTime(path, stamp.month, stamp.day, stamp.year, stamp.hour, stamp.minute, stamp.second);
+    Stamp stored;
+    kestrun::GetFileDate(path, stored.month, stored.day, stored.year);
+    kestrun::GetFileTime(path, stored.hour, stored.minute, stored.second);
+    screen_.printLine(" " + stored.dateColumn() + " " + stored.timeColumn());
+  }
+  screen_.printLine();
+}
+
+void ClocksetRun::reportFatal(int errorNumber) {
+  // The first line end finishes a report line already begun.
+  screen_.printLine();
+  screen_.printLine("Clockset Fatal Error!  Terminating Execution...");
+  screen_.printLine("Error #" + std::to_string(errorNumber) + ": " + platform::errorText(errorNumber));
+  screen_.printLine();
+  screen_.printLine("CLOCKSET.EXE /? for help.");
+  screen_.flush();
+}
+
+}  // namespace clockset

@@ -1,0 +1,26 @@
+// One run of Clockset: banner, options, the stamping pass with its report table, and the
+// fatal-error handler.
+#pragma once
+
+#include <string>
+
+#include "options.h"
+#include "text_screen.h"
+
+namespace clockset {
+
+class ClocksetRun {
+ public:
+  explicit ClocksetRun(platform::TextScreen& screen) : screen_(screen) {}
+  // Runs the program on the command-line tail and returns the exit status: 0 after the report,
+  // the help text or "No File(s) Found!", 1 after the fatal-error handler.
+  int run(const std::string& commandTail);
+
+ private:
+  void stampFiles(const Options& options);
+  void reportFatal(int errorNumber);
+
+  platform::TextScreen& screen_;
+};
+
+}  // namespace clockset

@@ -1,0 +1,13 @@
+// Clockset: sets the date and/or time stamp of every file matching a specification.
+#include <clocale>
+
+#include "basic_text.h"
+#include "clockset_run.h"
+#include "text_screen.h"
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");
+  platform::TextScreen screen;
+  clockset::ClocksetRun run(screen);
+  return run.run(platform::commandLineTail(argc, argv));
+}

@@ -1,0 +1,177 @@
+// Runs the real clockset on files in a temporary folder and compares its whole output.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace {
+
+using kestrel_test::ProcessResult;
+using kestrel_test::TempDir;
+
+const std::string kBanner =
+    "Clockset v1.20 (Kestrel)               November 1, 1994\n"
+    "Copyright (C) 1994 Kestrel Software.  All rights reserved.\n"
+    "\n";
+const std::string kHeader =
+    "  File Name   Old Date  Old Time  New Date  New Time\n"
+    "------------ ---------- -------- ---------- --------\n";
+const std::string kHelp =
+    " Syntax: CLOCKSET.EXE {/D{:}{date}} {/T{:}{time}} {files}\n"
+    "Example: CLOCKSET.EXE /D:11-01-1994 /T:00:00:00 *.*\n"
+    "\n";
+
+// Seconds since the epoch of a UTC date and time (the tests run the program with TZ=UTC).
+time_t utc(int year, int month, int day, int hour, int minute, int second) {
+  tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return timegm(&t);
+}
+
+void setStamp(const std::filesystem::path& file, time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+time_t stampOf(const std::filesystem::path& file) {
+  struct stat info {};
+  EXPECT_EQ(stat(file.c_str(), &info), 0) << file;
+  return info.st_mtim.tv_sec;
+}
+
+ProcessResult runClockset(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+  kestrel_test::ProcessOptions options;
+  options.cwd = cwd;
+  return kestrel_test::runProcess(kestrel_test::programBesideTest("clockset"), args, options);
+}
+
+// The DOS form of a host folder: "/tmp/kestrel-test-ab12" -> "C:\TMP\KESTREL-TEST-AB12".
+std::string dosFormOf(const std::filesystem::path& hostFolder) {
+  std::string text = "C:" + hostFolder.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return text;
+}
+
+class ClocksetProgram : public ::testing::Test {
+ protected:
+  // One file, A.TXT, stamped 05-06-1990 07:08:10.
+  void SetUp() override {
+    setStamp(dir_.write("A.TXT", "a"), kOld);
+  }
+  std::filesystem::path file(const std::string& name) const { return dir_.path() / name; }
+
+  static inline const time_t kOld = utc(1990, 5, 6, 7, 8, 10);
+  TempDir dir_;
+};
+
+TEST_F(ClocksetProgram, WithoutDateOrTimeOnlyLists) {
+  setStamp(dir_.write("LONGFILENAME.TEXT", "b"), utc(2001, 12, 31, 23, 59, 58));
+  const ProcessResult r = runClockset(dir_.path(), {"*.*"});
+  // The order of the lines is the host's listing order.
+  std::string lines;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    lines += entry.path().filename() == "A.TXT"
+                 ? "A.TXT        05-06-1990 07:08:10 *** Not Changed ***\n"
+                 : "LONGFILENAME.TEXT 12-31-2001 23:59:58 *** Not Changed ***\n";
+  }
+  EXPECT_EQ(r.output, kBanner + kHeader + lines + "\n");
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(stampOf(file("A.TXT")), kOld);
+}
+
+TEST_F(ClocksetProgram, SetsDateAndTimeAndShowsTheStampReadBack) {
+  const ProcessResult r = runClockset(dir_.path(), {"/d:11-01-1994", "/t:13:14:15", "a.txt"});
+  EXPECT_EQ(r.output, kBanner + kHeader + "A.TXT        05-06-1990 07:08:10 11-01-1994 13:14:15\n\n");
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(stampOf(file("A.TXT")), utc(1994, 11, 1, 13, 14, 15));
+}
+
+TEST_F(ClocksetProgram, PartNotGivenKeepsTheFilesOwnValue) {
+  struct Case {
+    const char* option;
+    const char* newColumns;
+    time_t stored;
+  };
+  const Case cases[] = {
+      {"/T:23:59:58", "05-06-1990 23:59:58", utc(1990, 5, 6, 23, 59, 58)},
+      {"/D:02-29-1996", "02-29-1996 07:08:10", utc(1996, 2, 29, 7, 8, 10)},
+      {"/D:", "*** Not Changed ***", kOld},
+  };
+  for (const auto& c : cases) {
+    setStamp(file("A.TXT"), kOld);
+    const ProcessResult r = runClockset(dir_.path(), {c.option, "*.TXT"});
+    EXPECT_EQ(r.output, kBanner + kHeader + "A.TXT        05-06-1990 07:08:10 " + c.newColumns + "\n\n") << c.option;
+    EXPECT_EQ(stampOf(file("A.TXT")), c.stored) << c.option;
+  }
+}
+
+TEST_F(ClocksetProgram, ValuesOutsideTheCalendarLeaveTheStampAlone) {
+  for (const char* option : {"/D:13-01-1994", "/D:04-31-1994", "/T:25:00:00", "/T:10:60:00", "/D:1-1-1994"}) {
+    const ProcessResult r = runClockset(dir_.path(), {option, "A.TXT"});
+    EXPECT_EQ(r.output, kBanner + kHeader + "A.TXT        05-06-1990 07:08:10 05-06-1990 07:08:10\n\n") << option;
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(stampOf(file("A.TXT")), kOld) << option;
+  }
+}
+
+TEST_F(ClocksetProgram, SpecificationsWithDirectoriesReachTheRightFiles) {
+  std::filesystem::create_directory(file("SUB"));
+  setStamp(dir_.write("SUB/B.TXT", "b"), kOld);
+  struct Case {
+    std::string cwd, spec, match, file;
+  };
+  const Case cases[] = {
+      {"", "SUB\\*.TXT", "B.TXT", "SUB/B.TXT"},
+      {"", "sub/b.txt", "B.TXT", "SUB/B.TXT"},
+      {"SUB", ".\\*.TXT", "B.TXT", "SUB/B.TXT"},
+      {"SUB", "..\\A.*", "A.TXT", "A.TXT"},
+      {"SUB", dosFormOf(dir_.path()) + "\\*.TXT", "A.TXT", "A.TXT"},
+  };
+  for (const auto& c : cases) {
+    setStamp(file(c.file), kOld);
+    const ProcessResult r = runClockset(dir_.path() / c.cwd, {"/T:01:02:04", c.spec});
+    std::string line = c.match;
+    line.resize(12, ' ');
+    EXPECT_EQ(r.output, kBanner + kHeader + line + " 05-06-1990 07:08:10 05-06-1990 01:02:04\n\n") << c.spec;
+    EXPECT_EQ(stampOf(file(c.file)), utc(1990, 5, 6, 1, 2, 4)) << c.spec;
+  }
+}
+
+TEST_F(ClocksetProgram, NoMatchPrintsNoHeader) {
+  for (const char* spec : {"*.DOC", "MISSING\\*.*"}) {
+    const ProcessResult r = runClockset(dir_.path(), {"/D:11-01-1994", spec});
+    EXPECT_EQ(r.output, kBanner + "No File(s) Found!\n\n") << spec;
+    EXPECT_EQ(r.exitStatus, 0);
+  }
+  EXPECT_EQ(stampOf(file("A.TXT")), kOld);
+}
+
+TEST_F(ClocksetProgram, HelpInsteadOfWork) {
+  const std::vector<std::vector<std::string>> commandLines = {{}, {"/D:11-01-1994"}, {"*.*", "/?"}};
+  for (const auto& args : commandLines) {
+    const ProcessResult r = runClockset(dir_.path(), args);
+    EXPECT_EQ(r.output, kBanner + kHelp);
+    EXPECT_EQ(r.exitStatus, 0);
+  }
+  EXPECT_EQ(stampOf(file("A.TXT")), kOld);
+}
+
+}  // namespace

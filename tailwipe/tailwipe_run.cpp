@@ -1,0 +1,102 @@
+#include "tailwipe_run.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "basic_text.h"
+#include "binary_file.h"
+#include "dos_path.h"
+#include "marker_filter.h"
+#include "run_error.h"
+
+namespace tailwipe {
+
+namespace {
+
+constexpr int64_t kBlockSize = 16384;
+constexpr int kBarCells = 50;
+constexpr char kEmptyCell = '\xB1';   // medium shade
+constexpr char kFilledCell = '\xB2';  // dark shade
+
+bool existsOnHost(const std::string& dosName) {
+  struct stat info {};
+  return stat(platform::hostPathOf(dosName).c_str(), &info) == 0;
+}
+
+}  // namespace
+
+int TailwipeRun::run(const std::string& commandTail) {
+  try {
+    screen_.printLine("Tailwipe v1.20 (Kestrel)               November 1, 1994");
+    screen_.printLine("Copyright (C) 1994 Kestrel Software.  All rights reserved.");
+    screen_.printLine();
+    const std::string typedName = platform::trimLeft(commandTail);
+    const std::string fileName = platform::upperCase(typedName);
+    if (fileName.empty()) {
+      screen_.printLine("usage: TAILWIPE.EXE <filename to filter>");
+    } else {
+      screen_.printLine("Filtering " + fileName + "...");
+      filter(typedName, fileName);
+      screen_.printLine();
+      screen_.printLine("Completed...");
+    }
+    screen_.flush();
+    return 0;
+  } catch (const platform::RunError& error) {
+    reportFatal(error.number());
+  } catch (const std::bad_alloc&) {
+    reportFatal(platform::kOutOfMemory);
+  } catch (const std::exception&) {
+    reportFatal(platform::kInternalError);
+  }
+  return 1;
+}
+
+void TailwipeRun::filter(const std::string& typedName, const std::string& fileName) {
+  // The name shown is upper case; an existing file is found whatever its case, and a new one
+  // gets the name as it was typed.
+  platform::BinaryFile file(existsOnHost(fileName) ? fileName : typedName);
+  const int64_t length = file.length();
+  if (length == 0) {
+    screen_.printLine("File is empty!");
+    file.close();
+    return;
+  }
+  screen_.toColumnOne();
+  screen_.print(std::string(kBarCells, kEmptyCell));
+  screen_.flush();
+
+  std::vector<uint8_t> buffer(static_cast<std::size_t>(kBlockSize));
+  int64_t position = 1;
+  int shownCells = 0;
+  do {
+    const int64_t left = length - position + 1;
+    if (left < static_cast<int64_t>(buffer.size())) buffer.resize(static_cast<std::size_t>(left));
+    if (file.readAt(position, buffer) != buffer.size()) {
+      // The file became shorter under us: writing the block back would lengthen it.
+      throw platform::RunError(platform::kInputPastEndOfFile);
+    }
+    wipeMarkers(buffer);
+    file.writeAt(position, buffer);
+    position += static_cast<int64_t>(buffer.size());
+    const int cells = progressCells(position - 1, length, kBarCells);
+    screen_.toColumnOne();
+    screen_.print(std::string(static_cast<std::size_t>(cells), kFilledCell));
+    if (cells != shownCells) {
+      screen_.flush();
+      shownCells = cells;
+    }
+  } while (position <= length);
+  file.close();
+}
+
+void TailwipeRun::reportFatal(int errorNumber) {
+  screen_.printLine("Error #" + std::to_string(errorNumber) + "...  Unrecoverable, exiting...");
+  screen_.printLine("(" + platform::errorText(errorNumber) + ")");
+  screen_.flush();
+}
+
+}  // namespace tailwipe

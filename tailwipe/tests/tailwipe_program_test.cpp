@@ -1,0 +1,209 @@
+// Runs the real tailwipe on files in a temporary folder and compares its whole output.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "immutable_file.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace {
+
+using kestrel_test::ProcessOptions;
+using kestrel_test::ProcessResult;
+using kestrel_test::TempDir;
+
+const std::string kBanner =
+    "Tailwipe v1.20 (Kestrel)               November 1, 1994\n"
+    "Copyright (C) 1994 Kestrel Software.  All rights reserved.\n"
+    "\n";
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The bar as the terminal gets it on a UTF-8 locale: the empty row, then one redraw per block.
+std::string bar(const std::vector<int>& cellsAfterEachBlock) {
+  std::string out = "\r" + repeat("\u2592", 50);
+  for (int cells : cellsAfterEachBlock) out += "\r" + repeat("\u2593", cells);
+  return out;
+}
+
+ProcessResult runTailwipe(const TempDir& dir, const std::vector<std::string>& args, ProcessOptions options = {}) {
+  options.cwd = dir.path();
+  return kestrel_test::runProcess(kestrel_test::programBesideTest("tailwipe"), args, options);
+}
+
+// Bytes 0..255 over and over, so every block holds markers and every other value.
+std::string patterned(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+  return bytes;
+}
+
+std::string wiped(std::string bytes) {
+  for (char& c : bytes) {
+    if (c == '\x1a') c = ' ';
+  }
+  return bytes;
+}
+
+struct SizeCase {
+  std::size_t size;
+  std::vector<int> cells;
+};
+
+class TailwipeSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(TailwipeSizes, WipesEveryMarkerAndDrawsTheBarPerBlock) {
+  const SizeCase& c = GetParam();
+  TempDir dir;
+  std::string bytes = patterned(c.size);
+  // Markers on the first and last byte and on both sides of the first block boundary.
+  bytes.front() = '\x1a';
+  bytes.back() = '\x1a';
+  if (c.size > 16384) bytes[16383] = bytes[16384] = '\x1a';
+  dir.write("DATA.BIN", bytes);
+
+  const ProcessResult r = runTailwipe(dir, {"data.bin"});
+  EXPECT_EQ(r.output, kBanner + "Filtering DATA.BIN...\n" + bar(c.cells) + "\nCompleted...\n");
+  EXPECT_EQ(r.exitStatus, 0);
+  const std::string after = dir.read("DATA.BIN");
+  EXPECT_EQ(after.size(), c.size);
+  EXPECT_TRUE(after == wiped(bytes)) << "file content differs from the expected filtered bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, TailwipeSizes,
+                         ::testing::Values(SizeCase{40000, {20, 41, 50}},  // 16384 + 16384 + 7232
+                                           SizeCase{16385, {50, 50}},      // 16384 + 1
+                                           SizeCase{16384, {50}},          // one full block
+                                           SizeCase{1, {50}}),             // a lone marker byte
+                         [](const auto& param) { return "Bytes" + std::to_string(param.param.size); });
+
+TEST(Tailwipe, TextEndingInOneMarkerEndsInABlankAndKeepsItsLength) {
+  TempDir dir;
+  dir.write("README.TXT", "line one\r\nline two\r\n\x1a");
+  const ProcessResult r = runTailwipe(dir, {"README.TXT"});
+  EXPECT_EQ(r.exitStatus, 0) << r.output;
+  EXPECT_EQ(dir.read("README.TXT"), "line one\r\nline two\r\n ");
+}
+
+TEST(Tailwipe, EmptyCommandLineGivesBannerAndUsageOnly) {
+  TempDir dir;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"   "}}) {
+    const ProcessResult r = runTailwipe(dir, args);
+    EXPECT_EQ(r.output, kBanner + "usage: TAILWIPE.EXE <filename to filter>\n");
+    EXPECT_EQ(r.exitStatus, 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Tailwipe, EmptyFileIsReportedWithoutBar) {
+  TempDir dir;
+  dir.write("EMPTY.TXT", "");
+  const ProcessResult r = runTailwipe(dir, {"  empty.txt"});
+  EXPECT_EQ(r.output, kBanner + "Filtering EMPTY.TXT...\nFile is empty!\n\nCompleted...\n");
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
+TEST(Tailwipe, MissingFileIsCreatedEmptyUnderTheTypedName) {
+  TempDir dir;
+  const ProcessResult r = runTailwipe(dir, {"new.txt"});
+  EXPECT_EQ(r.output, kBanner + "Filtering NEW.TXT...\nFile is empty!\n\nCompleted...\n");
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "new.txt"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "new.txt"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "NEW.TXT"));
+}
+
+TEST(Tailwipe, ExistingFileIsFoundWhateverItsCase) {
+  TempDir dir;
+  dir.write("notes.txt", "a\x1a" "b");
+  const ProcessResult r = runTailwipe(dir, {"NOTES.TXT"});
+  EXPECT_EQ(r.exitStatus, 0) << r.output;
+  EXPECT_EQ(dir.read("notes.txt"), "a b");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "NOTES.TXT"));
+}
+
+TEST(Tailwipe, ArgumentsAreJoinedIntoOneName) {
+  TempDir dir;
+  dir.write("two words.txt", "\x1a");
+  const ProcessResult r = runTailwipe(dir, {"two", "words.txt"});
+  EXPECT_EQ(r.output, kBanner + "Filtering TWO WORDS.TXT...\n" + bar({50}) + "\nCompleted...\n");
+  EXPECT_EQ(dir.read("two words.txt"), " ");
+}
+
+struct OpenFailure {
+  const char* label;
+  const char* name;
+  const char* typed;
+  int number;
+  const char* text;
+};
+
+class TailwipeOpenFailures : public ::testing::TestWithParam<OpenFailure> {};
+
+TEST_P(TailwipeOpenFailures, EndThroughTheHandlerAndTouchNothing) {
+  const OpenFailure& c = GetParam();
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "SUBDIR");
+  dir.write("KEEP.TXT", "\x1a");
+  const ProcessResult r = runTailwipe(dir, {c.typed});
+  EXPECT_EQ(r.output, kBanner + "Filtering " + c.name + "...\nError #" + std::to_string(c.number) +
+                          "...  Unrecoverable, exiting...\n(" + c.text + ")\n");
+  EXPECT_NE(r.exitStatus, 0);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "SUBDIR"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "NODIR"));
+  EXPECT_EQ(dir.read("KEEP.TXT"), "\x1a");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TailwipeOpenFailures,
+    ::testing::Values(OpenFailure{"Directory", "SUBDIR", "subdir", 75, "Path/File access error"},
+                      OpenFailure{"MissingDirectory", "NODIR\\X.TXT", "nodir\\x.txt", 76, "Path not found"}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+TEST(Tailwipe, FileThatMayNotBeWrittenIsLeftUnchanged) {
+  TempDir dir;
+  const auto file = dir.write("LOCKED.TXT", "x\x1a");
+  // Root may write a read-only file; an immutable one is refused to root as well.
+  std::optional<kestrel_test::ImmutableFile> immutable;
+  if (geteuid() == 0) {
+    immutable.emplace(file);
+    if (!immutable->active()) GTEST_SKIP() << "running as root on a file system without the immutable attribute";
+  } else {
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  }
+  const ProcessResult r = runTailwipe(dir, {"LOCKED.TXT"});
+  EXPECT_EQ(r.output, kBanner + "Filtering LOCKED.TXT...\nError #70...  Unrecoverable, exiting...\n(Permission denied)\n");
+  EXPECT_NE(r.exitStatus, 0);
+  EXPECT_EQ(dir.read("LOCKED.TXT"), "x\x1a");
+}
+
+TEST(Tailwipe, WriteFailingHalfWayKeepsTheBlocksNotReached) {
+  TempDir dir;
+  const std::string markers(40000, '\x1a');
+  dir.write("BIG.BIN", markers);
+  ProcessOptions options;
+  options.fileSizeLimit = 16384;  // the first block may be written back, the second not
+  const ProcessResult r = runTailwipe(dir, {"BIG.BIN"}, options);
+  EXPECT_EQ(r.output, kBanner + "Filtering BIG.BIN...\n" + bar({20}) +
+                          "Error #61...  Unrecoverable, exiting...\n(Disk full)\n");
+  EXPECT_NE(r.exitStatus, 0);
+  EXPECT_EQ(r.signal, 0);
+  const std::string after = dir.read("BIG.BIN");
+  ASSERT_EQ(after.size(), 40000u);
+  EXPECT_TRUE(after == std::string(16384, ' ') + std::string(40000 - 16384, '\x1a'))
+      << "only the first block may have changed";
+}
+
+}  // namespace
