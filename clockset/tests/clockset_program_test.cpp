@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "immutable_file.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -172,6 +174,50 @@ TEST_F(ClocksetProgram, HelpInsteadOfWork) {
     EXPECT_EQ(r.exitStatus, 0);
   }
   EXPECT_EQ(stampOf(file("A.TXT")), kOld);
+}
+
+TEST_F(ClocksetProgram, FatalErrorFinishesTheBegunLineAndKeepsEarlierStamps) {
+  // A stamp that may not be changed: an immutable file for root, another user's file (through a
+  // link) for everyone else.
+  std::optional<kestrel_test::ImmutableFile> immutable;
+  if (geteuid() == 0) {
+    setStamp(dir_.write("LOCKED.TXT", "l"), kOld);
+    immutable.emplace(file("LOCKED.TXT"));
+    if (!immutable->active()) GTEST_SKIP() << "running as root on a file system without the immutable attribute";
+  } else {
+    struct stat info {};
+    if (stat("/etc/passwd", &info) != 0 || info.st_uid == geteuid()) GTEST_SKIP() << "no file of another user";
+    std::filesystem::create_symlink("/etc/passwd", file("LOCKED.TXT"));
+  }
+  const std::string lockedOld = [&] {
+    tm t{};
+    const time_t when = stampOf(file("LOCKED.TXT"));
+    gmtime_r(&when, &t);
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return std::string(text);
+  }();
+
+  const ProcessResult r = runClockset(dir_.path(), {"/D:11-01-1994", "*.TXT"});
+  // Files come in the host's listing order; the run stops at the locked one.
+  std::string expected = kBanner + kHeader;
+  bool stampedA = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    if (entry.path().filename() == "A.TXT") {
+      expected += "A.TXT        05-06-1990 07:08:10 11-01-1994 07:08:10\n";
+      stampedA = true;
+    } else {
+      expected += "LOCKED.TXT   " + lockedOld +
+                  "\nClockset Fatal Error!  Terminating Execution...\n"
+                  "Error #70: Permission denied\n\nCLOCKSET.EXE /? for help.\n";
+      break;
+    }
+  }
+  EXPECT_EQ(r.output, expected);
+  EXPECT_NE(r.exitStatus, 0);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(stampOf(file("A.TXT")), stampedA ? utc(1994, 11, 1, 7, 8, 10) : kOld);
 }
 
 }  // namespace
