@@ -1,0 +1,45 @@
+// The display adapter for a real terminal, through ncursesw.
+//
+// The 80 x 25 screen is shown centred in a larger terminal; a smaller terminal shows a request to
+// enlarge it instead, and the screen comes back once it is large enough. Code page 437 characters
+// are shown in their Unicode form on a UTF-8 terminal, as ASCII stand-ins otherwise. The PC's 16
+// colours are used as they are on a 16-colour terminal; with 8 colours bright foregrounds become
+// bold. present() sends only the cells that changed.
+//
+// Keys arrive as PC key strokes (see display.h), Alt+key from the Esc prefix that terminals send;
+// a lone Esc is reported after about 25 ms. Ctrl+C ends the program like SIGINT. Mouse presses,
+// releases, moves and the wheel are reported in screen cells; every press at once, as the
+// toolkit recognises double-clicks itself.
+//
+// The forms screen is the terminal's alternate screen, so the plain text screen keeps what was
+// printed on it before; suspend() brings that back. The terminal is given back in its normal
+// state however the program ends (see TerminalGuard).
+#pragma once
+
+#include <memory>
+
+#include "forms/display.h"
+
+namespace forms {
+
+class NcursesDisplay : public Display {
+ public:
+  // Takes over the terminal on standard input and output. Throws platform::RunError (device
+  // unavailable) when they are no terminal or the terminal type is unknown.
+  NcursesDisplay();
+  ~NcursesDisplay() override;
+  NcursesDisplay(const NcursesDisplay&) = delete;
+  NcursesDisplay& operator=(const NcursesDisplay&) = delete;
+
+  void present(const ScreenImage& image) override;
+  std::optional<InputEvent> waitInput(std::chrono::milliseconds timeout) override;
+  void suspend() override;
+  void resume() override;
+  bool suspended() const override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace forms
