@@ -58,6 +58,44 @@ void applyZip64Extra(std::span<const uint8_t> extra, Member& member, uint32_t si
   }
 }
 
+// The modification time of the extended-timestamp extra (0x5455, Unix seconds) or else of the
+// NTFS extra (0x000A, FILETIME). Both are UTC and shown in local time; the DOS field only holds
+// the creator's wall-clock time, whatever zone that was in.
+bool applyExtraTime(std::span<const uint8_t> extra, Member& member) {
+  std::optional<uint64_t> filetime;
+  for (std::size_t at = 0; at + 4 <= extra.size(); at += 4u + le16(extra, at + 2)) {
+    const uint16_t id = le16(extra, at);
+    const std::size_t length = le16(extra, at + 2);
+    const std::size_t body = at + 4;
+    if (body + length > extra.size()) break;
+    if (id == 0x5455 && length >= 5 && (extra[body] & 1) != 0) {
+      setUnixStamp(member, static_cast<int32_t>(le32(extra, body + 1)));
+      return true;
+    }
+    if (id == 0x000A && length >= 32) {
+      for (std::size_t tag = body + 4; tag + 4 <= body + length; tag += 4u + le16(extra, tag + 2)) {
+        if (le16(extra, tag) == 1 && le16(extra, tag + 2) >= 8 && tag + 12 <= body + length) {
+          filetime = le64(extra, tag + 4);
+          break;
+        }
+      }
+    }
+  }
+  if (filetime) {
+    setFiletimeStamp(member, *filetime);
+    return true;
+  }
+  return false;
+}
+
+// A directory: its name ends in "/", or its attributes say so (the MS-DOS directory bit from
+// hosts with FAT-style attributes, the Unix file type from Unix hosts).
+bool isDirectory(uint8_t host, uint32_t attributes) {
+  if (host == 3) return ((attributes >> 16) & 0170000) == 0040000;
+  if (host == 0 || host == 6 || host == 11 || host == 14) return (attributes & 0x10) != 0;
+  return false;
+}
+
 bool hasZip64Extra(std::span<const uint8_t> extra) {
   for (std::size_t at = 0; at + 4 <= extra.size(); at += 4u + le16(extra, at + 2)) {
     if (le16(extra, at) == 0x0001) return true;
@@ -184,7 +222,11 @@ void listCentral(ByteWindow& window, const Directory& directory, const MemberSin
     auto rawName = rest.subspan(0, nameLength);
     auto extra = rest.subspan(nameLength, extraLength);
     applyZip64Extra(extra, member, size32, packed32, nullptr, 0);
+    applyExtraTime(extra, member);
     member.name = memberName(flags, rawName, extra);
+    if (isDirectory(fixed[5], le32(fixed, 38)) && (member.name.empty() || member.name.back() != '/')) {
+      member.name += '/';
+    }
     if (!sink(std::move(member))) return;
     at += 46 + static_cast<int64_t>(variable) + commentLength;
   }
@@ -248,6 +290,7 @@ void listLocal(ByteWindow& window, const MemberSink& sink) {
     auto extra = rest.subspan(nameLength, extraLength);
     const bool zip64 = hasZip64Extra(extra);
     applyZip64Extra(extra, member, size32, packed32, nullptr, 0);
+    applyExtraTime(extra, member);
     member.name = memberName(flags, rawName, extra);
     const int64_t dataStart = at + 30 + static_cast<int64_t>(variable);
     int64_t next = 0;
