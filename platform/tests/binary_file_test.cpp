@@ -1,0 +1,184 @@
+#include "binary_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "run_error.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace platform;
+
+class BinaryFileTest : public testing_support::TempDirTest {
+ protected:
+  static std::span<const uint8_t> bytes(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  }
+  static int openError(const std::string& path) {
+    try {
+      BinaryFile file(path);
+    } catch (const RunError& error) {
+      return error.number();
+    }
+    return 0;
+  }
+};
+
+TEST_F(BinaryFileTest, ReadsAndWritesAtOneBasedPositions) {
+  makeFile("data.bin", "0123456789");
+  BinaryFile file("DATA.BIN");
+  EXPECT_EQ(file.hostPath(), host("data.bin"));
+  EXPECT_EQ(file.length(), 10);
+  EXPECT_EQ(file.position(), 1);
+
+  std::array<uint8_t, 4> buffer {};
+  EXPECT_EQ(file.readAt(3, buffer), 4u);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "2345");
+  EXPECT_EQ(file.position(), 7);
+  EXPECT_EQ(file.readAt(9, buffer), 2u);  // short only at the end
+  EXPECT_EQ(file.readAt(11, buffer), 0u);
+
+  file.writeAt(1, bytes("AB"));
+  file.writeAt(10, bytes("YZ"));  // one byte past the end grows the file
+  EXPECT_EQ(file.position(), 12);
+  EXPECT_EQ(file.length(), 11);
+  file.close();
+  EXPECT_FALSE(file.isOpen());
+  file.close();  // a second close does nothing
+  EXPECT_EQ(readFile(host("data.bin")), "AB2345678YZ");
+}
+
+TEST_F(BinaryFileTest, CreatesAMissingFileAndChangesItsLength) {
+  {
+    BinaryFile file("NEW.BIN");
+    EXPECT_EQ(file.length(), 0);
+    file.setLength(5);
+    std::array<uint8_t, 8> buffer {};
+    buffer.fill(0xEE);
+    ASSERT_EQ(file.readAt(1, buffer), 5u);
+    EXPECT_EQ(buffer[4], 0);
+    file.writeAt(1, bytes("abcde"));
+    file.setLength(2);
+    EXPECT_EQ(file.length(), 2);
+  }  // closed by the destructor
+  EXPECT_EQ(readFile(host("NEW.BIN")), "ab");
+}
+
+TEST_F(BinaryFileTest, BadArgumentsRaiseErrorsAndChangeNothing) {
+  makeFile("data.bin", "abc");
+  BinaryFile file("DATA.BIN");
+  std::array<uint8_t, 1> one {};
+  const struct {
+    std::function<void()> call;
+    int number;
+  } cases[] = {
+      {[&] { file.readAt(0, one); }, 63},
+      {[&] { file.writeAt(-5, one); }, 63},
+      {[&] { file.setLength(-1); }, 5},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no exception for error " << c.number;
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number(), c.number);
+    }
+  }
+  BinaryFile moved = std::move(file);
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_TRUE(moved.isOpen());
+  try {
+    file.readAt(1, one);
+    ADD_FAILURE() << "read on a closed handle";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), 52);
+  }
+  EXPECT_EQ(moved.length(), 3);
+  EXPECT_EQ(readFile(host("data.bin")), "abc");
+}
+
+TEST_F(BinaryFileTest, OpenFailuresGiveTheFittingError) {
+  std::filesystem::create_directory(dir_ / "folder");
+  EXPECT_EQ(openError("FOLDER"), 75);
+  EXPECT_EQ(openError("GONE\\X.BIN"), 76);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "GONE"));
+  EXPECT_EQ(openError("E:\\X.BIN"), 76);
+}
+
+TEST_F(BinaryFileTest, AReadOnlyFileIsRefusedAndKept) {
+  makeFile("locked.txt", "keep");
+  if (::geteuid() == 0) {
+    // Root writes read-only files, so the refusal comes from a read-only bind of the file
+    // instead; that needs a private mount namespace, made in a child.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string target = host("locked.txt");
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount(nullptr, target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        ::_exit(77);
+      }
+      ::_exit(openError("LOCKED.TXT") == 70 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "running as root without the right to mount a read-only bind";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a file on a read-only bind was not refused with error 70";
+  } else {
+    ::chmod(host("locked.txt").c_str(), 0444);
+    EXPECT_EQ(openError("LOCKED.TXT"), 70);
+  }
+  EXPECT_EQ(readFile(host("locked.txt")), "keep");
+}
+
+TEST_F(BinaryFileTest, PositionsAndLengthsPastFourGibibytes) {
+  const int64_t far = (int64_t{5} << 30) + 7;  // 5 GiB and a bit: no 32-bit count holds it
+  BinaryFile file("SPARSE.BIN");
+  file.setLength(far);
+  EXPECT_EQ(file.length(), far);
+  file.writeAt(far - 1, bytes("xyz"));
+  EXPECT_EQ(file.length(), far + 1);
+  std::array<uint8_t, 4> buffer {};
+  EXPECT_EQ(file.readAt(far - 2, buffer), 4u);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string("\0xyz", 4));
+  EXPECT_EQ(file.position(), far + 2);
+}
+
+TEST_F(BinaryFileTest, AWriteCutShortByAFullDiskRaisesDiskFull) {
+  makeFile("full.bin");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit {4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    try {
+      BinaryFile file("FULL.BIN");
+      const std::vector<uint8_t> block(10000, 'q');
+      file.writeAt(1, block);
+      ::_exit(3);  // reported as success
+    } catch (const RunError& error) {
+      ::_exit(error.number() == 61 ? 0 : 4);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "full.bin"), 4096u);  // the part that fitted
+}
+
+}  // namespace

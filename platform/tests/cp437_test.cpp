@@ -1,0 +1,88 @@
+#include "cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "text_screen.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(Cp437, ShowsTheGraphicCharactersOfThePc) {
+  const struct {
+    uint8_t byte;
+    char32_t unicode;
+  } cases[] = {
+      {0x00, U' '}, {0x01, U'☺'}, {0x0A, U'◙'}, {0x1A, U'→'}, {0x1F, U'▼'}, {0x41, U'A'},
+      {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x9E, U'₧'}, {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'},
+      {0xC9, U'╔'}, {0xDB, U'█'}, {0xE1, U'ß'}, {0xE6, U'µ'}, {0xFA, U'·'}, {0xFE, U'■'},
+      {0xFF, U'\u00A0'},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cp437ToUnicode(c.byte), c.unicode) << int{c.byte};
+}
+
+TEST(Cp437, EveryByteComesBackFromItsCharacter) {
+  for (unsigned c = 1; c < 256; ++c) {
+    const auto byte = static_cast<uint8_t>(c);
+    EXPECT_EQ(unicodeToCp437(cp437ToUnicode(byte)), byte) << c;
+    const std::string one(1, static_cast<char>(byte));
+    EXPECT_EQ(utf8ToCp437(cp437ToUtf8(one)), one) << c;
+  }
+  EXPECT_EQ(unicodeToCp437(U'β'), 0xE1);
+  EXPECT_EQ(unicodeToCp437(U'\n'), '\n');
+}
+
+TEST(Cp437, Utf8WithoutACp437FormIsRefused) {
+  EXPECT_EQ(cp437ToUtf8("\x82t\xE9"), "étΘ");
+  EXPECT_EQ(utf8ToCp437("déjà"), std::string("d\x82j\x85"));
+  EXPECT_EQ(utf8ToCp437("日本"), std::nullopt);       // no code page 437 form
+  EXPECT_EQ(utf8ToCp437("a\xC3"), std::nullopt);      // cut short
+  EXPECT_EQ(utf8ToCp437("\xC0\xA1"), std::nullopt);   // overlong
+  EXPECT_EQ(utf8ToCp437("\xED\xA0\x80"), std::nullopt);  // surrogate
+  EXPECT_EQ(utf8ToCp437("\xFF"), std::nullopt);
+}
+
+std::string printed(bool utf8, void (*action)(TextScreen&)) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&buffer, &size);
+  {
+    TextScreen screen(out, utf8);
+    action(screen);
+    screen.flush();
+  }
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+TEST(TextScreen, PrintsUtf8OrAsciiStandIns) {
+  const auto bar = [](TextScreen& s) {
+    s.toColumnOne();
+    s.print("\xB1\xB1\xB1");
+    s.toColumnOne();
+    s.print("\xB2");
+    s.printLine(" caf\x82");
+    s.printLine();
+  };
+  EXPECT_EQ(printed(true, bar), "\r▒▒▒\r▓ café\n\n");
+  EXPECT_EQ(printed(false, bar), "\r:::\r# cafe\n\n");
+}
+
+TEST(TextScreen, AsciiStandInsAreAllPrintable) {
+  std::string all;
+  for (unsigned c = 0; c < 256; ++c) all += static_cast<char>(c);
+  const std::string ascii = cp437ToAscii(all);
+  ASSERT_EQ(ascii.size(), 256u);
+  for (std::size_t i = 0; i < ascii.size(); ++i) {
+    const auto c = static_cast<unsigned char>(ascii[i]);
+    const bool control = i == '\t' || i == '\n' || i == '\r';
+    EXPECT_TRUE(control ? c == i : (c >= 0x20 && c < 0x7F)) << i;
+  }
+}
+
+}  // namespace

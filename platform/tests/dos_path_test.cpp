@@ -1,0 +1,148 @@
+#include "dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <set>
+
+#include "binary_file.h"
+#include "host_directory.h"
+#include "run_error.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace platform;
+
+class DosPathTest : public testing_support::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    makeFile("docs/readme.txt", "lower");
+    makeFile("docs/README.TXT", "upper");
+    makeFile("docs/Notes.md");
+    makeFile("docs/back\\slash.txt");
+    makeFile("docs/\xE6\x97\xA5\xE6\x9C\xAC.txt");  // a name in Japanese
+    makeFile("docs/\xFF.bin");                       // no valid UTF-8
+    makeFile("docs/tab\there");
+    makeFile("docs/averylongfilename.text");
+    makeFile("docs/caf\xC3\xA9");
+    makeFile("sub/x");
+  }
+
+  int errorOf(const std::string& dosPath) {
+    try {
+      hostPathOf(dosPath);
+    } catch (const RunError& error) {
+      return error.number();
+    }
+    return 0;
+  }
+};
+
+TEST_F(DosPathTest, TypedPathsNameTheirHostFiles) {
+  const std::string here = currentDosDirectory();
+  const struct {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"DOCS\\NOTES.MD", "docs/Notes.md"},
+      {"docs/notes.md", "docs/Notes.md"},
+      {"sub\\X", "sub/x"},
+      {"C:SUB\\X", "sub/x"},
+      {"c:sub/x", "sub/x"},
+      {".\\SUB\\..\\DOCS\\.\\NOTES.MD", "docs/Notes.md"},
+      {"SUB\\\\X", "sub/x"},
+      {"SUB\\", "sub"},
+      {here + "\\SUB\\X", "sub/x"},
+      {"NEW.TXT", "NEW.TXT"},              // missing names are kept as typed
+      {"sub\\New\\Y", "sub/New/Y"},
+      {"DOCS\\README.TXT", "docs/README.TXT"},    // exact match first
+      {"DOCS\\readme.txt", "docs/readme.txt"},
+      {"DOCS\\Readme.Txt", "docs/README.TXT"},    // plain name: the first in byte order
+      {"DOCS\\README~1.TXT", "docs/readme.txt"},
+      {"DOCS\\CAF\x82", "docs/caf\xC3\xA9"},
+      {"DOCS\\AVERYLONGFILENAME.TEXT", "docs/averylongfilename.text"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hostPathOf(c.dos), host(c.host)) << c.dos;
+  for (const char* root : {"\\", "/", "C:\\", "c:/", "\\..\\..", "C:\\.."}) EXPECT_EQ(hostPathOf(root), "/") << root;
+}
+
+TEST_F(DosPathTest, BadPathsAreRefused) {
+  EXPECT_EQ(errorOf("D:\\X"), 76);
+  EXPECT_EQ(errorOf("a:X"), 76);
+  EXPECT_EQ(errorOf(""), 64);
+  EXPECT_EQ(errorOf("A\x01" "B"), 64);
+  EXPECT_EQ(errorOf("1:X"), 64);
+}
+
+TEST_F(DosPathTest, EveryVisibleNameLeadsBackToItsOwnFile) {
+  const auto entries = readHostDirectory(host("docs"));
+  std::set<std::string> seen;
+  for (const auto& entry : entries) {
+    EXPECT_TRUE(seen.insert(entry.visibleName).second) << entry.visibleName;
+    for (const char ch : entry.visibleName) {
+      const auto c = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(c >= 0x20 && c != 0x7F && c != '\\') << entry.visibleName;
+    }
+    EXPECT_EQ(hostPathOf("DOCS\\" + entry.visibleName), host("docs/" + entry.hostName)) << entry.visibleName;
+    EXPECT_EQ(dosPathOf(host("docs/" + entry.hostName)), currentDosDirectory() + "\\DOCS\\" + entry.visibleName);
+  }
+  EXPECT_EQ(seen.size(), 9u);
+  EXPECT_TRUE(seen.count("README.TXT") && seen.count("README~1.TXT") && seen.count("BACK_SLASH~1.TXT") &&
+              seen.count("__~1.TXT") && seen.count("_~1.BIN") && seen.count("TAB_HERE~1"));
+  // The same names on a second look.
+  const auto again = readHostDirectory(host("docs"));
+  for (std::size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].visibleName, entries[i].visibleName);
+}
+
+TEST_F(DosPathTest, AnEditThroughATaggedNameLandsOnThatFile) {
+  BinaryFile file("DOCS\\README~1.TXT");
+  const std::array<uint8_t, 1> z = {'L'};
+  file.writeAt(1, z);
+  file.close();
+  EXPECT_EQ(readFile(host("docs/readme.txt")), "Lower");
+  EXPECT_EQ(readFile(host("docs/README.TXT")), "upper");
+}
+
+TEST(VisibleNames, TagsLaterNamesOfAGroupAndSkipTakenTags) {
+  const struct {
+    std::vector<std::string> host;
+    std::vector<std::string> visible;
+  } cases[] = {
+      {{"readme.txt", "README.TXT", "Readme.txt"}, {"README~2.TXT", "README.TXT", "README~1.TXT"}},
+      {{"readme.txt", "README~1.TXT", "README.TXT"}, {"README~2.TXT", "README~1.TXT", "README.TXT"}},
+      {{"a\\b", "a_b"}, {"A_B~1", "A_B"}},
+      {{".profile", ".PROFILE"}, {".PROFILE~1", ".PROFILE"}},
+      {{"x.tar.gz"}, {"X.TAR.GZ"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(visibleNames(c.host), c.visible);
+}
+
+TEST_F(DosPathTest, HostPathsShowInDosForm) {
+  EXPECT_EQ(dosPathOf("/"), "C:\\");
+  const std::string here = currentDosDirectory();
+  EXPECT_EQ(here.rfind("C:\\", 0), 0u);
+  EXPECT_EQ(hostPathOf(here), dir_.string());
+  EXPECT_EQ(dosPathOf("docs/../sub/x"), here + "\\SUB\\X");
+  EXPECT_EQ(dosPathOf(host("docs/not-there.txt")), here + "\\DOCS\\NOT-THERE.TXT");
+}
+
+TEST_F(DosPathTest, ChangesTheCurrentDirectory) {
+  changeDosDirectory("SUB");
+  EXPECT_EQ(std::filesystem::current_path(), dir_ / "sub");
+  changeDosDirectory("..\\DOCS");
+  EXPECT_EQ(std::filesystem::current_path(), dir_ / "docs");
+  try {
+    changeDosDirectory("GONE");
+    FAIL() << "no exception";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), 76);
+  }
+  EXPECT_EQ(std::filesystem::current_path(), dir_ / "docs");
+  EXPECT_EQ(availableDrives(), std::vector<char>{'C'});
+}
+
+}  // namespace
