@@ -121,6 +121,14 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
     if (err == EINVAL || err == EOVERFLOW || err == ERANGE) return;
     platform::throwPathErrno(err, host);
   }
+  // Some file systems clamp a stamp outside their range instead of refusing it (ext4 keeps
+  // nothing before December 1901); then the old stamp is put back. A file system that rounds
+  // to two seconds stays within the margin and keeps its rounded stamp.
+  struct stat after {};
+  if (::stat(host.c_str(), &after) == 0 && (after.st_mtim.tv_sec > stamp + 2 || after.st_mtim.tv_sec < stamp - 2)) {
+    times[1] = st.st_mtim;
+    ::utimensat(AT_FDCWD, host.c_str(), times, 0);
+  }
 }
 
 void GetProgramPath(std::string& text, int16_t& length) {
