@@ -43,12 +43,26 @@ std::string withSlashes(std::string text) {
   return text;
 }
 
-// UTF-16LE name bytes as code page 437 text ("?" for what it cannot show).
+// UTF-16LE name bytes as code page 437 text ("?" for what it cannot show). The unit 0xFFFF
+// separates the directories of a UTF-16 directory name.
 std::string cp437FromUtf16(std::span<const uint8_t> bytes) {
+  std::string text;
   std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-  return utf8ToCp437Lossy(utf16ToUtf8(units));
+  const auto flush = [&] {
+    text += utf8ToCp437Lossy(utf16ToUtf8(units));
+    units.clear();
+  };
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    if (unit == 0xFFFF) {
+      flush();
+      text.push_back('/');
+    } else {
+      units.push_back(unit);
+    }
+  }
+  flush();
+  return text;
 }
 
 struct Entry {

@@ -71,6 +71,10 @@ bool listZoo(Source& source, const MemberSink& sink) {
     if (e.size() < kFixedEntrySize || e.u32(0) != kTag) break;
     const int64_t next = e.u32(kNext);
     if (next == 0) break;  // the closing entry of the list
+    // An entry cut short by the file's end is not listed.
+    if (e.u8(kType) == 2 && (e.size() < kVarPart ||
+                             (e.u16(kVarLength) <= kMaxVarPart && !e.has(kVarPart, e.u16(kVarLength)))))
+      break;
     if (e.u8(kDeleted) == 0) {
       Member m;
       m.name = storedPath(e);
