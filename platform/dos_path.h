@@ -17,7 +17,8 @@
 
 namespace platform {
 
-// The host path that a DOS-form path names (absolute, or relative to the current directory).
+// The host path that a DOS-form path names (one from the root, or one relative to the current
+// directory).
 // Components that do not exist are kept as typed, so the result can name a file to create.
 // The result is absolute; "." and ".." are applied to the names, and ".." at the root stays there.
 // Throws RunError 76 when a drive other than C: is named, 64 for an empty path or a name with a
