@@ -1,0 +1,167 @@
+// The forms application: the loaded forms, the event loop, the screen and the boxes.
+//
+//   forms::Application app(display, clock);            // (optionally a FileSystem for the lists)
+//   MyFrame frame(app);  MyMenuForm main(app);          // long-lived form modules
+//   frame.load(); main.show();
+//   while (app.dispatch() > 1) { ... idle work ... }
+//
+// dispatch() runs the handlers of every pending input event, draws the screen, and returns the
+// number of loaded forms; when nothing is pending it first waits up to 50 ms for input, so an
+// idle program uses no CPU and its loop still turns several times a second. Modal forms and the
+// message and input boxes run the same loop nested inside the handler that opened them, and
+// only the modal form answers meanwhile.
+//
+// Run-time errors are platform::RunError exceptions; one that a handler does not catch leaves
+// dispatch() (or the modal call) and reaches the program's own handler. See failure_policies.h.
+//
+// Keyboard: Tab and Shift+Tab follow the tab order, Alt+letter presses the control (or opens
+// the menu title) with that access key, Enter presses the focused button or else the default
+// button, Esc the cancel button, F10 (and Alt alone, key code 18, where the terminal reports it)
+// opens the menu bar, and menu shortcuts click their items. Mouse: a press focuses and a release
+// over the same control clicks; a second press within 400 ms on the same cell is a double-click
+// (timed with the injected clock). The wheel scrolls lists.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clock.h"
+#include "display.h"
+#include "display_settings.h"
+#include "form.h"
+
+namespace forms {
+
+class Control;
+class Menu;
+class FileSystem;
+
+// Message-box type codes: buttons in the low bits, default button in bits 8-9.
+namespace mb {
+inline constexpr int OkOnly = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5;
+inline constexpr int DefaultButton2 = 256, DefaultButton3 = 512;
+// Results.
+inline constexpr int Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7;
+}  // namespace mb
+
+class Application {
+ public:
+  Application(Display& display, const platform::Clock& clock, FileSystem* fileSystem = nullptr);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Loads a form: restores its design values, runs its load handler. Loading a loaded form
+  // does nothing. A child form loads the frame first. Returns whether the form is loaded
+  // afterwards (a load handler may unload its own form).
+  bool load(Form& form);
+  // Unloads a form through its unload handler; false when the handler refused. The frame first
+  // unloads its child forms, each through its own handler, and stays when any of them refuses.
+  // Unloading a form that is not loaded does nothing and returns true.
+  bool unload(Form& form);
+  void show(Form& form);
+  void hide(Form& form);
+  // Shows the form modally: returns once it is hidden or unloaded.
+  void showModal(Form& form);
+  // Brings a shown form to the front and makes it the one that takes the keys.
+  void activate(Form& form);
+
+  // One turn of the event loop (see above); the number of loaded forms.
+  int dispatch();
+  int formCount() const;
+  const std::vector<Form*>& loadedForms() const { return forms_; }
+  Form* findForm(std::string_view name) const;
+  // The form that takes the keys now.
+  Form* activeForm() const;
+  Form* frame() const;
+
+  // Modal message box: text (CR LF breaks lines), type (see mb), title (empty: the default
+  // title). Returns the pressed button's result; Esc answers Cancel, or OK in a box without
+  // Cancel. Its buttons answer to their letters (Y, N, ...) with or without Alt.
+  int messageBox(std::string_view text, int type = 0, std::string_view title = {});
+  // Modal input box: returns the confirmed text, or "" when cancelled.
+  std::string inputBox(std::string_view prompt, std::string_view title = {}, std::string_view defaultText = {});
+  void setDefaultTitle(std::string title) { defaultTitle_ = std::move(title); }
+  const std::string& defaultTitle() const { return defaultTitle_; }
+
+  // Hides the whole forms screen (the plain text screen shows) and shows it again.
+  void hideScreen();
+  void showScreen();
+  bool screenHidden() const { return display_->suspended(); }
+
+  int displaySetting(int index) const { return settings_.get(index); }
+  void setDisplaySetting(int index, int value) { settings_.set(index, value); }
+  const DisplaySettings& settings() const { return settings_; }
+
+  // Composes the screen and presents it now.
+  void refresh();
+  // The screen as last composed.
+  const ScreenImage& screen() const { return image_; }
+
+  const platform::Clock& clock() const { return *clock_; }
+  // The file system of the drive, directory and file lists; throws RunError 68 when none.
+  FileSystem& fileSystem() const;
+
+  // The time within which a second press on the same cell is a double-click.
+  static constexpr long long kDoubleClickMs = 400;
+  // How long an idle dispatch waits for input.
+  static constexpr int kIdleWaitMs = 50;
+
+  // Handles one input event as the loop does (tests and the loop itself).
+  void handleInput(const InputEvent& event);
+  // --- Used by forms. ---
+  void forget(Form& form);
+  Form* menuBarForm() const;
+  bool menuOpen() const { return menu_.open; }
+
+ private:
+  struct MenuState {
+    bool open = false;
+    Form* owner = nullptr;
+    int title = 0;
+    int item = -1;
+  };
+  struct MouseState {
+    Control* captured = nullptr;
+    Form* capturedForm = nullptr;
+    long long lastPressMs = -1000000;
+    int lastRow = -1, lastCol = -1;
+    bool doubleClick = false;
+  };
+
+  void compose();
+  void drawMenuBar(Canvas& screen, const Form& owner, int row) const;
+  void drawMenuDrop(Canvas& screen) const;
+  int menuBarRow(const Form& owner) const;
+  std::vector<int> menuTitleColumns(const Form& owner) const;
+  Rect menuDropRect() const;
+  void handleKey(const KeyInput& k);
+  void handleMouse(const MouseInput& m);
+  bool handleMenuKey(const KeyInput& k);
+  bool handleMenuMouse(const MouseInput& m);
+  void openMenu(Form& owner, int title);
+  void closeMenu() { menu_ = MenuState{}; }
+  void moveMenuItem(int step);
+  bool tryShortcut(const KeyInput& k);
+  bool tryAccessKey(Form& form, char letter);
+  Form* formAt(int row, int col) const;
+  Control* controlAt(Form& form, int row, int col) const;
+  void runModalLoop(Form& form);
+  bool pollAndHandle(std::chrono::milliseconds wait);
+  std::vector<Form*> drawOrder() const;
+
+  Display* display_;
+  const platform::Clock* clock_;
+  FileSystem* fileSystem_;
+  DisplaySettings settings_;
+  std::vector<Form*> forms_;  // loaded forms, back to front
+  std::vector<Form*> modal_;  // the modal stack
+  MenuState menu_;
+  MouseState mouse_;
+  ScreenImage image_;
+  std::string defaultTitle_ = "Kestrel";
+};
+
+}  // namespace forms

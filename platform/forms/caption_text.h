@@ -1,0 +1,34 @@
+// Caption text: access-key marks and line breaks.
+//
+// A caption marks its access key with "&" before the letter; "&&" shows one "&". Multi-line
+// captions break lines at carriage return + line feed (a lone CR or LF breaks too).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace forms {
+
+struct ShownCaption {
+  std::string text;     // what is drawn, without the marks
+  int accessIndex = -1; // index into text of the access-key letter, -1 for none
+};
+
+// The caption as drawn. With `marks` false the "&" are shown as they stand.
+ShownCaption showCaption(std::string_view caption, bool marks = true);
+
+// The access key of a caption in upper case, 0 for none.
+char accessKeyOf(std::string_view caption);
+
+// The lines of a text broken at CR LF.
+std::vector<std::string> splitLines(std::string_view text);
+
+// A line broken into pieces of at most `width` characters, at the last blank that fits where
+// there is one, else hard at the width. An empty line gives one empty piece.
+std::vector<std::string> wrapLine(std::string_view line, int width);
+
+// Upper case of a to z only.
+std::string upperAscii(std::string_view s);
+
+}  // namespace forms
