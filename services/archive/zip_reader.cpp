@@ -22,6 +22,7 @@ constexpr uint32_t kZip64Locator = 0x07064b50;
 constexpr uint32_t kDataDescriptor = 0x08074b50;
 constexpr uint16_t kUtf8NameFlag = 0x0800;
 constexpr uint16_t kDescriptorFlag = 0x0008;
+constexpr uint8_t kUnknownHost = 255;  // local headers do not say which host made them
 
 struct Directory {
   int64_t start = 0;   // where the first central header lies in this file
@@ -88,11 +89,15 @@ bool applyExtraTime(std::span<const uint8_t> extra, Member& member) {
   return false;
 }
 
+// Hosts whose names are in an OEM code page (MS-DOS, OS/2, NTFS, VFAT): their bytes are kept as
+// code page 437. Others (Unix above all) write the bytes of their locale, nowadays UTF-8.
+bool hasOemNames(uint8_t host) { return host == 0 || host == 6 || host == 11 || host == 14; }
+
 // A directory: its name ends in "/", or its attributes say so (the MS-DOS directory bit from
 // hosts with FAT-style attributes, the Unix file type from Unix hosts).
 bool isDirectory(uint8_t host, uint32_t attributes) {
   if (host == 3) return ((attributes >> 16) & 0170000) == 0040000;
-  if (host == 0 || host == 6 || host == 11 || host == 14) return (attributes & 0x10) != 0;
+  if (hasOemNames(host)) return (attributes & 0x10) != 0;
   return false;
 }
 
@@ -125,10 +130,12 @@ std::optional<std::string> unicodePath(std::span<const uint8_t> extra, std::span
   return std::nullopt;
 }
 
-std::string memberName(uint16_t flags, std::span<const uint8_t> rawName, std::span<const uint8_t> extra) {
+std::string memberName(uint16_t flags, uint8_t host, std::span<const uint8_t> rawName,
+                       std::span<const uint8_t> extra) {
   if (auto unicode = unicodePath(extra, rawName)) return utf8ToCp437Lossy(*unicode);
   std::string raw(rawName.begin(), rawName.end());
   if ((flags & kUtf8NameFlag) != 0) return utf8ToCp437Lossy(raw);
+  if (!hasOemNames(host)) return unknownNameToCp437(raw);
   return raw;
 }
 
@@ -223,7 +230,7 @@ void listCentral(ByteWindow& window, const Directory& directory, const MemberSin
     auto extra = rest.subspan(nameLength, extraLength);
     applyZip64Extra(extra, member, size32, packed32, nullptr, 0);
     applyExtraTime(extra, member);
-    member.name = memberName(flags, rawName, extra);
+    member.name = memberName(flags, fixed[5], rawName, extra);
     if (isDirectory(fixed[5], le32(fixed, 38)) && (member.name.empty() || member.name.back() != '/')) {
       member.name += '/';
     }
@@ -291,7 +298,7 @@ void listLocal(ByteWindow& window, const MemberSink& sink) {
     const bool zip64 = hasZip64Extra(extra);
     applyZip64Extra(extra, member, size32, packed32, nullptr, 0);
     applyExtraTime(extra, member);
-    member.name = memberName(flags, rawName, extra);
+    member.name = memberName(flags, kUnknownHost, rawName, extra);
     const int64_t dataStart = at + 30 + static_cast<int64_t>(variable);
     int64_t next = 0;
     if ((flags & kDescriptorFlag) != 0 && member.compressed == 0) {
