@@ -115,6 +115,7 @@ TEST_F(ClocksetProgram, PartNotGivenKeepsTheFilesOwnValue) {
   const Case cases[] = {
       {"/T:23:59:58", "05-06-1990 23:59:58", utc(1990, 5, 6, 23, 59, 58)},
       {"/D:02-29-1996", "02-29-1996 07:08:10", utc(1996, 2, 29, 7, 8, 10)},
+      {"/D:11-01-94", "11-01-1994 07:08:10", utc(1994, 11, 1, 7, 8, 10)},  // the services widen the year
       {"/D:", "*** Not Changed ***", kOld},
   };
   for (const auto& c : cases) {
