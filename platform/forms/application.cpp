@@ -261,7 +261,7 @@ Control* Application::controlAt(Form& form, int row, int col) const {
 
 std::vector<int> Application::menuTitleColumns(const Form& owner) const {
   std::vector<int> cols;
-  int col = owner.kind() == FormKind::Frame || owner.kind() == FormKind::TopLevel ? 1 : 1;
+  int col = 0;
   for (const Menu* m : owner.menus()) {
     cols.push_back(col);
     if (m->visible()) col += static_cast<int>(showCaption(m->label()).text.size()) + 2;

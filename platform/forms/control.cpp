@@ -91,10 +91,14 @@ void Control::accessKeyPressed() {
     setFocus();
     return;
   }
+  // The order is by tab index, then by creation, as the tab key goes.
   const std::vector<Control*>& all = form_->controls();
+  auto rank = [&](const Control* c) {
+    return std::pair<int, long>(c->tabIndex(), std::find(all.begin(), all.end(), c) - all.begin());
+  };
   Control* best = nullptr;
   for (Control* c : all)
-    if (c != this && c->canFocus() && c->tabIndex() > tabIndex() && (!best || c->tabIndex() < best->tabIndex())) best = c;
+    if (c != this && c->canFocus() && rank(c) > rank(this) && (!best || rank(c) < rank(best))) best = c;
   if (best) best->setFocus();
 }
 
