@@ -130,6 +130,9 @@ void listRar4(ByteWindow& window, const MemberSink& sink) {
         name = utf8ToCp437Lossy(utf16ToUtf8(decodeRarUnicode(rawName.subspan(0, zero), rawName.subspan(zero + 1))));
       } else if ((flags & kFileUnicode) != 0) {
         name = utf8ToCp437Lossy(std::string(rawName.begin(), rawName.end()));
+      } else if (header[15] >= 3) {
+        // Unix and later hosts store the bytes of their locale, nowadays UTF-8.
+        name = unknownNameToCp437(std::string(rawName.begin(), rawName.end()));
       } else {
         name.assign(rawName.begin(), rawName.end());
       }
