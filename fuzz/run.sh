@@ -32,9 +32,9 @@ format_of() {
     526172211a07*) echo rar; return ;;
     1f8b*|425a68*|fd377a585a00*|1f9d*) echo tar; return ;;
     1a0[1-9]*|1a0a*|1a0b*) echo arc; return ;;
+    5a4f4f20*) echo zoo; return ;;
+    ????2d6c68*|????2d6c7a*) echo lzh; return ;;
   esac
-  [ "$(head -c 20 "$f" | tail -c 3)" = "Zoo" ] && { echo zoo; return; }
-  [ "$(head -c 7 "$f" | tail -c 5 | head -c 3)" = "-lh" ] && { echo lzh; return; }
   case $f in
     *.arj) echo arj ;; *.lzh|*.lha) echo lzh ;; *.arc|*.pak) echo arc ;; *.zoo) echo zoo ;;
     *.zip|*_sfx) echo zip ;; *.7z) echo sevenzip ;; *.rar) echo rar ;;
