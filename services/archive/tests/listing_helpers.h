@@ -18,7 +18,7 @@
 #include "archive_listing.h"
 #include "file_source.h"
 
-namespace kestrun::archive::testing {
+namespace kestrun::archive::main_tests {
 
 // One listed member in comparable form; the stamp as YYYY-MM-DDTHH:MM:SS.
 struct Listed {
@@ -152,4 +152,4 @@ class TempDir {
   std::string path_;
 };
 
-}  // namespace kestrun::archive::testing
+}  // namespace kestrun::archive::main_tests

@@ -10,7 +10,7 @@
 #include "listing_helpers.h"
 #include "member_text.h"
 
-namespace kestrun::archive::testing {
+namespace kestrun::archive::main_tests {
 namespace {
 
 const std::string kCorpus = KESTREL_ARCHIVE_CORPUS;
@@ -204,4 +204,4 @@ TEST(MainFormatsCorpus, EveryFileListsAsTheTruthSays) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::testing
+}  // namespace kestrun::archive::main_tests

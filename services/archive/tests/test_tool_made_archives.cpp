@@ -8,7 +8,7 @@
 #include "listing_helpers.h"
 #include "member_text.h"
 
-namespace kestrun::archive::testing {
+namespace kestrun::archive::main_tests {
 namespace {
 
 // The inputs: odd names (blanks, accented letters, a character code page 437 lacks, a name
@@ -184,4 +184,4 @@ TEST_F(ToolMadeArchives, GzipOfAFileMatches7zAndEveryMemberIsListed) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::testing
+}  // namespace kestrun::archive::main_tests

@@ -1,0 +1,132 @@
+// The Archive... services of kestrun as the viewer calls them: DOS-form paths, one listing at a
+// time, masks, names returned whole.
+#include <gtest/gtest.h>
+
+#include "dos_path.h"
+#include "kestrun.h"
+#include "listing_helpers.h"
+
+namespace kestrun::archive::main_tests {
+namespace {
+
+std::vector<std::string> namesListed(const std::string& hostPath, const std::string& mask, int16_t* first = nullptr) {
+  std::vector<std::string> names;
+  int16_t status = 0;
+  ArchiveFindFirst(platform::dosPathOf(hostPath), mask, status);
+  if (first != nullptr) *first = status;
+  while (status == 0) {
+    std::string text;
+    int16_t length = 0;
+    ArchiveEntryName(text, length);
+    names.push_back(text.substr(0, static_cast<std::size_t>(length)));
+    ArchiveFindNext(status);
+  }
+  ArchiveClose();
+  return names;
+}
+
+class ArchiveServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    useUtc();
+    if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+    dir_.write("in/a.txt", "a", "2000-01-01 00:00:00");
+    dir_.write("in/b.dat", "bb", "2000-01-01 00:00:00");
+    dir_.write("in/C.TXT", "ccc", "2000-01-01 00:00:00");
+    dir_.write("in/" + longName_, "long", "2000-01-01 00:00:00");
+    int status = 0;
+    run("cd " + quoted(dir_ / "in") + " && zip -q ../four.zip a.txt b.dat C.TXT " + longName_, &status);
+    ASSERT_EQ(status, 0);
+    dir_.write("text.txt", "This is no archive at all.\n", "2000-01-01 00:00:00");
+  }
+  void TearDown() override { ArchiveClose(); }
+
+  TempDir dir_;
+  const std::string longName_ = std::string(100, 'L') + "-last-nineteen!.bin";
+};
+
+TEST_F(ArchiveServices, MasksSelectMembersWithoutRegardToCase) {
+  EXPECT_EQ(namesListed(dir_ / "four.zip", "*.*").size(), 4u);
+  EXPECT_EQ(namesListed(dir_ / "four.zip", "*.txt"), (std::vector<std::string>{"a.txt", "C.TXT"}));
+  EXPECT_EQ(namesListed(dir_ / "four.zip", "?.DAT"), (std::vector<std::string>{"b.dat"}));
+  int16_t first = 0;
+  EXPECT_TRUE(namesListed(dir_ / "four.zip", "*.none", &first).empty());
+  EXPECT_NE(first, 0);
+}
+
+TEST_F(ArchiveServices, NamesAreBlankFilledToEightyOrReturnedWhole) {
+  int16_t status = 1;
+  ArchiveFindFirst(platform::dosPathOf(dir_ / "four.zip"), "*.*", status);
+  ASSERT_EQ(status, 0);
+  std::string text;
+  int16_t length = 0;
+  ArchiveEntryName(text, length);
+  EXPECT_EQ(length, 5);
+  EXPECT_EQ(text, "a.txt" + std::string(75, ' '));
+  for (int i = 0; i < 3; ++i) ArchiveFindNext(status);
+  ASSERT_EQ(status, 0);
+  ArchiveEntryName(text, length);
+  ASSERT_EQ(static_cast<std::size_t>(length), longName_.size());
+  EXPECT_EQ(text, longName_);
+  EXPECT_EQ(text.substr(text.size() - 19), "-last-nineteen!.bin");
+  uint32_t crc = 0;
+  int64_t size = 0, packed = 0;
+  ArchiveEntryCrc(crc);
+  ArchiveEntrySizes(size, packed);
+  EXPECT_EQ(size, 4);
+  EXPECT_EQ(crc, 0x3B97A968u);  // CRC-32 of "long"
+}
+
+TEST_F(ArchiveServices, NothingCurrentGivesNonZeroStatusAndZeros) {
+  for (const std::string& path : {dir_ / "missing.zip", dir_ / "text.txt", dir_.path()}) {
+    SCOPED_TRACE(path);
+    int16_t status = 0;
+    ArchiveFindFirst(platform::dosPathOf(path), "*.*", status);
+    EXPECT_NE(status, 0);
+    int16_t month = 9, day = 9, year = 9;
+    ArchiveEntryDate(month, day, year);
+    EXPECT_EQ(month + day + year, 0);
+    uint32_t crc = 7;
+    ArchiveEntryCrc(crc);
+    EXPECT_EQ(crc, 0u);
+    ArchiveFindNext(status);
+    EXPECT_NE(status, 0);
+    ArchiveClose();
+  }
+  int16_t status = 0;
+  ArchiveFindFirst("Q:\\NO\\SUCH.ZIP", "*.*", status);  // a drive the suite does not offer
+  EXPECT_NE(status, 0);
+}
+
+TEST_F(ArchiveServices, CloseIsHarmlessAndEndsTheListing) {
+  ArchiveClose();  // without a listing
+  int16_t status = 1;
+  ArchiveFindFirst(platform::dosPathOf(dir_ / "four.zip"), "*.*", status);
+  ASSERT_EQ(status, 0);
+  ArchiveClose();
+  ArchiveClose();  // twice
+  std::string text;
+  int16_t length = 3;
+  ArchiveEntryName(text, length);
+  EXPECT_EQ(length, 0);
+  ArchiveFindNext(status);
+  EXPECT_NE(status, 0);
+  // The end stays the end.
+  ArchiveFindFirst(platform::dosPathOf(dir_ / "four.zip"), "B.*", status);
+  ASSERT_EQ(status, 0);
+  ArchiveFindNext(status);
+  EXPECT_NE(status, 0);
+  ArchiveFindNext(status);
+  EXPECT_NE(status, 0);
+}
+
+TEST_F(ArchiveServices, ABareCompressedStreamIsNamedAfterTheArchive) {
+  if (!haveTool("xz")) GTEST_SKIP() << "xz is not installed";
+  int status = 0;
+  run("cd " + quoted(dir_.path()) + " && xz -c text.txt > notes.txt.xz", &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(namesListed(dir_ / "notes.txt.xz", "*.*"), (std::vector<std::string>{"notes.txt"}));
+}
+
+}  // namespace
+}  // namespace kestrun::archive::main_tests
