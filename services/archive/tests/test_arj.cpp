@@ -108,10 +108,10 @@ TEST_F(ArjTest, SelfExtractorStubAndOtherFormats) {
   const auto archive = makeArchive("-m0");
   if (archive.empty()) GTEST_SKIP() << "arj is not installed";
   const auto bytes = readFile(archive);
-  std::vector<uint8_t> withStub(5000, 0x90);
+  std::vector<uint8_t> withStub(5000 + bytes.size(), 0x90);
   withStub[100] = 0x60;  // a stray header id inside the stub fails its checks
   withStub[101] = 0xEA;
-  withStub.insert(withStub.end(), bytes.begin(), bytes.end());
+  std::copy(bytes.begin(), bytes.end(), withStub.begin() + 5000);
   EXPECT_EQ(listBytes(listArj, withStub).members.size(), 3u);
 
   EXPECT_FALSE(listBytes(listArj, {}).recognised);
