@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -45,6 +46,17 @@ bool isString(const char* s) { return s != nullptr && s != reinterpret_cast<cons
 std::string capability(const char* name) {
   const char* s = tigetstr(name);
   return isString(s) ? std::string(s) : std::string();
+}
+
+// Bytes for the terminal that ncurses knows nothing of, after everything ncurses has sent.
+void sendRaw(std::string_view bytes) {
+  std::fflush(stdout);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 bool localeIsUtf8() {
@@ -132,7 +144,6 @@ NcursesDisplay::Impl::Impl() {
   if (kmous.starts_with("\x1b[") && mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) != 0) {
     mouse = true;
     mouseinterval(0);
-    putp(kMotionOn);
   }
 
   setUpKeys();
@@ -147,6 +158,7 @@ NcursesDisplay::Impl::Impl() {
   guard->setActive(true);
 
   draw(true);
+  if (mouse) sendRaw(kMotionOn);
 }
 
 NcursesDisplay::Impl::~Impl() {
@@ -242,7 +254,7 @@ void NcursesDisplay::Impl::placeCursor() {
 }
 
 void NcursesDisplay::Impl::leaveScreen() {
-  if (mouse) putp(kMotionOff);
+  if (mouse) sendRaw(kMotionOff);
   endwin();
   guard->setActive(false);
   suspended = true;
@@ -253,13 +265,11 @@ void NcursesDisplay::Impl::enterScreen() {
   std::fflush(stderr);
   guard->setActive(true);
   suspended = false;
-  if (mouse) {
-    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-    putp(kMotionOn);
-  }
+  if (mouse) mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
   cursorShown = -1;
   clearok(curscr, TRUE);
   draw(true);
+  if (mouse) sendRaw(kMotionOn);
 }
 
 void NcursesDisplay::Impl::serviceSignals() {
@@ -339,10 +349,11 @@ std::optional<InputEvent> NcursesDisplay::Impl::readMouse() {
     if (at) return make(MouseAction::WheelDown, 0, *at);
     return std::nullopt;
   }
-  const std::array<std::array<mmask_t, 3>, 3> buttons{{
-      {BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED},
-      {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED},
-      {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED},
+  // Pressed, released, clicked, double-clicked, triple-clicked.
+  const std::array<std::array<mmask_t, 5>, 3> buttons{{
+      {BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, BUTTON1_DOUBLE_CLICKED, BUTTON1_TRIPLE_CLICKED},
+      {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, BUTTON3_DOUBLE_CLICKED, BUTTON3_TRIPLE_CLICKED},
+      {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED, BUTTON2_DOUBLE_CLICKED, BUTTON2_TRIPLE_CLICKED},
   }};
   // The PC numbers the buttons left 1, right 2, middle 3; ncurses left 1, middle 2, right 3.
   for (int i = 0; i < 3; ++i) {
@@ -354,15 +365,22 @@ std::optional<InputEvent> NcursesDisplay::Impl::readMouse() {
       return make(MouseAction::Press, button, *at);
     }
     if (state & masks[1]) {
-      // A release outside the screen still ends a drag: at the nearest cell.
-      const auto near = layout.toScreenClamped(event.y, event.x);
-      if (heldButton == button) heldButton = 0;
+      // A release outside the screen still ends a drag that began on it: at the nearest cell.
+      const bool held = heldButton == button;
+      if (held) heldButton = 0;
+      const auto near = held ? layout.toScreenClamped(event.y, event.x) : at;
       if (!near) return std::nullopt;
       return make(MouseAction::Release, button, *near);
     }
-    if (state & masks[2]) {
+    // ncurses joins presses and releases that arrive together into clicks, even with no click
+    // interval: they are taken apart again, as the toolkit times double-clicks itself.
+    for (int clicks = 1; clicks <= 3; ++clicks) {
+      if (!(state & masks[static_cast<std::size_t>(clicks + 1)])) continue;
       if (!at) return std::nullopt;
-      pending.push_back(make(MouseAction::Release, button, *at));
+      for (int n = 0; n < clicks; ++n) {
+        if (n > 0) pending.push_back(make(MouseAction::Press, button, *at));
+        pending.push_back(make(MouseAction::Release, button, *at));
+      }
       return make(MouseAction::Press, button, *at);
     }
   }

@@ -1,0 +1,107 @@
+#include "file_list.h"
+
+#include <algorithm>
+
+#include "application.h"
+#include "caption_text.h"
+#include "file_system.h"
+#include "run_error.h"
+
+namespace forms {
+
+FileList::FileList(Form& form, std::string name, Rect rect, int tabIndex, std::string pattern)
+    : ListBox(form, std::move(name), rect, tabIndex), pattern_(std::move(pattern)) {}
+
+FileList::FileList(Control& container, std::string name, Rect rect, int tabIndex, std::string pattern)
+    : ListBox(container, std::move(name), rect, tabIndex), pattern_(std::move(pattern)) {}
+
+namespace {
+std::vector<std::string> sortedFiles(FileSystem& fs, const std::string& path, const std::string& pattern) {
+  std::vector<std::string> names = fs.files(path, pattern.empty() ? "*.*" : pattern);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+void FileList::ensureFilled() const {
+  if (!path_.empty()) return;
+  auto* self = const_cast<FileList*>(this);
+  FileSystem& fs = app().fileSystem();
+  std::string cur = fs.currentDirectory('C');
+  self->replaceItems(sortedFiles(fs, cur, pattern_), -1);
+  self->path_ = cur;
+}
+
+std::string FileList::path() const {
+  ensureFilled();
+  return path_;
+}
+
+void FileList::setPath(const std::string& typed) {
+  FileSystem& fs = app().fileSystem();
+  std::string old = path();
+  std::string resolved = fs.resolve(old, typed);
+  std::vector<std::string> names = sortedFiles(fs, resolved, pattern_);  // throws when missing
+  path_ = resolved;
+  replaceItems(std::move(names), -1);
+  if (resolved != old) raise(onPathChange);
+}
+
+void FileList::setPattern(const std::string& pattern) {
+  if (pattern == pattern_) return;
+  pattern_ = pattern;
+  if (!path_.empty()) refreshList();
+  raise(onPatternChange);
+}
+
+void FileList::refreshList() {
+  std::string p = path();
+  replaceItems(sortedFiles(app().fileSystem(), p, pattern_), -1);
+}
+
+void FileList::applyFileName(const std::string& typedIn) {
+  std::string typed = typedIn;
+  while (!typed.empty() && typed.front() == ' ') typed.erase(0, 1);
+  while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+  SplitName parts = splitFileName(typed);
+  if (!parts.directory.empty()) setPath(parts.directory);
+  if (parts.name.empty()) return;
+  if (hasWildcard(parts.name)) {
+    setPattern(parts.name);
+    return;
+  }
+  std::string wanted = upperAscii(parts.name);
+  for (int i = 0; i < listCount(); ++i)
+    if (upperAscii(list(i)) == wanted) {
+      setListIndex(i);
+      raise(onDblClick);
+      return;
+    }
+}
+
+void FileList::draw(Canvas& canvas, const DrawContext& ctx) const {
+  try {
+    ensureFilled();
+  } catch (const platform::RunError&) {
+  }
+  ListBox::draw(canvas, ctx);
+}
+
+void FileList::saveDesign() {
+  ListBox::saveDesign();
+  designPattern_ = pattern_;
+  restoreDesign();
+}
+
+void FileList::restoreDesign() {
+  ListBox::restoreDesign();
+  pattern_ = designPattern_;
+  path_.clear();
+  // A loaded list shows the current directory at once; one that cannot be read stays empty.
+  try {
+    ensureFilled();
+  } catch (const platform::RunError&) {
+  }
+}
+
+}  // namespace forms

@@ -1,0 +1,49 @@
+// A file list: the files of one directory (its path) whose names match a pattern, sorted by
+// name, with a selected file name. Setting the path or the pattern to another value refills the
+// list and raises the path change or pattern change event. A click selects (click event), a
+// double-click raises double-click.
+//
+// applyFileName() takes a name as typed into a file dialog: a drive or directory part becomes
+// the new path; a name with "*" or "?" becomes the new pattern; a name of a file in the list is
+// selected (click) and chosen (double-click).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "list_box.h"
+
+namespace forms {
+
+class FileList : public ListBox {
+ public:
+  FileList(Form& form, std::string name, Rect rect, int tabIndex, std::string pattern = "*.*");
+  FileList(Control& container, std::string name, Rect rect, int tabIndex, std::string pattern = "*.*");
+
+  // The directory; before any is set, the current directory of the file system.
+  std::string path() const;
+  // Throws RunError 76 for a directory that does not exist, keeping the old path and list.
+  void setPath(const std::string& typed);
+  const std::string& pattern() const { return pattern_; }
+  void setPattern(const std::string& pattern);
+  // The selected file name, "" when none.
+  std::string fileName() const { return text(); }
+  void applyFileName(const std::string& typed);
+  // Reads the directory again.
+  void refreshList();
+
+  std::function<void()> onPathChange;
+  std::function<void()> onPatternChange;
+
+  void draw(Canvas& canvas, const DrawContext& ctx) const override;
+  void saveDesign() override;
+  void restoreDesign() override;
+
+ private:
+  void ensureFilled() const;
+  std::string path_;
+  std::string pattern_;
+  std::string designPattern_;
+};
+
+}  // namespace forms

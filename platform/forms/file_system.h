@@ -1,0 +1,43 @@
+// What the drive, directory and file lists ask of the file system, behind an interface so tests
+// can give them a fake tree. Paths are in the suite's DOS form: a drive letter, a colon, "\"
+// between directories, the root written "C:\" (any other directory has no trailing "\"),
+// upper-case names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace forms {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // The drive letters there are ('C').
+  virtual std::vector<char> drives() const = 0;
+  // The current directory of a drive; throws RunError 68 for a drive that is not there.
+  virtual std::string currentDirectory(char drive) const = 0;
+  // The names of the subdirectories of a directory; throws RunError 76 when it does not exist.
+  virtual std::vector<std::string> directories(const std::string& path) const = 0;
+  // The names of the files of a directory that match a pattern ("*" and "?"); throws RunError
+  // 76 when the directory does not exist.
+  virtual std::vector<std::string> files(const std::string& path, const std::string& pattern) const = 0;
+
+  // A typed directory (absolute, drive-relative or relative, with "." and "..") resolved
+  // against `base`, in DOS form; it is not checked here that it exists. A drive without a path
+  // ("D:") means that drive's current directory.
+  std::string resolve(const std::string& base, const std::string& typed) const;
+};
+
+// The drive letter of a DOS-form path ('C' for "C:\X"), 0 when it names none.
+char driveOf(const std::string& path);
+// A typed file name split into its drive-and-directory part ("C:\DIR\", "..\", "D:") and the
+// name after it.
+struct SplitName {
+  std::string directory;
+  std::string name;
+};
+SplitName splitFileName(const std::string& typed);
+// Does the name hold "*" or "?"?
+bool hasWildcard(const std::string& name);
+
+}  // namespace forms
