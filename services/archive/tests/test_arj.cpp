@@ -33,16 +33,19 @@ class ArjTest : public ::testing::Test {
 };
 
 // Offset of the n-th header (0 = main header) of an intact archive.
+std::size_t le16(const std::vector<uint8_t>& a, std::size_t at) {
+  return static_cast<std::size_t>(a[at]) | (static_cast<std::size_t>(a[at + 1]) << 8);
+}
+
 std::size_t headerOffset(const std::vector<uint8_t>& a, int n) {
   std::size_t pos = kMainHeaderAt;
   for (int i = 0; i < n; ++i) {
-    const std::size_t basic = a[pos + 2] | (a[pos + 3] << 8);
+    const std::size_t basic = le16(a, pos + 2);
     std::size_t next = pos + 4 + basic + 4;
-    while ((a[next] | (a[next + 1] << 8)) != 0) next += 2u + (a[next] | (a[next + 1] << 8)) + 4u;
+    while (le16(a, next) != 0) next += 2u + le16(a, next) + 4u;
     next += 2;
     const bool isMain = i == 0;
-    const uint32_t compressed = isMain ? 0u : static_cast<uint32_t>(a[pos + 16] | (a[pos + 17] << 8) |
-                                                                   (a[pos + 18] << 16) | (a[pos + 19] << 24));
+    const std::size_t compressed = isMain ? 0u : le16(a, pos + 16) | (le16(a, pos + 18) << 16);
     pos = next + compressed;
   }
   return pos;
@@ -51,7 +54,7 @@ std::size_t headerOffset(const std::vector<uint8_t>& a, int n) {
 // Rewrites a basic-header byte and puts the header CRC right again.
 void patchHeader(std::vector<uint8_t>& a, std::size_t header, std::size_t field, std::vector<uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), a.begin() + static_cast<std::ptrdiff_t>(header + 4 + field));
-  const std::size_t basic = a[header + 2] | (a[header + 3] << 8);
+  const std::size_t basic = le16(a, header + 2);
   const auto crc = static_cast<uint32_t>(crc32(0UL, a.data() + header + 4, static_cast<uInt>(basic)));
   for (int i = 0; i < 4; ++i) a[header + 4 + basic + static_cast<std::size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
 }
