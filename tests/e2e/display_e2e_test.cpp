@@ -1,0 +1,302 @@
+// The ncurses display adapter in a real (pseudo-)terminal, driven through display_probe.
+#include <signal.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Terminal;
+namespace keys = e2e::keys;
+
+std::string probePath() { return e2e::binDir() + "/display_probe"; }
+
+// The probe numbers the events it lists; each test keeps count to wait for the next one.
+class Probe {
+ public:
+  explicit Probe(int rows = 25, int cols = 80) : t({probePath()}, rows, cols) {}
+
+  testing::AssertionResult started() {
+    // The corner marker is drawn last but for the cursor, which comes with the same update.
+    if (t.waitFor([](const Terminal& s) { return s.contains("Display probe") && s.contains("BR"); })) {
+      t.settle(20ms);
+      return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the probe did not show its screen:\n" << t.screenText();
+  }
+  // Waits for the next event to be listed as `text`.
+  testing::AssertionResult next(const std::string& text, std::chrono::milliseconds timeout = 5s) {
+    const std::string want = "#" + std::to_string(++count) + " " + text;
+    if (t.waitFor(want, timeout)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no \"" << want << "\" on the screen:\n" << t.screenText();
+  }
+
+  Terminal t;
+  int count = 0;
+};
+
+TEST(DisplayE2e, KeysArriveAsPcKeyCodes) {
+  Probe p;
+  ASSERT_TRUE(p.started());
+  const struct {
+    const char* name;
+    e2e::Key key;
+    const char* event;
+  } cases[] = {
+      {"Up", keys::Up, "key 38 shift 0 char 0"},
+      {"Down", keys::Down, "key 40 shift 0 char 0"},
+      {"Left", keys::Left, "key 37 shift 0 char 0"},
+      {"Right", keys::Right, "key 39 shift 0 char 0"},
+      {"PageUp", keys::PageUp, "key 33 shift 0 char 0"},
+      {"PageDown", keys::PageDown, "key 34 shift 0 char 0"},
+      {"Home", keys::Home, "key 36 shift 0 char 0"},
+      {"End", keys::End, "key 35 shift 0 char 0"},
+      {"Insert", keys::Insert, "key 45 shift 0 char 0"},
+      {"Delete", keys::Delete, "key 46 shift 0 char 0"},
+      {"F1", keys::F1, "key 112 shift 0 char 0"},
+      {"F10", keys::F10, "key 121 shift 0 char 0"},
+      {"F12", keys::F(12), "key 123 shift 0 char 0"},
+      {"Ctrl+F4", keys::CtrlF4, "key 115 shift 2 char 0"},
+      {"Shift+F4", keys::shift(keys::F4), "key 115 shift 1 char 0"},
+      {"Alt+F4", keys::alt(keys::F4), "key 115 shift 4 char 0"},
+      {"Ctrl+F10", keys::ctrl(keys::F10), "key 121 shift 2 char 0"},
+      {"Ctrl+Up", keys::ctrl(keys::Up), "key 38 shift 2 char 0"},
+      {"Shift+Right", keys::shift(keys::Right), "key 39 shift 1 char 0"},
+      {"Alt+Home", keys::alt(keys::Home), "key 36 shift 4 char 0"},
+      {"Shift+PageDown", keys::shift(keys::PageDown), "key 34 shift 1 char 0"},
+      {"Tab", keys::Tab, "key 9 shift 0 char 9"},
+      {"Shift+Tab", keys::ShiftTab, "key 9 shift 1 char 0"},
+      {"Enter", keys::Enter, "key 13 shift 0 char 13"},
+      {"Backspace", keys::Backspace, "key 8 shift 0 char 8"},
+      {"Alt+X", keys::alt('x'), "key 88 shift 4 char 0"},
+      {"Alt+Shift+X", keys::alt('X'), "key 88 shift 5 char 0"},
+      {"Ctrl+B", keys::ctrl('b'), "key 66 shift 2 char 0"},
+      {"b", keys::ch(U'b'), "key 66 shift 0 char 98"},
+      {"B", keys::ch(U'B'), "key 66 shift 1 char 66"},
+      {"5", keys::ch(U'5'), "key 53 shift 0 char 53"},
+      {"e acute", keys::ch(U'\u00e9'), "key 0 shift 0 char 130"},
+      {"Esc", keys::Esc, "key 27 shift 0 char 27"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.t.send(c.key);
+    ASSERT_TRUE(p.next(c.event));
+  }
+  // A character that code page 437 lacks types nothing: the next event is the next key.
+  p.t.type("\u20ac");
+  p.t.send(keys::ch(U'b'));
+  EXPECT_TRUE(p.next("key 66 shift 0 char 98"));
+}
+
+TEST(DisplayE2e, EscAloneActsAtOnce) {
+  Probe p;
+  ASSERT_TRUE(p.started());
+  // Measured, not asserted: the machines running the tests are shared.
+  const auto start = std::chrono::steady_clock::now();
+  p.t.send(keys::Esc);
+  ASSERT_TRUE(p.next("key 27 shift 0 char 27"));
+  const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "Esc reported after " << ms << " ms\n";
+  RecordProperty("esc_latency_ms", std::to_string(ms));
+  // Esc followed at once by a key sequence is two keys, not an Alt combination.
+  p.t.send("\x1b\x1b[A");
+  EXPECT_TRUE(p.next("key 27 shift 0 char 27"));
+  EXPECT_TRUE(p.next("key 38 shift 0 char 0"));
+}
+
+TEST(DisplayE2e, MouseEventsInScreenCells) {
+  Probe p;
+  ASSERT_TRUE(p.started());
+  EXPECT_EQ(p.t.mouseMode(), 3) << "every move is reported";
+  // Moving to a cell is a move event of its own; the clicks there follow.
+  p.t.mouseMove(5, 20);
+  ASSERT_TRUE(p.next("mouse move button 0 at 5,20 shift 0"));
+  p.t.click(5, 20);
+  ASSERT_TRUE(p.next("mouse press button 1 at 5,20 shift 0"));
+  ASSERT_TRUE(p.next("mouse release button 1 at 5,20 shift 0"));
+  p.t.click(5, 20, 3);
+  ASSERT_TRUE(p.next("mouse press button 2 at 5,20 shift 0"));
+  ASSERT_TRUE(p.next("mouse release button 2 at 5,20 shift 0"));
+  p.t.click(5, 20, 2);
+  ASSERT_TRUE(p.next("mouse press button 3 at 5,20 shift 0"));
+  ASSERT_TRUE(p.next("mouse release button 3 at 5,20 shift 0"));
+  p.t.wheel(5, 20, true);
+  ASSERT_TRUE(p.next("mouse wheelup button 0 at 5,20 shift 0"));
+  p.t.wheel(5, 20, false);
+  ASSERT_TRUE(p.next("mouse wheeldown button 0 at 5,20 shift 0"));
+  p.t.mouseMove(24, 79);
+  ASSERT_TRUE(p.next("mouse move button 0 at 24,79 shift 0"));
+  // A double-click is two presses, each reported at once (the toolkit times them itself).
+  p.t.doubleClick(24, 79);
+  ASSERT_TRUE(p.next("mouse press button 1 at 24,79 shift 0"));
+  ASSERT_TRUE(p.next("mouse release button 1 at 24,79 shift 0"));
+  ASSERT_TRUE(p.next("mouse press button 1 at 24,79 shift 0"));
+  ASSERT_TRUE(p.next("mouse release button 1 at 24,79 shift 0"));
+  // A drag reports the held button.
+  p.t.mousePress(24, 79);
+  ASSERT_TRUE(p.next("mouse press button 1 at 24,79 shift 0"));
+  p.t.mouseMove(1, 5);
+  ASSERT_TRUE(p.next("mouse move button 1 at 1,5 shift 0"));
+  p.t.mouseRelease(1, 5);
+  ASSERT_TRUE(p.next("mouse release button 1 at 1,5 shift 0"));
+  p.t.click(1, 5, 1, VTERM_MOD_CTRL);
+  ASSERT_TRUE(p.next("mouse press button 1 at 1,5 shift 2"));
+}
+
+TEST(DisplayE2e, CodePage437AndColours) {
+  Probe p;
+  ASSERT_TRUE(p.started());
+  EXPECT_EQ(p.t.find("╔══"), (std::pair{11, 50})) << p.t.screenText();
+  EXPECT_EQ(p.t.cell(11, 69).text, "╗");
+  EXPECT_EQ(p.t.cell(12, 50).text, "║");
+  EXPECT_EQ(p.t.cell(13, 50).text, "╚");
+  EXPECT_EQ(p.t.find("Box é▒"), (std::pair{12, 52}));
+  // Bright white on blue: the PC's 0x1F.
+  const auto title = p.t.cell(0, 30);
+  EXPECT_EQ(title.text, "D");
+  EXPECT_EQ(title.fg, 15);
+  EXPECT_EQ(title.bg, 4);
+  // Every PC background colour, in the terminal's colour order (PC 1 blue is ANSI 4, 4 red is 1).
+  const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int i = 0; i < 16; ++i) {
+    const auto cell = p.t.cell(14, i);
+    EXPECT_EQ(cell.bg, ansi[i]) << "PC colour " << i;
+    EXPECT_EQ(cell.fg, 15) << "PC colour " << i;
+  }
+  EXPECT_EQ(p.t.row(24), std::string(78, ' ') + "BR");
+  EXPECT_TRUE(p.t.cursorVisible());
+  EXPECT_EQ(p.t.cursor(), (std::pair{20, 5}));
+  p.t.send(keys::ch(U'c'));
+  ASSERT_TRUE(p.next("key 67 shift 0 char 99"));
+  EXPECT_TRUE(p.t.waitFor([](const Terminal& t) { return !t.cursorVisible(); }));
+}
+
+TEST(DisplayE2e, LargerTerminalShowsTheScreenCentred) {
+  Probe p(30, 100);
+  ASSERT_TRUE(p.started());
+  EXPECT_EQ(p.t.find("TL"), (std::pair{2, 10})) << p.t.screenText();
+  EXPECT_EQ(p.t.find("BR"), (std::pair{26, 88}));
+  EXPECT_EQ(p.t.row(1), "");
+  EXPECT_EQ(p.t.row(27), "");
+  EXPECT_EQ(p.t.cursor(), (std::pair{22, 15}));
+  // Mouse positions come in screen cells; the margins report nothing.
+  p.t.mouseMove(0, 0);
+  p.t.click(0, 0);
+  p.t.wheel(0, 0, true);
+  p.t.mouseMove(2 + 5, 10 + 20);
+  EXPECT_TRUE(p.next("mouse move button 0 at 5,20 shift 0"));
+  p.t.click(2 + 5, 10 + 20);
+  EXPECT_TRUE(p.next("mouse press button 1 at 5,20 shift 0"));
+  EXPECT_TRUE(p.next("mouse release button 1 at 5,20 shift 0"));
+  // A drag that leaves the screen ends at its edge.
+  p.t.mousePress(2 + 5, 10 + 20);
+  EXPECT_TRUE(p.next("mouse press button 1 at 5,20 shift 0"));
+  p.t.mouseMove(29, 99);
+  p.t.mouseRelease(29, 99);
+  EXPECT_TRUE(p.next("mouse release button 1 at 24,79 shift 0"));
+}
+
+TEST(DisplayE2e, SmallTerminalAsksToBeEnlargedAndResizesLive) {
+  Probe p(20, 70);
+  ASSERT_TRUE(p.t.waitFor("Please enlarge the terminal to at least 80 x 25 (now 70 x 20)")) << p.t.screenText();
+  EXPECT_FALSE(p.t.contains("Display probe"));
+  EXPECT_FALSE(p.t.cursorVisible());
+  p.t.resize(25, 80);
+  ASSERT_TRUE(p.next("resize 25x80"));
+  EXPECT_FALSE(p.t.contains("Please enlarge"));
+  EXPECT_EQ(p.t.find("TL"), (std::pair{0, 0}));
+  EXPECT_EQ(p.t.find("BR"), (std::pair{24, 78}));
+  p.t.resize(30, 100);
+  ASSERT_TRUE(p.next("resize 30x100"));
+  EXPECT_TRUE(p.t.waitFor([](const Terminal& t) { return t.find("TL") == std::pair{2, 10}; })) << p.t.screenText();
+  EXPECT_EQ(p.t.find("BR"), (std::pair{26, 88}));
+  p.t.resize(24, 80);
+  ASSERT_TRUE(p.next("resize 24x80", 5s) || p.t.contains("(now 80 x 24)")) << p.t.screenText();
+  EXPECT_TRUE(p.t.waitFor("Please enlarge the terminal to at least 80 x 25 (now 80 x 24)")) << p.t.screenText();
+}
+
+TEST(DisplayE2e, PlainTextScreenKeepsItsLines) {
+  Probe p;
+  ASSERT_TRUE(p.started());
+  EXPECT_TRUE(p.t.altScreen());
+  p.t.send(keys::ch(U'Z'));  // hide the forms screen, print, show it again
+  ASSERT_TRUE(p.next("key 90 shift 1 char 90"));
+  ASSERT_TRUE(p.t.altScreen());
+  p.t.mouseMove(4, 4);  // mouse reporting is back on too
+  ASSERT_TRUE(p.next("mouse move button 0 at 4,4 shift 0"));
+  p.t.send(keys::ch(U'q'));
+  const auto status = p.t.waitExit();
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->signaled);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_FALSE(p.t.altScreen());
+  EXPECT_EQ(p.t.row(0), "probe: before forms") << p.t.screenText();
+  EXPECT_EQ(p.t.row(1), "probe: shell");
+  EXPECT_EQ(p.t.row(2), "probe: after forms");
+  EXPECT_TRUE(p.t.cursorVisible());
+  EXPECT_EQ(p.t.mouseMode(), 0);
+}
+
+// However the program ends, the terminal is back in its normal state: off the alternate screen,
+// cursor visible, mouse reporting off, line editing and echo on, the plain text screen as it was.
+TEST(DisplayE2e, TerminalIsGivenBackHoweverTheProgramEnds) {
+  enum class How { Key, Signal };
+  const struct {
+    const char* name;
+    How how;
+    e2e::Key key;
+    int signal;
+    bool signaled;
+    int expect;  // signal or exit code
+    const char* lastLine;
+  } cases[] = {
+      {"Ctrl+C", How::Key, keys::ctrl('c'), 0, true, SIGINT, nullptr},
+      {"SIGTERM", How::Signal, {}, SIGTERM, true, SIGTERM, nullptr},
+      {"SIGHUP", How::Signal, {}, SIGHUP, true, SIGHUP, nullptr},
+      {"Ctrl+\\", How::Key, keys::ctrl('\\'), 0, true, SIGQUIT, nullptr},
+      {"crash", How::Key, keys::ch(U'S'), 0, true, SIGSEGV, nullptr},
+      {"abort", How::Key, keys::ch(U'A'), 0, true, SIGABRT, nullptr},
+      {"fatal error", How::Key, keys::ch(U'E'), 0, false, 3, "probe: fatal error"},
+      {"exit()", How::Key, keys::ch(U'X'), 0, false, 4, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p;
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.t.altScreen());
+    if (c.how == How::Key) {
+      p.t.send(c.key);
+    } else {
+      p.t.kill(c.signal);
+    }
+    const auto status = p.t.waitExit(10s);
+    ASSERT_TRUE(status) << "still running";
+    if (c.expect == SIGSEGV && !status->signaled) {
+      EXPECT_NE(status->code, 0) << status->text();  // a sanitizer reported the crash and exited
+    } else if (c.expect == SIGSEGV) {
+      EXPECT_TRUE(status->signal == SIGSEGV || status->signal == SIGABRT) << status->text();
+    } else {
+      EXPECT_EQ(status->signaled, c.signaled) << status->text();
+      EXPECT_EQ(c.signaled ? status->signal : status->code, c.expect) << status->text();
+    }
+    EXPECT_FALSE(p.t.altScreen());
+    EXPECT_TRUE(p.t.cursorVisible());
+    EXPECT_EQ(p.t.mouseMode(), 0);
+    EXPECT_EQ(p.t.row(0), "probe: before forms") << p.t.screenText();
+    if (c.lastLine != nullptr) {
+      EXPECT_TRUE(p.t.contains(c.lastLine)) << p.t.screenText();
+    }
+    const termios modes = p.t.ttyModes();
+    EXPECT_TRUE(modes.c_lflag & ECHO);
+    EXPECT_TRUE(modes.c_lflag & ICANON);
+    EXPECT_TRUE(modes.c_lflag & ISIG);
+    EXPECT_TRUE(modes.c_iflag & ICRNL);
+  }
+}
+
+}  // namespace
