@@ -216,7 +216,6 @@ TEST(DisplayE2e, SmallTerminalAsksToBeEnlargedAndResizesLive) {
   EXPECT_TRUE(p.t.waitFor([](const Terminal& t) { return t.find("TL") == std::pair{2, 10}; })) << p.t.screenText();
   EXPECT_EQ(p.t.find("BR"), (std::pair{26, 88}));
   p.t.resize(24, 80);
-  ASSERT_TRUE(p.next("resize 24x80", 5s) || p.t.contains("(now 80 x 24)")) << p.t.screenText();
   EXPECT_TRUE(p.t.waitFor("Please enlarge the terminal to at least 80 x 25 (now 80 x 24)")) << p.t.screenText();
 }
 
@@ -297,6 +296,19 @@ TEST(DisplayE2e, TerminalIsGivenBackHoweverTheProgramEnds) {
     EXPECT_TRUE(modes.c_lflag & ISIG);
     EXPECT_TRUE(modes.c_iflag & ICRNL);
   }
+}
+
+TEST(DisplayE2e, HarnessSendsKeysAsXtermDoes) {
+  Terminal t({"/bin/sh", "-c", "exit 0"});
+  const std::pair<e2e::Key, const char*> cases[] = {
+      {keys::CtrlF4, "\x1b[1;5S"}, {keys::F10, "\x1b[21~"}, {keys::ShiftTab, "\x1b[Z"},
+      {keys::alt('x'), "\x1bx"},   {keys::Esc, "\x1b"},     {keys::Enter, "\r"},
+      {keys::PageUp, "\x1b[5~"},   {keys::Up, "\x1b[A"},    {keys::ctrl('c'), "\x03"},
+  };
+  for (const auto& [key, bytes] : cases) EXPECT_EQ(t.encode(key), bytes);
+  const auto status = t.waitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->text(), "exit status 0");
 }
 
 }  // namespace
