@@ -11,6 +11,7 @@
 //   E  a fatal error: hide the forms screen, print a line and exit with status 3
 //   X  exit with status 4 with the forms screen still shown
 //   S  crash with SIGSEGV; A  abort
+// With --quiet it lists no events, so that a key changes nothing but what it is for.
 #include <signal.h>
 
 #include <cstdio>
@@ -86,7 +87,8 @@ ScreenImage compose(const std::deque<std::string>& history, int count, bool focu
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool quiet = argc > 1 && std::string(argv[1]) == "--quiet";
   std::printf("probe: before forms\n");
   std::fflush(stdout);
   int status = 0;
@@ -101,9 +103,11 @@ int main() {
       display.present(compose(history, count, focused, cursor));
       const auto event = display.waitInput(std::chrono::milliseconds(1000));
       if (!event) continue;
-      ++count;
-      history.push_front("#" + std::to_string(count) + " " + describe(*event));
-      if (history.size() > 8) history.pop_back();
+      if (!quiet) {
+        ++count;
+        history.push_front("#" + std::to_string(count) + " " + describe(*event));
+        if (history.size() > 8) history.pop_back();
+      }
       const auto* k = std::get_if<forms::KeyInput>(&*event);
       if (k == nullptr) continue;
       switch (k->charCode) {
