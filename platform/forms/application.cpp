@@ -91,12 +91,7 @@ bool Application::unload(Form& form) {
 }
 
 void Application::show(Form& form) {
-  if (!form.loaded()) {
-    if (form.kind() == FormKind::Child && !frame()) {
-      // A child form needs its frame: the frame is loaded first when the program has one.
-    }
-    if (!load(form)) return;
-  }
+  if (!form.loaded() && !load(form)) return;
   form.setVisibleFlag(true);
   activate(form);
   if (!form.activeControl())

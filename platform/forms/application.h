@@ -11,6 +11,8 @@
 // message and input boxes run the same loop nested inside the handler that opened them, and
 // only the modal form answers meanwhile.
 //
+// The application must outlive the forms made on it (a form tells it when it is destroyed).
+//
 // Run-time errors are platform::RunError exceptions; one that a handler does not catch leaves
 // dispatch() (or the modal call) and reaches the program's own handler. See failure_policies.h.
 //
@@ -54,7 +56,7 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   // Loads a form: restores its design values, runs its load handler. Loading a loaded form
-  // does nothing. A child form loads the frame first. Returns whether the form is loaded
+  // does nothing. The program loads the frame before its child forms. Returns whether the form is loaded
   // afterwards (a load handler may unload its own form).
   bool load(Form& form);
   // Unloads a form through its unload handler; false when the handler refused. The frame first

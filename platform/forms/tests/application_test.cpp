@@ -220,7 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{515, {{key::A + 24, kAltMask, 0}}, 6}, BoxCase{515, {{key::Escape, 0, 27}}, 2},
                       BoxCase{515, {{key::Tab, 0, 9}, {key::Enter, 0, 13}}, 6},
                       BoxCase{515, {{key::Left, 0, 0}, {key::Enter, 0, 13}}, 7}, BoxCase{3, {{key::Enter, 0, 13}}, 6},
-                      BoxCase{4, {{key::Escape, 0, 27}, {key::A + 13, 0, 'n'}}, 7}));
+                      BoxCase{4, {{key::Escape, 0, 27}, {key::A + 13, 0, 'n'}}, 7}),
+    [](const ::testing::TestParamInfo<BoxCase>& p) {
+      return "type" + std::to_string(p.param.type) + "_result" + std::to_string(p.param.result) + "_" +
+             std::to_string(p.index);
+    });
 
 TEST(Application, MessageBoxShowsTitleTextAndButtonsAndIsNotCounted) {
   Harness h;
