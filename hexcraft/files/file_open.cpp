@@ -1,0 +1,98 @@
+#include "file_open.h"
+
+#include <memory>
+#include <new>
+
+#include "application.h"
+#include "basic_text.h"
+#include "cmn_dlg.h"
+#include "display.h"
+#include "failure_policies.h"
+#include "run_error.h"
+
+namespace hexcraft {
+
+namespace {
+
+// A step of the dialog's preparation: a run-time error skips it, except a memory shortage,
+// which ends the preparation.
+template <class Step>
+void prepare(Step&& step) {
+  try {
+    forms::failFatal(step);
+  } catch (const platform::RunError& e) {
+    if (e.number() == platform::kOutOfMemory) throw;
+  }
+}
+
+// Unloads the dialog however FileOpen is left.
+struct Unloader {
+  forms::Application& app;
+  forms::Form* form = nullptr;
+  ~Unloader() {
+    if (form) forms::skipOnError([this] { app.unload(*form); });
+  }
+};
+
+}  // namespace
+
+void FileOpen(forms::Application& app, std::string& fileName, std::string& directory, const std::string& pattern,
+              const std::string& title, int foreColor, int backColor, bool& cancelled) {
+  cancelled = true;
+  std::unique_ptr<CmnDlg> dialog;
+  Unloader unloader{app};
+  try {
+    forms::failFatal([&] {
+      dialog = std::make_unique<CmnDlg>(app);
+      dialog->load();
+      unloader.form = dialog.get();
+      FilePanel& p = dialog->panel;
+
+      prepare([&] { dialog->setCaption(title.empty() ? "Open" : title); });
+      prepare([&] { p.filOpenList.setPattern(pattern.empty() ? "*.*" : pattern); });
+      if (!directory.empty()) prepare([&] { p.dirOpenList.setPath(directory); });
+      prepare([&] { p.lblOpenPath.setCaption(p.filOpenList.path()); });
+      prepare([&] {
+        p.txtOpenFile.setText(fileName.empty() ? p.filOpenList.pattern() : platform::upperCase(fileName));
+      });
+      prepare([&] {
+        p.cmdOpenOK.setDefault(true);
+        p.cmdOpenCancel.setCancel(true);
+      });
+      prepare([&] {
+        p.pctFileOpen.setBorderStyle(0);
+        p.pctFileOpen.setVisible(true);
+      });
+      prepare([&] {
+        const int height = p.pctFileOpen.height() + 2;
+        const int width = p.pctFileOpen.width() + 2;
+        dialog->setRect({(forms::kScreenRows - height) / 2 - 2, (forms::kScreenCols - width) / 2, height, width});
+      });
+      prepare([&] {
+        dialog->setForeColor(foreColor);
+        dialog->setBackColor(backColor);
+        p.applyColours(foreColor, backColor);
+      });
+      dialog->clearAccepted();
+      dialog->showModal();
+    });
+  } catch (const platform::RunError& e) {
+    if (e.number() != platform::kOutOfMemory) throw;
+    // The dialog goes before the box, so the box is not shown over a half-made dialog.
+    forms::skipOnError([&] {
+      if (unloader.form) app.unload(*unloader.form);
+    });
+    unloader.form = nullptr;
+    app.messageBox("Out of memory.  Can't load dialog.", forms::mb::OkOnly, "FileOpen");
+    cancelled = true;
+    return;
+  }
+  if (dialog->accepted()) {
+    cancelled = false;
+    fileName = platform::trim(dialog->panel.txtOpenFile.text());
+    directory = platform::trim(dialog->panel.filOpenList.path());
+    dialog->clearAccepted();
+  }
+}
+
+}  // namespace hexcraft

@@ -1,0 +1,153 @@
+#include "file_panel.h"
+
+#include <utility>
+
+#include "application.h"
+#include "basic_text.h"
+#include "failure_policies.h"
+#include "file_system.h"
+
+namespace hexcraft {
+
+namespace {
+
+// Runs a step of a handler with local error handling: a run-time error (a memory shortage
+// counts as error 7) goes to `onError` instead of leaving the handler.
+template <class Step, class OnError>
+void guarded(Step&& step, OnError&& onError) {
+  try {
+    forms::failFatal(step);
+  } catch (const platform::RunError& e) {
+    onError(e);
+  }
+}
+
+}  // namespace
+
+FilePanel::FilePanel(forms::Form& form, const Layout& layout, std::function<std::string()> title)
+    : pctFileOpen(form, "pctFileOpen", {0, 0, layout.rows, 50}, 0),
+      lblOpenFile(pctFileOpen, "lblOpenFile", "File &Name:", {2, 1, 1, 11}, layout.nameLabel),
+      txtOpenFile(pctFileOpen, "txtOpenFile", {1, 12, 3, 23}, layout.nameBox),
+      lblOpenPath(pctFileOpen, "lblOpenPath", "C:\\", {4, 2, 1, 33}, layout.pathLabel),
+      filOpenList(pctFileOpen, "filOpenList", {5, 1, 11, 16}, layout.files, "*.*"),
+      drvOpenList(pctFileOpen, "drvOpenList", {6, 19, 1, 16}, layout.drives),
+      dirOpenList(pctFileOpen, "dirOpenList", {7, 19, 9, 16}, layout.directories),
+      cmdOpenOK(pctFileOpen, "cmdOpenOK", "OK", {1, 37, 3, 12}, layout.ok),
+      cmdOpenCancel(pctFileOpen, "cmdOpenCancel", "Cancel", {4, 37, 3, 12}, layout.cancel),
+      form_(&form),
+      title_(std::move(title)) {
+  // The panel draws no border of its own; the form's border frames it.
+  pctFileOpen.setBorderStyle(0);
+  // The path shows as it stands, "&" included.
+  lblOpenPath.setUseMnemonic(false);
+
+  txtOpenFile.onGotFocus = [this] {
+    txtOpenFile.setSelection(0, static_cast<int>(txtOpenFile.text().size()));
+  };
+  filOpenList.onClick = [this] { txtOpenFile.setText(filOpenList.fileName()); };
+  filOpenList.onDblClick = [this] {
+    chosen_ = true;
+    if (onChoose) onChoose();
+  };
+  dirOpenList.onChange = [this] { directoryChanged(); };
+  drvOpenList.onChange = [this] { driveChanged(); };
+  filOpenList.onPathChange = [this] { filePathChanged(); };
+  filOpenList.onPatternChange = [this] {
+    guarded([this] { filOpenList.setPattern(platform::upperCase(filOpenList.pattern())); },
+            [this](const platform::RunError& e) { report(e); });
+  };
+}
+
+void FilePanel::report(const platform::RunError& e) const {
+  app().messageBox(platform::errorText(e.number()), forms::mb::OkOnly, title_());
+}
+
+void FilePanel::directoryChanged() {
+  guarded(
+      [this] {
+        filOpenList.setPath(dirOpenList.path());
+        lblOpenPath.setCaption(dirOpenList.path());
+        txtOpenFile.setText(filOpenList.pattern());
+      },
+      [this](const platform::RunError& e) {
+        report(e);
+        txtOpenFile.setFocus();
+      });
+}
+
+void FilePanel::driveChanged() {
+  guarded([this] { dirOpenList.setPath(drvOpenList.drive()); },
+          [this](const platform::RunError& e) {
+            report(e);
+            // Back to the last good drive: the one the directory list stands on.
+            forms::skipOnError([this] { drvOpenList.setDrive(dirOpenList.path()); });
+          });
+}
+
+void FilePanel::filePathChanged() {
+  guarded(
+      [this] {
+        drvOpenList.setDrive(filOpenList.path());
+        dirOpenList.setPath(filOpenList.path());
+      },
+      [this](const platform::RunError& e) {
+        report(e);
+        forms::skipOnError([this] { drvOpenList.setDrive(dirOpenList.path()); });
+        forms::skipOnError([this] { filOpenList.setPath(dirOpenList.path()); });
+      });
+}
+
+void FilePanel::pressOK() {
+  cmdOpenOK.setFocus();
+  guarded(
+      [this] {
+        // A directory highlighted with the arrow keys is entered. The directory shown already
+        // is not read again, so OK still works in a directory that has gone meanwhile.
+        const std::string highlighted = dirOpenList.highlightedPath();
+        if (highlighted != dirOpenList.path()) dirOpenList.setPath(highlighted);
+
+        const std::string typed = txtOpenFile.text();
+        if (!filOpenList.fileName().empty() && filOpenList.fileName() == typed) {
+          chosen_ = true;
+          if (onChoose) onChoose();
+          return;
+        }
+        const std::string oldPattern = filOpenList.pattern();
+        chosen_ = false;
+        filOpenList.applyFileName(typed);
+        if (chosen_) return;
+
+        const forms::SplitName parts = forms::splitFileName(platform::trim(typed));
+        if (forms::hasWildcard(parts.name) || (parts.name.empty() && !parts.directory.empty())) {
+          // A new pattern, or only a new directory: the text box offers the pattern again.
+          txtOpenFile.setText(filOpenList.pattern());
+          txtOpenFile.setFocus();
+          return;
+        }
+        app().messageBox("File not found", forms::mb::OkOnly, title_());
+        filOpenList.setPattern(oldPattern);
+        txtOpenFile.setFocus();
+      },
+      [this](const platform::RunError& e) {
+        report(e);
+        txtOpenFile.setFocus();
+      });
+}
+
+void FilePanel::applyColours(int fore, int back) {
+  for (forms::Control* c : std::initializer_list<forms::Control*>{&pctFileOpen, &lblOpenFile, &lblOpenPath,
+                                                                  &txtOpenFile, &filOpenList, &drvOpenList,
+                                                                  &dirOpenList}) {
+    c->setForeColor(fore);
+    c->setBackColor(back);
+  }
+  cmdOpenOK.setBackColor(back);
+  cmdOpenCancel.setBackColor(back);
+}
+
+std::string FilePanel::join(const std::string& path, const std::string& name) {
+  if (!path.empty() && path.back() == '\\') return path + name;
+  return path + "\\" + name;
+}
+
+}  // namespace hexcraft

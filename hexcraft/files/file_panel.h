@@ -1,0 +1,71 @@
+// The file panel that the file-open dialog and the date and time editor each carry: a picture
+// box holding the name box, the path label, the file, drive and directory lists and OK and
+// Cancel, and the rules that keep the lists, the label and the name box in step with each other.
+//
+// The form that owns a panel decides what choosing a file means (the dialog accepts it, the
+// date and time editor changes its stamp); the panel calls `onChoose` for it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "button.h"
+#include "dir_list.h"
+#include "drive_list.h"
+#include "file_list.h"
+#include "form.h"
+#include "label.h"
+#include "picture_box.h"
+#include "run_error.h"
+#include "text_box.h"
+
+namespace hexcraft {
+
+class FilePanel {
+ public:
+  // Panel height and the tab order of its controls (the two forms order them differently).
+  struct Layout {
+    int rows;
+    int nameLabel, nameBox, pathLabel, files, drives, directories, ok, cancel;
+  };
+
+  // `title` gives the caption of the panel's message boxes.
+  FilePanel(forms::Form& form, const Layout& layout, std::function<std::string()> title);
+
+  forms::PictureBox pctFileOpen;
+  forms::Label lblOpenFile;
+  forms::TextBox txtOpenFile;
+  forms::Label lblOpenPath;
+  forms::FileList filOpenList;
+  forms::DriveList drvOpenList;
+  forms::DirList dirOpenList;
+  forms::Button cmdOpenOK;
+  forms::Button cmdOpenCancel;
+
+  // Runs when a file is chosen: a double-click in the file list, or a name that OK finds.
+  std::function<void()> onChoose;
+
+  // The OK rule: enter the highlighted directory, then choose the file whose name the text box
+  // holds, or apply the text to the file list as a path, a pattern or a name. A name that is
+  // not in the list gives "File not found" and the previous pattern back. A run-time error is
+  // reported and the focus goes back to the text box.
+  void pressOK();
+
+  // Colours for the panel, both labels, the text box and the three lists.
+  void applyColours(int fore, int back);
+  // Directory `path` plus "\" unless it already ends with one, plus `name`.
+  static std::string join(const std::string& path, const std::string& name);
+
+ private:
+  forms::Application& app() const { return form_->app(); }
+  void report(const platform::RunError& e) const;
+  void directoryChanged();
+  void driveChanged();
+  void filePathChanged();
+
+  forms::Form* form_;
+  std::function<std::string()> title_;
+  bool chosen_ = false;
+};
+
+}  // namespace hexcraft

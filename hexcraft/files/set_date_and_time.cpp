@@ -1,0 +1,136 @@
+#include "set_date_and_time.h"
+
+#include "failure_policies.h"
+#include "kestrun.h"
+#include "run_error.h"
+
+namespace hexcraft {
+
+namespace {
+// Panel height and tab order: name label, name box, path label, files, drives, directories,
+// OK, Cancel.
+constexpr FilePanel::Layout kLayout{21, 1, 2, 7, 6, 5, 8, 3, 4};
+
+// Runs a load step: another run-time error skips only this step, a memory shortage the rest.
+template <class Step>
+void loadStep(Step&& step) {
+  try {
+    forms::failFatal(step);
+  } catch (const platform::RunError& e) {
+    if (e.number() == platform::kOutOfMemory) throw;
+  }
+}
+}  // namespace
+
+SetDateAndTime::SetDateAndTime(forms::Application& app, forms::Form& mainMenu)
+    : Form(app, "frmSetDateAndTime", forms::FormKind::Child, {0, 13, 22, 52}),
+      panel(*this, kLayout, [] { return std::string(kTitle); }),
+      lblDate(panel.pctFileOpen, "lblDate", "Date:", {17, 1, 1, 5}, 9),
+      lblFileDate(panel.pctFileOpen, "lblFileDate", "", {17, 7, 1, 28}, 10),
+      lblTime(panel.pctFileOpen, "lblTime", "Time:", {19, 1, 1, 5}, 11),
+      lblFileTime(panel.pctFileOpen, "lblFileTime", "", {19, 7, 1, 28}, 12),
+      mainMenu_(&mainMenu) {
+  onLoad = [this] { loaded(); };
+  onUnload = [this](bool& refuse) { unloading(refuse); };
+  panel.filOpenList.onClick = [this] {
+    // A file that cannot be read (gone since the list was read, in a directory that may not be
+    // searched) is reported; the form stays open.
+    try {
+      forms::failFatal([this] { select(); });
+    } catch (const platform::RunError& e) {
+      report(e);
+    }
+  };
+  panel.onChoose = [this] {
+    try {
+      forms::failFatal([this] { change(); });
+    } catch (const platform::RunError& e) {
+      report(e);
+      panel.txtOpenFile.setFocus();
+    }
+  };
+  panel.cmdOpenOK.onClick = [this] { ok(); };
+  panel.cmdOpenCancel.onClick = [this] { cancel(); };
+}
+
+void SetDateAndTime::loaded() {
+  try {
+    loadStep([this] { setCaption(kTitle); });
+    loadStep([this] { setMainMenuState(forms::WindowState::Minimized); });
+    loadStep([this] { panel.filOpenList.setPattern("*.*"); });
+    loadStep([this] { panel.lblOpenPath.setCaption(panel.filOpenList.path()); });
+    loadStep([this] { panel.txtOpenFile.setText(panel.filOpenList.pattern()); });
+    loadStep([this] {
+      panel.cmdOpenOK.setDefault(true);
+      panel.cmdOpenCancel.setCancel(true);
+    });
+    loadStep([this] { show(); });
+  } catch (const platform::RunError&) {
+    app().messageBox("Out of memory.  Can't load dialog.", forms::mb::OkOnly, kTitle);
+  }
+}
+
+void SetDateAndTime::setMainMenuState(forms::WindowState state) const {
+  mainMenu_->setWindowState(state);
+}
+
+void SetDateAndTime::report(const platform::RunError& e) const {
+  app().messageBox(platform::errorText(e.number()), forms::mb::OkOnly, kTitle);
+}
+
+void SetDateAndTime::select() {
+  const std::string name = panel.filOpenList.fileName();
+  panel.txtOpenFile.setText(name);
+  const std::string path = FilePanel::join(panel.dirOpenList.path(), name);
+  kestrun::GetFileDate(path, stamp_.month, stamp_.day, stamp_.year);
+  lblFileDate.setCaption(dateText(stamp_));
+  kestrun::GetFileTime(path, stamp_.hour, stamp_.minute, stamp_.second);
+  lblFileTime.setCaption(timeText(stamp_));
+}
+
+void SetDateAndTime::change() {
+  panel.txtOpenFile.setFocus();
+  const std::string name = panel.txtOpenFile.text();
+  const std::string target = FilePanel::join(panel.dirOpenList.path(), name);
+
+  setWindowState(forms::WindowState::Minimized);
+  const std::string dateDefault = dateText(stamp_);
+  std::string date = app().inputBox("Change Date of " + name + " to What?", "Set Date", dateDefault);
+  if (date.empty()) date = dateDefault;
+  const std::string timeDefault = timeText(stamp_);
+  std::string time = app().inputBox("Change Time of " + name + " to What?", "Set Time", timeDefault);
+  if (time.empty()) time = timeDefault;
+
+  // A field too large for 16 bits is reported and nothing is written.
+  try {
+    const Fields d = positionalFields(date);
+    const Fields t = positionalFields(time);
+    kestrun::SetFileDateTime(target, d.first, d.second, d.third, t.first, t.second, t.third);
+  } catch (const platform::RunError& e) {
+    if (e.number() != platform::kOverflow) {
+      setWindowState(forms::WindowState::Normal);
+      app().activate(*this);
+      throw;
+    }
+    report(e);
+  }
+
+  setWindowState(forms::WindowState::Normal);
+  app().activate(*this);
+  select();
+}
+
+void SetDateAndTime::ok() {
+  panel.pressOK();
+}
+
+void SetDateAndTime::cancel() {
+  panel.txtOpenFile.setFocus();
+  unload();
+}
+
+void SetDateAndTime::unloading(bool&) {
+  if (app().formCount() <= 3) setMainMenuState(forms::WindowState::Normal);
+}
+
+}  // namespace hexcraft

@@ -1,0 +1,48 @@
+// frmSetDateAndTime: the date and time editor. A child form of the frame with its own file
+// panel; it shows the stamp of the file selected in the panel and, when a file is chosen, asks
+// for a new date and time and writes them to the file.
+//
+// The form object lives for the whole run; so does the current stamp, the one last read from a
+// file, which the questions offer as their defaults.
+#pragma once
+
+#include <string>
+
+#include "application.h"
+#include "file_panel.h"
+#include "form.h"
+#include "label.h"
+#include "stamp_fields.h"
+
+namespace hexcraft {
+
+class SetDateAndTime : public forms::Form {
+ public:
+  // `mainMenu` is minimised while the editor is open and restored when it closes last.
+  SetDateAndTime(forms::Application& app, forms::Form& mainMenu);
+
+  FilePanel panel;
+  forms::Label lblDate;
+  forms::Label lblFileDate;
+  forms::Label lblTime;
+  forms::Label lblFileTime;
+
+  const FileStamp& currentStamp() const { return stamp_; }
+
+  static constexpr const char* kTitle = "Edit Date and Time";
+
+ private:
+  void loaded();
+  void select();
+  void change();
+  void ok();
+  void cancel();
+  void unloading(bool& cancel);
+  void setMainMenuState(forms::WindowState state) const;
+  void report(const platform::RunError& e) const;
+
+  forms::Form* mainMenu_;
+  FileStamp stamp_;
+};
+
+}  // namespace hexcraft
