@@ -26,6 +26,7 @@
 #include <unordered_set>
 
 #include "cp437.h"
+#include "dir_name_cache.h"
 #include "run_error.h"
 
 namespace platform {
@@ -75,29 +76,15 @@ std::string withTag(const std::string& name, unsigned n) {
   return name.substr(0, dot) + tag + name.substr(dot);
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
-};
-
-// The names in a host directory ("." and ".." left out); nullopt when it cannot be read.
-std::optional<std::vector<std::string>> listNames(const std::string& hostDir) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(hostDir.c_str()));
-  if (!dir) return std::nullopt;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    names.emplace_back(entry->d_name);
-  }
-  return names;
+// The listings that resolving reads, kept for the whole run of the program; dir_name_cache.h
+// says why a kept listing cannot be out of date.
+DirNameCache& nameCache() {
+  static DirNameCache cache;
+  return cache;
 }
 
 std::string joinHost(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-bool hostEntryExists(const std::string& hostPath) {
-  struct stat st {};
-  return ::lstat(hostPath.c_str(), &st) == 0;
 }
 
 std::string currentHostDirectory() {
@@ -114,49 +101,19 @@ std::string currentHostDirectory() {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The host name in `hostDir` that the typed component names, or the typed name itself (as
-// UTF-8) when the directory holds no such entry.
-std::string resolveComponent(const std::string& hostDir, const std::string& typed) {
-  for (const char c : typed) {
-    if (static_cast<unsigned char>(c) < 0x20) throw RunError(kBadFileName);
-  }
-  const std::string typedHost = cp437ToUtf8(typed);
-  if (hostEntryExists(joinHost(hostDir, typedHost))) return typedHost;
-  const auto names = listNames(hostDir);
-  if (!names) return typedHost;
-  const std::string wanted = upperAsciiText(typed);
-  if (wanted.find('~') == std::string::npos) {
-    // Without a tag only a plain form can match: the first lossless name of its group.
-    const std::string* best = nullptr;
-    for (const std::string& name : *names) {
-      const PlainForm form = plainForm(name);
-      if (!form.lossy && form.name == wanted && (best == nullptr || name < *best)) best = &name;
-    }
-    return best != nullptr ? *best : typedHost;
-  }
-  const auto visible = visibleNames(*names);
-  for (std::size_t i = 0; i < visible.size(); ++i) {
-    if (visible[i] == wanted) return (*names)[i];
-  }
-  return typedHost;
-}
+// A host path being built: relative to the current directory while `path` does not start
+// with "/", the current directory itself while it is empty.
+struct HostWalk {
+  std::string path;
+
+  std::string dirArgument() const { return path.empty() ? std::string(".") : path; }
+  std::string child(const std::string& name) const { return path.empty() ? name : joinHost(path, name); }
+};
 
 // The visible name of `hostName` inside `hostDir`.
 std::string visibleNameIn(const std::string& hostDir, const std::string& hostName) {
-  const PlainForm form = plainForm(hostName);
-  const auto names = listNames(hostDir);
-  if (!names || std::find(names->begin(), names->end(), hostName) == names->end()) return form.name;
-  if (!form.lossy) {
-    const bool firstOfGroup = std::none_of(names->begin(), names->end(), [&](const std::string& other) {
-      if (other >= hostName) return false;
-      const PlainForm otherForm = plainForm(other);
-      return !otherForm.lossy && otherForm.name == form.name;
-    });
-    if (firstOfGroup) return form.name;
-  }
-  const auto visible = visibleNames(*names);
-  const auto at = std::find(names->begin(), names->end(), hostName) - names->begin();
-  return visible[static_cast<std::size_t>(at)];
+  if (auto visible = nameCache().visibleNameOf(hostDir, hostName)) return std::move(*visible);
+  return plainForm(hostName).name;
 }
 
 std::vector<std::string> splitComponents(std::string_view path) {
@@ -204,7 +161,7 @@ std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames)
   return visible;
 }
 
-std::string hostPathOf(const std::string& dosPath) {
+ResolvedDosPath resolveDosPath(const std::string& dosPath) {
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
     const char drive = upperAscii(rest[0]);
@@ -214,17 +171,77 @@ std::string hostPathOf(const std::string& dosPath) {
   }
   if (rest.empty() && dosPath.empty()) throw RunError(kBadFileName);
   const bool fromRoot = !rest.empty() && isSeparator(rest.front());
-  std::string host = fromRoot ? std::string("/") : currentHostDirectory();
-  for (const std::string& part : splitComponents(rest)) {
+
+  // "." and ".." act on the names alone, so they are applied before anything is looked up; a
+  // ".." above the typed names leaves the current directory (and stops at the root).
+  std::vector<std::string> names;
+  std::size_t upward = 0;
+  for (std::string& part : splitComponents(rest)) {
+    for (const char c : part) {
+      if (static_cast<unsigned char>(c) < 0x20) throw RunError(kBadFileName);
+    }
     if (part == ".") continue;
     if (part == "..") {
-      const auto slash = host.rfind('/');
-      host.resize(slash == 0 || slash == std::string::npos ? 1 : slash);
+      if (!names.empty()) names.pop_back();
+      else ++upward;
       continue;
     }
-    host = joinHost(host, resolveComponent(host, part));
+    names.push_back(std::move(part));
   }
-  return host;
+  HostWalk walk;
+  if (fromRoot) {
+    walk.path = "/";
+  } else if (upward > 0) {
+    walk.path = currentHostDirectory();
+    for (; upward > 0 && walk.path != "/"; --upward) {
+      const auto slash = walk.path.rfind('/');
+      walk.path.resize(slash == 0 || slash == std::string::npos ? 1 : slash);
+    }
+  }
+
+  ResolvedDosPath resolved;
+  std::vector<std::string> typedHost;
+  typedHost.reserve(names.size());
+  for (const std::string& name : names) typedHost.push_back(cp437ToUtf8(name));
+
+  // The common case first: every name is an exact host name.
+  if (names.size() > 1) {
+    HostWalk exact = walk;
+    for (const std::string& name : typedHost) exact.path = exact.child(name);
+    struct stat st {};
+    if (::lstat(exact.path.c_str(), &st) == 0) {
+      resolved.hostPath = std::move(exact.path);
+      resolved.entry = st;
+      return resolved;
+    }
+  }
+  // Name by name otherwise: an exact match, else the entry that shows under the typed name.
+  // Below a name that matches nothing, nothing can match, so the rest is kept as typed.
+  bool missing = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string candidate = walk.child(typedHost[i]);
+    resolved.entry.reset();
+    if (!missing) {
+      struct stat st {};
+      if (::lstat(candidate.c_str(), &st) == 0) {
+        resolved.entry = st;
+      } else if (auto found = nameCache().hostNameOf(walk.dirArgument(), upperAsciiText(names[i]))) {
+        candidate = walk.child(*found);
+      } else {
+        missing = true;
+      }
+    }
+    walk.path = std::move(candidate);
+  }
+  resolved.hostPath = walk.path.empty() ? std::string(".") : std::move(walk.path);
+  return resolved;
+}
+
+std::string hostPathOf(const std::string& dosPath) {
+  ResolvedDosPath resolved = resolveDosPath(dosPath);
+  if (resolved.hostPath.front() == '/') return std::move(resolved.hostPath);
+  const std::string here = currentHostDirectory();
+  return resolved.hostPath == "." ? here : joinHost(here, resolved.hostPath);
 }
 
 std::string dosPathOf(const std::string& hostPath) {

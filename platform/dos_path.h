@@ -12,10 +12,25 @@
 // through a missing directory does. "C:X" is relative to the current directory.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
+
+// A DOS-form path resolved for the host's file calls.
+struct ResolvedDosPath {
+  // The host path: absolute, or relative to the current directory ("." for that directory
+  // itself) when the DOS-form path was relative and stayed inside the current directory.
+  std::string hostPath;
+  // The status of the entry itself (links not followed), when resolving found it anyway.
+  std::optional<struct stat> entry;
+};
+
+// Resolves a DOS-form path as hostPathOf does, but leaves a relative path relative, so the
+// current directory need not be looked up. Throws as hostPathOf does.
+ResolvedDosPath resolveDosPath(const std::string& dosPath);
 
 // The host path that a DOS-form path names (one from the root, or one relative to the current
 // directory).

@@ -6,6 +6,7 @@
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -19,12 +20,23 @@ namespace {
 
 using platform::RunError;
 
-struct stat statOf(const std::string& path) {
-  const std::string host = platform::hostPathOf(path);
+// The status of the file a resolved path names, links followed; nullopt with errno set when
+// there is none. Resolving has mostly looked at the entry already, and for anything but a link
+// that answer is the one stat would give.
+std::optional<struct stat> fileStatus(const platform::ResolvedDosPath& resolved) {
+  if (resolved.entry && !S_ISLNK(resolved.entry->st_mode)) return resolved.entry;
   struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) platform::throwPathErrno(errno, host);
+  if (::stat(resolved.hostPath.c_str(), &st) != 0) return std::nullopt;
   return st;
 }
+
+struct stat statOf(const platform::ResolvedDosPath& resolved) {
+  const auto st = fileStatus(resolved);
+  if (!st) platform::throwPathErrno(errno, resolved.hostPath);
+  return *st;
+}
+
+struct stat statOf(const std::string& path) { return statOf(platform::resolveDosPath(path)); }
 
 std::tm localStampOf(const std::string& path) {
   const struct stat st = statOf(path);
@@ -62,9 +74,8 @@ void appendUnit(std::string& text, int64_t count, const char* unit) {
 
 int16_t FileExists(const std::string& path) {
   try {
-    const std::string host = platform::hostPathOf(path);
-    struct stat st {};
-    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? int16_t{-1} : int16_t{0};
+    const auto st = fileStatus(platform::resolveDosPath(path));
+    return st && S_ISREG(st->st_mode) ? int16_t{-1} : int16_t{0};
   } catch (const RunError&) {
     return 0;
   }
@@ -89,9 +100,9 @@ int64_t GetFileSize(const std::string& path) { return static_cast<int64_t>(statO
 
 void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_t year,
                      int16_t hour, int16_t minute, int16_t second) {
-  const std::string host = platform::hostPathOf(path);
-  struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) platform::throwPathErrno(errno, host);
+  const platform::ResolvedDosPath resolved = platform::resolveDosPath(path);
+  const std::string& host = resolved.hostPath;
+  const struct stat st = statOf(resolved);
 
   int fullYear = year;
   if (year >= 0 && year <= 79) fullYear = 2000 + year;
