@@ -24,6 +24,14 @@ void guarded(Step&& step, OnError&& onError) {
 
 }  // namespace
 
+void FilePanel::DirectoryList::chosen() {
+  guarded([this] { DirList::chosen(); },
+          [this](const platform::RunError& e) {
+            if (!onEnterError) throw e;
+            onEnterError(e);
+          });
+}
+
 FilePanel::FilePanel(forms::Form& form, const Layout& layout, std::function<std::string()> title)
     : pctFileOpen(form, "pctFileOpen", {0, 0, layout.rows, 50}, 0),
       lblOpenFile(pctFileOpen, "lblOpenFile", "File &Name:", {2, 1, 1, 11}, layout.nameLabel),
@@ -50,6 +58,10 @@ FilePanel::FilePanel(forms::Form& form, const Layout& layout, std::function<std:
     if (onChoose) onChoose();
   };
   dirOpenList.onChange = [this] { directoryChanged(); };
+  dirOpenList.onEnterError = [this](const platform::RunError& e) {
+    report(e);
+    txtOpenFile.setFocus();
+  };
   drvOpenList.onChange = [this] { driveChanged(); };
   filOpenList.onPathChange = [this] { filePathChanged(); };
   filOpenList.onPatternChange = [this] {
@@ -87,8 +99,11 @@ void FilePanel::driveChanged() {
 void FilePanel::filePathChanged() {
   guarded(
       [this] {
-        drvOpenList.setDrive(filOpenList.path());
-        dirOpenList.setPath(filOpenList.path());
+        // The drive list's change moves the lists to that drive's current directory; the
+        // directory list then follows the file list to where it was sent.
+        const std::string target = filOpenList.path();
+        drvOpenList.setDrive(target);
+        dirOpenList.setPath(target);
       },
       [this](const platform::RunError& e) {
         report(e);

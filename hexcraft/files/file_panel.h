@@ -23,6 +23,17 @@ namespace hexcraft {
 
 class FilePanel {
  public:
+  // The directory list, which reports a directory it cannot enter on a double-click or Enter
+  // instead of letting the error leave the event loop.
+  class DirectoryList final : public forms::DirList {
+   public:
+    using DirList::DirList;
+    std::function<void(const platform::RunError&)> onEnterError;
+
+   protected:
+    void chosen() override;
+  };
+
   // Panel height and the tab order of its controls (the two forms order them differently).
   struct Layout {
     int rows;
@@ -38,7 +49,7 @@ class FilePanel {
   forms::Label lblOpenPath;
   forms::FileList filOpenList;
   forms::DriveList drvOpenList;
-  forms::DirList dirOpenList;
+  DirectoryList dirOpenList;
   forms::Button cmdOpenOK;
   forms::Button cmdOpenCancel;
 
