@@ -1,0 +1,204 @@
+// Hexcraft in a real terminal: the banner and the activity line on the normal screen, the main
+// menu, the File menu by keys and mouse, a command shell and back, and the terminal given back
+// after Ctrl+C.
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Terminal;
+namespace keys = e2e::keys;
+
+const std::string kBanner = "Hexcraft v1.20 (Kestrel)               November 1, 1994";
+const std::string kNotice = "Copyright (C) 1994 Kestrel Software.  All rights reserved.";
+
+std::string hexcraftPath() { return e2e::binDir() + "/hexcraft"; }
+
+testing::AssertionResult mainMenuShown(Terminal& t) {
+  // The Exit button's description is the last line of the menu that is drawn.
+  if (t.waitFor([](const Terminal& s) { return s.contains("Main Menu") && s.contains("Leave Hexcraft v1.20"); }, 10s)) {
+    t.settle(30ms);
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "no main menu on the screen:\n" << t.screenText();
+}
+
+testing::AssertionResult terminalGivenBack(const Terminal& t) {
+  if (t.altScreen()) return testing::AssertionFailure() << "still on the alternate screen";
+  if (!t.cursorVisible()) return testing::AssertionFailure() << "the cursor is hidden";
+  if (t.mouseMode() != 0) return testing::AssertionFailure() << "mouse reporting is still on";
+  const termios modes = t.ttyModes();
+  if ((modes.c_lflag & ICANON) == 0 || (modes.c_lflag & ECHO) == 0)
+    return testing::AssertionFailure() << "the terminal is left without line editing or echo";
+  return testing::AssertionSuccess();
+}
+
+// A folder for a test's own files, removed at the end.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hexcraft-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::string script(const std::string& name, const std::string& body) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    return file.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(HexcraftE2e, BannerMainMenuAndTheActivityLineOnTheNormalScreen) {
+  const struct {
+    const char* name;
+    e2e::Key key;
+  } ways[] = {{"Exit button (Alt+X)", keys::alt('x')}, {"File > Exit (Ctrl+F4)", keys::CtrlF4}};
+  for (const auto& way : ways) {
+    Terminal t({hexcraftPath()});
+    ASSERT_TRUE(mainMenuShown(t)) << way.name;
+    EXPECT_TRUE(t.altScreen());
+    EXPECT_EQ(t.row(0).find("Hexcraft v1.20 (Kestrel)"), 28u) << t.screenText();
+    EXPECT_EQ(t.row(1), " File");
+    EXPECT_NE(t.row(11).find("Edit File"), std::string::npos) << t.screenText();
+    t.send(way.key);
+    const auto status = t.waitExit(10s);
+    ASSERT_TRUE(status) << way.name << "\n" << t.screenText();
+    EXPECT_FALSE(status->signaled);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(terminalGivenBack(t)) << way.name;
+    EXPECT_EQ(t.row(0), kBanner);
+    EXPECT_EQ(t.row(1), kNotice);
+    EXPECT_EQ(t.row(2), "");
+    EXPECT_TRUE(t.row(3).starts_with("Hexcraft v1.20 (Kestrel) active for ")) << t.screenText();
+    EXPECT_TRUE(t.row(3).ends_with(" seconds...") || t.row(3).ends_with(" second...")) << t.row(3);
+    EXPECT_EQ(t.row(4), "");
+  }
+}
+
+TEST(HexcraftE2e, AboutBoxFromTheMenuByKeysAndByMouse) {
+  Terminal t({hexcraftPath()});
+  ASSERT_TRUE(mainMenuShown(t));
+
+  t.send(keys::F10);
+  ASSERT_TRUE(t.waitFor("About")) << t.screenText();
+  t.send(keys::ch('a'));
+  ASSERT_TRUE(t.waitFor(kNotice)) << t.screenText();
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitForGone(kNotice)) << t.screenText();
+
+  ASSERT_GT(t.mouseMode(), 0) << "the program asked for mouse reporting";
+  t.click(1, 2);  // "File" on the menu bar
+  ASSERT_TRUE(t.waitFor("About")) << t.screenText();
+  const auto about = t.find("About");
+  ASSERT_TRUE(about);
+  t.click(about->first, about->second + 1);
+  ASSERT_TRUE(t.waitFor(kNotice)) << t.screenText();
+  const auto ok = t.find("OK");
+  ASSERT_TRUE(ok) << t.screenText();
+  t.click(ok->first, ok->second);
+  ASSERT_TRUE(t.waitForGone(kNotice)) << t.screenText();
+
+  t.send(keys::alt('x'));
+  ASSERT_TRUE(t.waitExit(10s));
+  EXPECT_TRUE(terminalGivenBack(t));
+}
+
+TEST(HexcraftE2e, ShellRunsOnTheNormalScreenInLineModeAndComesBack) {
+  Scratch scratch;
+  // The interpreter shows a marker, reads a line (which needs the terminal's line mode back) and
+  // leaves.
+  const std::string shell = scratch.script("shell.sh", "echo SHELL-MARKER\nread answer\necho \"GOT $answer\"\n");
+  Terminal::Options options;
+  options.env = {{"SHELL", shell}};
+  Terminal t({hexcraftPath()}, options);
+  ASSERT_TRUE(mainMenuShown(t));
+  t.send(keys::alt('f'));
+  ASSERT_TRUE(t.waitFor("Shell")) << t.screenText();
+  t.send(keys::ch('h'));
+  ASSERT_TRUE(t.waitFor([](const Terminal& s) { return !s.altScreen() && s.contains("SHELL-MARKER"); }))
+      << t.screenText();
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_TRUE(t.contains(kBanner)) << "the plain text screen with the banner shows";
+  t.type("fine\r");
+  ASSERT_TRUE(t.waitFor([](const Terminal& s) { return s.altScreen() && s.contains("Leave Hexcraft v1.20"); }))
+      << t.screenText();
+  EXPECT_NE(t.output().find("GOT fine"), std::string::npos);
+  EXPECT_TRUE(t.contains("Edit File")) << "the main menu is drawn again:\n" << t.screenText();
+
+  t.send(keys::alt('x'));
+  const auto status = t.waitExit(10s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_TRUE(terminalGivenBack(t));
+}
+
+TEST(HexcraftE2e, ShellThatCannotStartIsReported) {
+  Terminal::Options options;
+  options.env = {{"SHELL", "/nonexistent/kestrel-shell"}};
+  Terminal t({hexcraftPath()}, options);
+  ASSERT_TRUE(mainMenuShown(t));
+  t.send(keys::alt('f'));
+  ASSERT_TRUE(t.waitFor("Shell")) << t.screenText();
+  t.send(keys::ch('h'));
+  ASSERT_TRUE(t.waitFor("Hexcraft v1.20 Error!")) << t.screenText();
+  EXPECT_TRUE(t.altScreen());
+  EXPECT_TRUE(t.contains("Error #")) << t.screenText();
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitForGone("Hexcraft v1.20 Error!")) << t.screenText();
+  EXPECT_TRUE(t.contains("Leave Hexcraft v1.20"));
+  t.send(keys::CtrlF4);
+  const auto status = t.waitExit(10s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+}
+
+TEST(HexcraftE2e, CtrlCGivesTheTerminalBack) {
+  Terminal t({hexcraftPath()});
+  ASSERT_TRUE(mainMenuShown(t));
+  t.send(keys::ctrl('c'));
+  const auto status = t.waitExit(10s);
+  ASSERT_TRUE(status) << t.screenText();
+  EXPECT_TRUE(status->signaled && status->signal == SIGINT) << status->text();
+  EXPECT_TRUE(terminalGivenBack(t));
+  EXPECT_EQ(t.row(0), kBanner);
+  EXPECT_FALSE(t.contains("active for")) << "no activity line after an interrupt";
+}
+
+TEST(HexcraftE2e, NotATerminalIsAFatalError) {
+  // With standard input not a terminal the forms screen cannot come up: the fatal-error lines
+  // follow the banner and the status tells of the failure.
+  const std::string command = hexcraftPath() + " </dev/null 2>&1";
+  std::string out;
+  int rc = -1;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    rc = ::pclose(pipe);
+  }
+  ASSERT_TRUE(WIFEXITED(rc)) << rc;
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_EQ(out, kBanner + "\n" + kNotice + "\n\n\nHexcraft Fatal Error!  Terminating Execution...\nError #68: Device unavailable\n");
+}
+
+}  // namespace
