@@ -30,7 +30,7 @@ SetDateAndTime::SetDateAndTime(forms::Application& app, forms::Form& mainMenu)
       lblTime(panel.pctFileOpen, "lblTime", "Time:", {19, 1, 1, 5}, 11),
       lblFileTime(panel.pctFileOpen, "lblFileTime", "", {19, 7, 1, 28}, 12),
       mainMenu_(&mainMenu) {
-  onLoad = [this] { loaded(); };
+  onLoad = [this] { formLoad(); };
   onUnload = [this](bool& refuse) { unloading(refuse); };
   panel.filOpenList.onClick = [this] {
     // A file that cannot be read (gone since the list was read, in a directory that may not be
@@ -53,7 +53,7 @@ SetDateAndTime::SetDateAndTime(forms::Application& app, forms::Form& mainMenu)
   panel.cmdOpenCancel.onClick = [this] { cancel(); };
 }
 
-void SetDateAndTime::loaded() {
+void SetDateAndTime::formLoad() {
   try {
     loadStep([this] { setCaption(kTitle); });
     loadStep([this] { setMainMenuState(forms::WindowState::Minimized); });
@@ -118,6 +118,9 @@ void SetDateAndTime::change() {
   setWindowState(forms::WindowState::Normal);
   app().activate(*this);
   select();
+  // The form has the focus back on its text box, whose text is selected as on any return of
+  // the focus, so the next name typed replaces it.
+  panel.txtOpenFile.setSelection(0, static_cast<int>(panel.txtOpenFile.text().size()));
 }
 
 void SetDateAndTime::ok() {

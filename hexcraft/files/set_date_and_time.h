@@ -32,7 +32,7 @@ class SetDateAndTime : public forms::Form {
   static constexpr const char* kTitle = "Edit Date and Time";
 
  private:
-  void loaded();
+  void formLoad();
   void select();
   void change();
   void ok();
