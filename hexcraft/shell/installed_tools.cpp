@@ -3,8 +3,16 @@
 //   tools.add("frmEditFile", [](const ShellForms& shell) { return std::make_unique<FrmEditFile>(shell); });
 #include "tool_forms.h"
 
+#include <memory>
+
+#include "set_date_and_time.h"
+
 namespace hexcraft {
 
-void addInstalledTools(ToolForms&) {}
+void addInstalledTools(ToolForms& tools) {
+  tools.add("frmSetDateAndTime", [](const ShellForms& shell) {
+    return std::make_unique<SetDateAndTime>(shell.app, shell.mainMenu);
+  });
+}
 
 }  // namespace hexcraft
