@@ -5,6 +5,7 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -30,6 +31,8 @@ enum Property : uint64_t {
 
 constexpr std::array<uint8_t, 6> kSignature = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
 constexpr std::size_t kMaxDecodedHeader = 256u << 20;
+constexpr uint64_t kMaxPackingRatio = 8192;
+constexpr uint64_t kHeaderSlack = 64u << 10;
 
 class Cursor {
  public:
@@ -332,6 +335,10 @@ std::optional<std::vector<uint8_t>> decodeHeader(ByteWindow& window, const Strea
   if (packStart > static_cast<uint64_t>(window.size()) || packSize > static_cast<uint64_t>(window.size()) - packStart) {
     return std::nullopt;
   }
+  // LZMA gives at most a few thousand bytes for one byte of input (long repeats at the best
+  // odds its models reach): an unpacked size beyond that is not in the file, and is not
+  // allowed to size the decoder's dictionary.
+  if (!isMethod(coder, {0x00}) && unpackSize > packSize * kMaxPackingRatio + kHeaderSlack) return std::nullopt;
   std::vector<uint8_t> out;
   if (isMethod(coder, {0x00})) {
     if (packSize < unpackSize) return std::nullopt;
@@ -346,6 +353,12 @@ std::optional<std::vector<uint8_t>> decodeHeader(ByteWindow& window, const Strea
     if (lzma_properties_decode(&filters[0], nullptr, coder.properties.data(), coder.properties.size()) != LZMA_OK) {
       return std::nullopt;
     }
+    // The decoder allocates its whole dictionary up front, at the size the properties state. No
+    // match can reach further back than the header's own unpacked bytes, so a larger dictionary
+    // is cut to that size (and never below the smallest the decoder takes).
+    auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
+    options->dict_size = static_cast<uint32_t>(
+        std::min<uint64_t>(options->dict_size, std::max<uint64_t>(unpackSize, LZMA_DICT_SIZE_MIN)));
     lzma_stream stream = LZMA_STREAM_INIT;
     const lzma_ret started = lzma_raw_decoder(&stream, filters);
     std::free(filters[0].options);

@@ -312,6 +312,11 @@ void listLocal(ByteWindow& window, const MemberSink& sink) {
       member.uncompressed = descriptor->size;
       next = descriptor->next;
     } else {
+      // Data said to run past the end of the file: the member is listed, nothing follows it.
+      if (member.compressed > window.size() - dataStart) {
+        sink(std::move(member));
+        return;
+      }
       next = dataStart + member.compressed;
       if ((flags & kDescriptorFlag) != 0) {
         // The descriptor after known-size data: skip it, signature or not.
