@@ -1,0 +1,47 @@
+// The text of the archive viewer's listing: its header lines, one line per member, and the
+// stamp texts above the list. Plain text work, no forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hexcraft {
+
+inline constexpr std::string_view kListingHeader =
+    "Filename            Date     Time     CRC      Curr. Size  Orig. Size";
+inline constexpr std::string_view kListingRule =
+    "------------------- -------- -------- -------- ----------- -----------";
+inline constexpr std::string_view kNoFilesFound = "No File(s) Found";
+
+// What the archive services report for one member. `nameText` is the name buffer as returned
+// (80 characters, blank-filled, or longer for a longer name) and `nameLength` the name's length.
+struct MemberFields {
+  std::string nameText;
+  int nameLength = 0;
+  int month = 0, day = 0, year = 0;
+  int hour = 0, minute = 0, second = 0;
+  uint32_t crc = 0;
+  int64_t compressed = 0;
+  int64_t uncompressed = 0;
+};
+
+// A member's line: the name padded to 20 columns (a name over 22 characters shown as "..." and
+// its last 19), date with a two-digit year, time, CRC in eight capital hex digits, stored
+// size and original size grouped in thousands to 11 columns. A longer field is kept whole and
+// pushes the rest of the line to the right.
+std::string memberLine(const MemberFields& member);
+
+// The name as the list shows it: the first `length` characters of the buffer, or "..." and the
+// last 19 of them when there are more than 22.
+std::string shownMemberName(std::string_view nameText, int length);
+
+// The archive's own stamp above the list: "MM-DD-YYYY" and "HH:MM:SS".
+std::string archiveDateText(int month, int day, int year);
+std::string timeText(int hour, int minute, int second);
+
+// The directory and the name the file dialog returned, joined with "\" unless the directory
+// already ends with one.
+std::string joinPath(const std::string& directory, const std::string& fileName);
+
+}  // namespace hexcraft

@@ -1,0 +1,241 @@
+// The archive viewer inside a whole Hexcraft run on the headless display: the main menu's
+// button, the real file-open dialog over the host's files, a ZIP made by zip, and the way back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_shell.h"
+#include "dos_path.h"
+#include "fake_clock.h"
+#include "frm_compressed_file.h"
+#include "headless_display.h"
+#include "hexcraft_app.h"
+#include "host_file_system.h"
+#include "listing_line.h"
+#include "text_screen.h"
+
+namespace hexcraft {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoShell final : public CommandShell {
+ public:
+  void run() override {}
+};
+
+// A tool form that only shows itself, standing in for another open tool.
+class OtherTool final : public forms::Form {
+ public:
+  explicit OtherTool(forms::Application& app) : Form(app, "frmEditFile", forms::FormKind::Child, {14, 2, 5, 20}) {
+    onLoad = [this] { show(); };
+  }
+};
+
+// Hexcraft with the viewer (and a stand-in editor) installed. Each time input runs out, the
+// step for the form that takes the keys runs; a form without a step ends the test's input.
+struct HexcraftRun {
+  HexcraftRun() : screenFile(std::tmpfile()), textScreen(screenFile, false), app(display, clock, textScreen, shell, &files) {
+    app.setIdleYield([] {});
+    app.tools().add("frmCompressedFile", [](const ShellForms& s) { return std::make_unique<FrmCompressedFile>(s); });
+    app.tools().add("frmEditFile", [](const ShellForms& s) { return std::make_unique<OtherTool>(s.app); });
+    display.onIdle = [this] {
+      forms::Form* active = app.application().activeForm();
+      const std::string name = active ? active->name() : "";
+      const auto it = steps.find(name);
+      if (it == steps.end() || it->second.empty()) return;
+      auto step = std::move(it->second.front());
+      it->second.erase(it->second.begin());
+      step();
+    };
+  }
+  ~HexcraftRun() {
+    if (screenFile) std::fclose(screenFile);
+  }
+  HexcraftRun(const HexcraftRun&) = delete;
+  HexcraftRun& operator=(const HexcraftRun&) = delete;
+
+  void then(const std::string& form, std::function<void()> step) { steps[form].push_back(std::move(step)); }
+  void altKey(char letter) { display.key(letter, forms::kAltMask, 0); }
+  void pick(const std::string& dosPath) {
+    display.type(dosPath);
+    display.key(forms::key::Enter, 0, 13);
+  }
+  FrmCompressedFile* viewer() const {
+    return dynamic_cast<FrmCompressedFile*>(const_cast<HexcraftRun*>(this)->app.tools().form("frmCompressedFile"));
+  }
+  std::vector<std::string> listLines() const {
+    std::vector<std::string> lines;
+    const auto& list = viewer()->lstCompressedFile;
+    for (int i = 0; i < list.listCount(); ++i) lines.push_back(list.list(i));
+    return lines;
+  }
+  int runToEnd() { return app.run(""); }
+
+  std::FILE* screenFile;
+  platform::TextScreen textScreen;
+  forms::HeadlessDisplay display;
+  forms::testing::FakeClock clock;
+  NoShell shell;
+  forms::HostFileSystem files;
+  HexcraftApp app;
+  std::map<std::string, std::vector<std::function<void()>>> steps;
+};
+
+// A folder with a stored (uncompressed) ZIP of three members and a file that is no archive.
+class ArchiveViewerScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "zip is not installed";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    folder = fs::temp_directory_path() / ("kestrel-viewer-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "in");
+    std::ofstream(folder / "in" / "README.TXT") << "hello\n";
+    std::ofstream(folder / "in" / "TWENTY_CHARS_NAME.TX") << "";
+    std::ofstream(folder / "in" / "A_MEMBER_NAME_OF_29_CHARS.TXT") << std::string(1500, 'x');
+    std::ofstream(folder / "NOTES.TXT") << "not an archive\n";
+    const std::string in = (folder / "in").string();
+    ASSERT_EQ(std::system(("cd '" + in + "' && touch -d '2000-01-02 03:04:06' * && zip -q -0 -X ../T.ZIP README.TXT "
+                           "TWENTY_CHARS_NAME.TX A_MEMBER_NAME_OF_29_CHARS.TXT && touch -d '1994-11-01 12:34:56' ../T.ZIP")
+                              .c_str()),
+              0);
+    archive = platform::dosPathOf((folder / "T.ZIP").string());
+    notes = platform::dosPathOf((folder / "NOTES.TXT").string());
+  }
+  void TearDown() override {
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+
+  fs::path folder;
+  std::string archive, notes;
+};
+
+TEST_F(ArchiveViewerScenario, ListsTheArchiveAndExitRestoresTheMainMenu) {
+  HexcraftRun run;
+  FrmMainMenu& menu = run.app.mainMenu();
+  bool sawDialog = false, sawViewer = false, backAtMenu = false;
+  run.then("frmMainMenu", [&] { run.altKey('C'); });
+  run.then("frmCmnDlg", [&] {
+    sawDialog = true;
+    const forms::Form* dialog = run.app.application().activeForm();
+    EXPECT_EQ(dialog->caption(), "Open Compressed File");
+    EXPECT_EQ(dialog->foreColor(), 0);
+    EXPECT_EQ(dialog->backColor(), 7);
+    run.pick(archive);
+  });
+  run.then("frmCompressedFile", [&] {
+    sawViewer = true;
+    FrmCompressedFile& v = *run.viewer();
+    EXPECT_EQ(v.caption(), "View Compressed File");
+    EXPECT_EQ(v.rect(), (forms::Rect{3, 1, 17, 76}));
+    EXPECT_EQ(v.activeControl(), &v.cmdExit);
+    EXPECT_EQ(menu.windowState(), forms::WindowState::Minimized);
+    EXPECT_EQ(v.lblName.caption(), archive);
+    EXPECT_EQ(v.lblDate.caption(), "11-01-1994");
+    EXPECT_EQ(v.lblTime.caption(), "12:34:56");
+    const auto lines = run.listLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "README.TXT          01-02-00 03:04:06 363A3020           6           6");
+    EXPECT_EQ(lines[3], "TWENTY_CHARS_NAME.TX01-02-00 03:04:06 00000000           0           0");
+    // 22 characters shown: the columns after the name move two to the right.
+    EXPECT_EQ(lines[4].substr(0, 40), "...AME_OF_29_CHARS.TXT01-02-00 03:04:06 ");
+    EXPECT_EQ(lines[4].substr(48), "       1,500       1,500");
+    // The form shows its labels and the listing's first lines (input is still being taken
+    // before the next drawing, so the screen is drawn here).
+    run.app.application().refresh();
+    EXPECT_NE(run.display.find("File Name:").first, -1);
+    EXPECT_NE(run.display.find(archive).first, -1);
+    EXPECT_NE(run.display.find("Filename            Date").first, -1);
+    EXPECT_NE(run.display.find("README.TXT          01-02-00").first, -1);
+    run.altKey('X');
+  });
+  run.then("frmMainMenu", [&] {
+    backAtMenu = true;
+    EXPECT_FALSE(run.viewer()->loaded());
+    EXPECT_EQ(menu.windowState(), forms::WindowState::Normal);
+    run.altKey('X');
+  });
+  EXPECT_EQ(run.runToEnd(), 0);
+  EXPECT_TRUE(sawDialog);
+  EXPECT_TRUE(sawViewer);
+  EXPECT_TRUE(backAtMenu);
+}
+
+TEST_F(ArchiveViewerScenario, CancelledDialogUnloadsTheViewerAndLeavesTheMainMenu) {
+  HexcraftRun run;
+  FrmMainMenu& menu = run.app.mainMenu();
+  bool checked = false;
+  run.then("frmMainMenu", [&] { run.altKey('C'); });
+  run.then("frmCmnDlg", [&] { run.display.key(forms::key::Escape, 0, 27); });
+  run.then("frmMainMenu", [&] {
+    checked = true;
+    ASSERT_NE(run.viewer(), nullptr);
+    EXPECT_FALSE(run.viewer()->loaded());
+    EXPECT_FALSE(run.viewer()->visible());
+    EXPECT_EQ(run.app.application().formCount(), 2);
+    EXPECT_EQ(menu.windowState(), forms::WindowState::Normal);
+    EXPECT_TRUE(menu.visible());
+    EXPECT_EQ(run.display.find("View Compressed File").first, -1);
+    run.altKey('X');
+  });
+  EXPECT_EQ(run.runToEnd(), 0);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(ArchiveViewerScenario, AFileThatIsNoArchiveShowsNoFilesFound) {
+  HexcraftRun run;
+  bool checked = false;
+  run.then("frmMainMenu", [&] { run.altKey('C'); });
+  run.then("frmCmnDlg", [&] { run.pick(notes); });
+  run.then("frmCompressedFile", [&] {
+    checked = true;
+    EXPECT_EQ(run.listLines(), (std::vector<std::string>{std::string(kListingHeader), std::string(kListingRule),
+                                                         std::string(kNoFilesFound)}));
+    run.app.application().refresh();
+    EXPECT_NE(run.display.find("No File(s) Found").first, -1);
+    run.altKey('X');
+  });
+  run.then("frmMainMenu", [&] { run.altKey('X'); });
+  EXPECT_EQ(run.runToEnd(), 0);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(ArchiveViewerScenario, WithAnotherToolOpenExitLeavesTheMainMenuMinimised) {
+  HexcraftRun run;
+  FrmMainMenu& menu = run.app.mainMenu();
+  bool checked = false;
+  run.then("frmMainMenu", [&] { run.altKey('E'); });
+  // The stand-in editor takes the keys; the main menu's button is clicked with the mouse.
+  run.then("frmEditFile", [&] {
+    const forms::Rect at = menu.cmdCompressedFile.screenRect();
+    run.display.click(at.row, at.col + 2);
+  });
+  run.then("frmCmnDlg", [&] { run.pick(archive); });
+  run.then("frmCompressedFile", [&] { run.altKey('X'); });
+  auto afterViewer = [&] {
+    checked = true;
+    EXPECT_FALSE(run.viewer()->loaded());
+    EXPECT_EQ(run.app.application().formCount(), 3);
+    EXPECT_EQ(menu.windowState(), forms::WindowState::Minimized);
+    run.app.tools().form("frmEditFile")->unload();
+    menu.unload();
+  };
+  run.then("frmEditFile", afterViewer);
+  run.then("frmMainMenu", afterViewer);
+  EXPECT_EQ(run.runToEnd(), 0);
+  EXPECT_TRUE(checked);
+}
+
+}  // namespace
+}  // namespace hexcraft
