@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "frm_compressed_file.h"
 #include "set_date_and_time.h"
 
 namespace hexcraft {
@@ -13,6 +14,7 @@ void addInstalledTools(ToolForms& tools) {
   tools.add("frmSetDateAndTime", [](const ShellForms& shell) {
     return std::make_unique<SetDateAndTime>(shell.app, shell.mainMenu);
   });
+  tools.add("frmCompressedFile", [](const ShellForms& shell) { return std::make_unique<FrmCompressedFile>(shell); });
 }
 
 }  // namespace hexcraft
