@@ -1,0 +1,112 @@
+// The archive viewer in a real terminal: main menu -> View Compressed File -> the archive picked
+// in the file dialog -> its listing; scrolling to the end of a long listing; Exit back to the
+// main menu.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Terminal;
+namespace keys = e2e::keys;
+
+const std::string kHeader = "Filename            Date     Time     CRC      Curr. Size  Orig. Size";
+
+// A folder with T.ZIP: README.TXT and 29 numbered members, stored, dated 2 January 2000.
+class ArchiveFolder {
+ public:
+  ArchiveFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "viewer-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    const auto in = path_ / "in";
+    std::filesystem::create_directories(in);
+    std::ofstream(in / "README.TXT") << "hello\n";
+    std::string names = "README.TXT";
+    for (int i = 1; i <= 29; ++i) {
+      const std::string name = "MEMBER" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".DAT";
+      std::ofstream(in / name) << std::string(static_cast<std::size_t>(i) * 100, 'x');
+      names += " " + name;
+    }
+    made_ = std::system(("cd '" + in.string() + "' && TZ=UTC touch -d '2000-01-02 03:04:06' * && zip -q -0 -X ../T.ZIP " +
+                         names + " && rm -r '" + in.string() + "'")
+                            .c_str()) == 0;
+  }
+  ~ArchiveFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ArchiveFolder(const ArchiveFolder&) = delete;
+  ArchiveFolder& operator=(const ArchiveFolder&) = delete;
+  bool made() const { return made_; }
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+  bool made_ = false;
+};
+
+TEST(ArchiveViewerE2e, PickAnArchiveSeeItsListingAndGoBack) {
+  if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "zip is not installed";
+  ArchiveFolder folder;
+  ASSERT_TRUE(folder.made());
+  Terminal::Options options;
+  options.cwd = folder.path();
+  options.env = {{"TZ", "UTC"}};
+  Terminal t({e2e::binDir() + "/hexcraft"}, options);
+  ASSERT_TRUE(t.waitFor([](const Terminal& s) { return s.contains("Main Menu") && s.contains("Leave Hexcraft v1.20"); },
+                        10s))
+      << t.screenText();
+  t.settle(30ms);
+
+  t.send(keys::alt('c'));
+  ASSERT_TRUE(t.waitFor("Open Compressed File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("T.ZIP")) << t.screenText();  // the file list shows the archive
+  t.settle(30ms);
+  t.type("T.ZIP");
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitFor(kHeader)) << t.screenText();
+  t.settle(50ms);
+
+  // The form's title row is screen row 5 (the frame's work area starts at row 2, the form at
+  // its row 3); its inside starts at row 6, column 2.
+  const auto title = t.find("View Compressed File");
+  ASSERT_TRUE(title) << t.screenText();
+  EXPECT_EQ(title->first, 5) << t.screenText();
+  EXPECT_FALSE(t.contains("Open Compressed File")) << t.screenText();
+  EXPECT_FALSE(t.contains("Leave Hexcraft v1.20")) << "the main menu is minimised\n" << t.screenText();
+  const auto fileName = t.find("File Name: C:\\");
+  ASSERT_TRUE(fileName) << t.screenText();
+  EXPECT_EQ(fileName->first, 6);
+  EXPECT_EQ(fileName->second, 2);
+  EXPECT_NE(t.row(6).find("\\T.ZIP"), std::string::npos) << t.screenText();
+  EXPECT_NE(t.row(7).find("File Date: "), std::string::npos) << t.screenText();
+  EXPECT_NE(t.row(8).find("File Time: "), std::string::npos) << t.screenText();
+  EXPECT_TRUE(t.contains("------------------- -------- -------- -------- ----------- -----------")) << t.screenText();
+  EXPECT_TRUE(t.contains("README.TXT          01-02-00 03:04:06 363A3020           6           6")) << t.screenText();
+  EXPECT_FALSE(t.contains("MEMBER29.DAT")) << "only the lines that fit are shown\n" << t.screenText();
+
+  // Into the list and to its end: the last member comes into view.
+  t.send(keys::Tab);
+  t.send(keys::End);
+  ASSERT_TRUE(t.waitFor("MEMBER29.DAT        01-02-00 03:04:06")) << t.screenText();
+  EXPECT_TRUE(t.contains("2,900       2,900")) << t.screenText();
+
+  t.send(keys::alt('x'));
+  ASSERT_TRUE(t.waitForGone("View Compressed File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << "the main menu is back\n" << t.screenText();
+  t.settle(30ms);
+  t.send(keys::alt('x'));
+  const auto status = t.waitExit(10s);
+  ASSERT_TRUE(status) << t.screenText();
+  EXPECT_FALSE(status->signaled);
+  EXPECT_EQ(status->code, 0);
+}
+
+}  // namespace
