@@ -112,7 +112,8 @@ TEST(HexcraftE2e, AboutBoxFromTheMenuByKeysAndByMouse) {
   const auto about = t.find("About");
   ASSERT_TRUE(about);
   t.click(about->first, about->second + 1);
-  ASSERT_TRUE(t.waitFor(kNotice)) << t.screenText();
+  // The box is drawn whole once its button shows.
+  ASSERT_TRUE(t.waitFor([](const Terminal& s) { return s.contains(kNotice) && s.contains("OK"); })) << t.screenText();
   const auto ok = t.find("OK");
   ASSERT_TRUE(ok) << t.screenText();
   t.click(ok->first, ok->second);
@@ -154,15 +155,16 @@ TEST(HexcraftE2e, ShellRunsOnTheNormalScreenInLineModeAndComesBack) {
 
 TEST(HexcraftE2e, ShellThatCannotStartIsReported) {
   Terminal::Options options;
-  options.env = {{"SHELL", "/nonexistent/kestrel-shell"}};
+  options.env = {{"SHELL", "/nonexistent/kestrel-shell"}};  // its folder is missing: 76
   Terminal t({hexcraftPath()}, options);
   ASSERT_TRUE(mainMenuShown(t));
   t.send(keys::alt('f'));
   ASSERT_TRUE(t.waitFor("Shell")) << t.screenText();
   t.send(keys::ch('h'));
-  ASSERT_TRUE(t.waitFor("Hexcraft v1.20 Error!")) << t.screenText();
+  ASSERT_TRUE(t.waitFor([](const Terminal& s) {
+    return s.contains("Hexcraft v1.20 Error!") && s.contains("Error #76, Path not found") && s.contains("OK");
+  })) << t.screenText();
   EXPECT_TRUE(t.altScreen());
-  EXPECT_TRUE(t.contains("Error #")) << t.screenText();
   t.send(keys::Enter);
   ASSERT_TRUE(t.waitForGone("Hexcraft v1.20 Error!")) << t.screenText();
   EXPECT_TRUE(t.contains("Leave Hexcraft v1.20"));
