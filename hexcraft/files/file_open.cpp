@@ -50,6 +50,7 @@ void FileOpen(forms::Application& app, std::string& fileName, std::string& direc
 
       prepare([&] { dialog->setCaption(title.empty() ? "Open" : title); });
       prepare([&] { p.filOpenList.setPattern(pattern.empty() ? "*.*" : pattern); });
+      prepare([&] { p.holdDrive(); });
       if (!directory.empty()) prepare([&] { p.dirOpenList.setPath(directory); });
       prepare([&] { p.lblOpenPath.setCaption(p.filOpenList.path()); });
       prepare([&] {

@@ -149,6 +149,8 @@ void FilePanel::pressOK() {
       });
 }
 
+void FilePanel::holdDrive() { drvOpenList.setDrive(dirOpenList.path()); }
+
 void FilePanel::applyColours(int fore, int back) {
   for (forms::Control* c : std::initializer_list<forms::Control*>{&pctFileOpen, &lblOpenFile, &lblOpenPath,
                                                                   &txtOpenFile, &filOpenList, &drvOpenList,

@@ -62,6 +62,11 @@ class FilePanel {
   // reported and the focus goes back to the text box.
   void pressOK();
 
+  // Gives the drive list the drive of the directory list's path explicitly (it shows the same
+  // drive either way), so it need not ask the system again later: the system's current
+  // directory may have been deleted meanwhile.
+  void holdDrive();
+
   // Colours for the panel, both labels, the text box and the three lists.
   void applyColours(int fore, int back);
   // Directory `path` plus "\" unless it already ends with one, plus `name`.

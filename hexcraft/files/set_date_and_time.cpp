@@ -33,6 +33,7 @@ SetDateAndTime::SetDateAndTime(forms::Application& app, forms::Form& mainMenu)
   onLoad = [this] { formLoad(); };
   onUnload = [this](bool& refuse) { unloading(refuse); };
   panel.filOpenList.onClick = [this] {
+    if (insideOk_) return select();
     // A file that cannot be read (gone since the list was read, in a directory that may not be
     // searched) is reported; the form stays open.
     try {
@@ -42,6 +43,7 @@ SetDateAndTime::SetDateAndTime(forms::Application& app, forms::Form& mainMenu)
     }
   };
   panel.onChoose = [this] {
+    if (insideOk_) return change();
     try {
       forms::failFatal([this] { change(); });
     } catch (const platform::RunError& e) {
@@ -57,6 +59,7 @@ void SetDateAndTime::formLoad() {
   try {
     loadStep([this] { setCaption(kTitle); });
     loadStep([this] { setMainMenuState(forms::WindowState::Minimized); });
+    loadStep([this] { panel.holdDrive(); });
     loadStep([this] { panel.filOpenList.setPattern("*.*"); });
     loadStep([this] { panel.lblOpenPath.setCaption(panel.filOpenList.path()); });
     loadStep([this] { panel.txtOpenFile.setText(panel.filOpenList.pattern()); });
@@ -124,6 +127,11 @@ void SetDateAndTime::change() {
 }
 
 void SetDateAndTime::ok() {
+  struct Inside {
+    bool& flag;
+    explicit Inside(bool& f) : flag(f) { flag = true; }
+    ~Inside() { flag = false; }
+  } inside(insideOk_);
   panel.pressOK();
 }
 

@@ -43,6 +43,8 @@ class SetDateAndTime : public forms::Form {
 
   forms::Form* mainMenu_;
   FileStamp stamp_;
+  // While OK runs, errors of the selection and change rules are the OK rule's to report.
+  bool insideOk_ = false;
 };
 
 }  // namespace hexcraft
