@@ -213,4 +213,36 @@ TEST(FileDialogE2e, ADirectoryDeletedWhileShown) {
   EXPECT_TRUE(e.exits());
 }
 
+// The shared file-open dialog, as the archive viewer opens it.
+TEST(FileDialogE2e, OpenDialogStandsAtRowOneColumnFourteenAndCancels) {
+  Scratch s;
+  s.file("inner/deep.zip");
+  Editor e(s.path());
+  Terminal& t = e.t;
+  ASSERT_TRUE(t.waitFor([](const Terminal& x) { return x.contains("Main Menu") && x.contains("Leave Hexcraft"); }, 10s));
+  t.settle(30ms);
+  t.send(keys::alt('c'));
+  ASSERT_TRUE(t.waitFor("Open Compressed File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("+INNER")) << t.screenText();
+  t.settle(30ms);
+  EXPECT_EQ(t.find("Open Compressed File")->first, 1) << t.screenText();
+  const auto label = t.find("File Name:");
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->second, 16) << "column 14, its border, then the label at column 1 of the panel";
+  // A typed directory moves the lists; a missing name keeps the dialog open.
+  t.type("inner\\");
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitFor("DEEP.ZIP")) << t.screenText();
+  t.type("nosuch.zip");
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitFor("File not found")) << t.screenText();
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitForGone("File not found")) << t.screenText();
+  EXPECT_TRUE(t.contains("Open Compressed File"));
+  t.send(keys::Esc);
+  ASSERT_TRUE(t.waitForGone("Open Compressed File")) << t.screenText();
+  EXPECT_TRUE(t.waitFor("Leave Hexcraft")) << t.screenText();
+  EXPECT_TRUE(e.exits());
+}
+
 }  // namespace
