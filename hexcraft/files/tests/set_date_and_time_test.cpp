@@ -256,5 +256,33 @@ TEST_F(DateEditor, CancelUnloadsAndRestoresTheMainMenuWhenNoOtherToolIsOpen) {
   EXPECT_EQ(menu.windowState(), forms::WindowState::Normal);
 }
 
+TEST_F(DateEditor, NamesWithOddCharactersLeadToTheirFiles) {
+  const std::vector<std::string> odd = {"odd name & co.txt", "\xE2\x82\xACuro.txt", "README.TXT", "readme.txt"};
+  for (const std::string& name : odd) std::ofstream(dir_ / name) << name;
+  setStamp(dir_ / "readme.txt", {1999, 9, 9, 9, 9, 9});
+  editor.load();
+  run();
+  // Every line of the list shows the stamp of a file there, none gives an error.
+  for (int i = 0; i < editor.panel.filOpenList.listCount(); ++i) {
+    rig.clock.advance(1000);
+    clickFile(i);
+    SCOPED_TRACE(editor.panel.txtOpenFile.text());
+    EXPECT_TRUE(rig.boxes.empty()) << (rig.boxes.empty() ? "" : rig.boxes[0].text);
+    EXPECT_NE(editor.lblFileDate.caption(), "");
+  }
+  // Two names that differ only in case are told apart; the second one is set.
+  int second = -1;
+  for (int i = 0; i < editor.panel.filOpenList.listCount(); ++i)
+    if (editor.panel.filOpenList.list(i).rfind("README~", 0) == 0) second = i;
+  ASSERT_GE(second, 0);
+  rig.clock.advance(1000);
+  clickFile(second);
+  EXPECT_EQ(editor.lblFileDate.caption(), "09-09-1999") << "readme.txt comes after README.TXT in byte order";
+  rig.answers = {"05-05-2005", "05:05:05"};
+  clickFile(second);
+  EXPECT_EQ(stampOf(dir_ / "readme.txt"), (LocalTime{2005, 5, 5, 5, 5, 5}));
+  EXPECT_NE(stampOf(dir_ / "README.TXT"), (LocalTime{2005, 5, 5, 5, 5, 5}));
+}
+
 }  // namespace
 }  // namespace hexcraft
