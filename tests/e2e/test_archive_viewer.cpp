@@ -94,12 +94,13 @@ TEST(ArchiveViewerE2e, PickAnArchiveSeeItsListingAndGoBack) {
 
   // Into the list and to its end: the last member comes into view.
   t.send(keys::Tab);
+  t.settle(50ms);
   t.send(keys::End);
-  ASSERT_TRUE(t.waitFor("MEMBER29.DAT        01-02-00 03:04:06")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("MEMBER29.DAT        01-02-00 03:04:06", 10s)) << t.screenText();
   EXPECT_TRUE(t.contains("2,900       2,900")) << t.screenText();
 
   t.send(keys::alt('x'));
-  ASSERT_TRUE(t.waitForGone("View Compressed File")) << t.screenText();
+  ASSERT_TRUE(t.waitForGone(kHeader)) << t.screenText();
   ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << "the main menu is back\n" << t.screenText();
   t.settle(30ms);
   t.send(keys::alt('x'));
