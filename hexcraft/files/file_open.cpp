@@ -75,6 +75,14 @@ void FileOpen(forms::Application& app, std::string& fileName, std::string& direc
         p.applyColours(foreColor, backColor);
       });
       dialog->clearAccepted();
+      // Lists that cannot read the current directory (it has been deleted) say so over the
+      // dialog, which stays open for a path from the root or a drive.
+      bool unknownDirectory = false;
+      prepare([&] { unknownDirectory = !p.filOpenList.hasPath(); });
+      if (unknownDirectory) {
+        dialog->show();
+        p.reportUnknownDirectory();
+      }
       dialog->showModal();
     });
   } catch (const platform::RunError& e) {

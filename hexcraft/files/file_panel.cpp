@@ -118,8 +118,12 @@ void FilePanel::pressOK() {
       [this] {
         // A directory highlighted with the arrow keys is entered. The directory shown already
         // is not read again, so OK still works in a directory that has gone meanwhile.
-        const std::string highlighted = dirOpenList.highlightedPath();
-        if (highlighted != dirOpenList.path()) dirOpenList.setPath(highlighted);
+        // A list that knows no directory (the current one cannot be read) has nothing to
+        // enter; the typed text may still lead somewhere.
+        if (dirOpenList.hasPath()) {
+          const std::string highlighted = dirOpenList.highlightedPath();
+          if (highlighted != dirOpenList.path()) dirOpenList.setPath(highlighted);
+        }
 
         const std::string typed = txtOpenFile.text();
         if (!filOpenList.fileName().empty() && filOpenList.fileName() == typed) {
@@ -129,11 +133,10 @@ void FilePanel::pressOK() {
         }
         const std::string oldPattern = filOpenList.pattern();
         chosen_ = false;
-        filOpenList.applyFileName(typed);
+        const forms::FileList::Applied applied = filOpenList.applyFileName(typed);
         if (chosen_) return;
 
-        const forms::SplitName parts = forms::splitFileName(platform::trim(typed));
-        if (forms::hasWildcard(parts.name) || (parts.name.empty() && !parts.directory.empty())) {
+        if (applied == forms::FileList::Applied::Pattern || applied == forms::FileList::Applied::Path) {
           // A new pattern, or only a new directory: the text box offers the pattern again.
           txtOpenFile.setText(filOpenList.pattern());
           txtOpenFile.setFocus();
@@ -150,6 +153,19 @@ void FilePanel::pressOK() {
 }
 
 void FilePanel::holdDrive() { drvOpenList.setDrive(dirOpenList.path()); }
+
+bool FilePanel::reportUnknownDirectory() {
+  try {
+    forms::failFatal([this] { (void)filOpenList.path(); });
+    return false;
+  } catch (const platform::RunError& e) {
+    // The path label would otherwise keep its placeholder, a directory the lists do not show.
+    lblOpenPath.setCaption("");
+    report(e);
+    txtOpenFile.setFocus();
+    return true;
+  }
+}
 
 void FilePanel::applyColours(int fore, int back) {
   for (forms::Control* c : std::initializer_list<forms::Control*>{&pctFileOpen, &lblOpenFile, &lblOpenPath,

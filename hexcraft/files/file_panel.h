@@ -67,6 +67,12 @@ class FilePanel {
   // directory may have been deleted meanwhile.
   void holdDrive();
 
+  // When the file list knows no directory (the system's current directory cannot be read, it
+  // has been deleted), says why in a message box titled like the panel's other boxes, clears
+  // the path label and puts the focus on the text box; the user can still type a path from
+  // the root or a drive. Returns whether it did.
+  bool reportUnknownDirectory();
+
   // Colours for the panel, both labels, the text box and the three lists.
   void applyColours(int fore, int back);
   // Directory `path` plus "\" unless it already ends with one, plus `name`.

@@ -68,6 +68,9 @@ void SetDateAndTime::formLoad() {
       panel.cmdOpenCancel.setCancel(true);
     });
     loadStep([this] { show(); });
+    // Lists that cannot read the current directory (it has been deleted) say so; the form
+    // stays open for a path from the root or a drive.
+    loadStep([this] { panel.reportUnknownDirectory(); });
   } catch (const platform::RunError&) {
     app().messageBox("Out of memory.  Can't load dialog.", forms::mb::OkOnly, kTitle);
   }

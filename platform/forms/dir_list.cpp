@@ -51,9 +51,20 @@ void DirList::fill(const std::string& path, std::vector<std::string> subdirector
   replaceItems(paths_, currentIndex_);
 }
 
+bool DirList::hasPath() const {
+  try {
+    ensureFilled();
+  } catch (const platform::RunError&) {
+    return false;
+  }
+  return true;
+}
+
 void DirList::setPath(const std::string& typed) {
   FileSystem& fs = app().fileSystem();
-  std::string old = path();
+  // A list whose directory cannot be read (the current one has been deleted) can still be sent
+  // elsewhere; it has no old path then.
+  const std::string old = hasPath() ? path_ : std::string();
   std::string resolved = fs.resolve(old, typed);
   std::vector<std::string> subs = fs.directories(resolved);  // throws when missing
   fill(resolved, std::move(subs));

@@ -17,8 +17,13 @@ class DirList : public ListBox {
 
   // The current directory; before any is set, the current directory of the file system.
   std::string path() const;
+  // Does the list know its directory? False while the current directory of the file system
+  // cannot be read and no other path has been set.
+  bool hasPath() const;
   // Enters a directory (resolved against the current path); throws RunError 76 when it does
-  // not exist, keeping the old path. Raises change when the path differs.
+  // not exist, keeping the old path. Works also when the list knows no path: a path from the
+  // root enters it (and raises change), a relative one fails as the current directory does.
+  // Raises change when the path differs.
   void setPath(const std::string& typed);
   // The directory of the highlighted entry (the path itself when nothing else is highlighted).
   std::string highlightedPath() const;

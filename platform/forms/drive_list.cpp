@@ -16,8 +16,13 @@ DriveList::DriveList(Control& container, std::string name, Rect rect, int tabInd
 std::string DriveList::drive() const {
   char d = drive_;
   if (!d) {
-    std::string cur = app().fileSystem().currentDirectory('C');
-    d = driveOf(cur) ? driveOf(cur) : 'C';
+    // The drive of the current directory; C when that cannot be read (it has been deleted).
+    d = 'C';
+    try {
+      const std::string cur = app().fileSystem().currentDirectory('C');
+      if (driveOf(cur)) d = driveOf(cur);
+    } catch (const platform::RunError&) {
+    }
   }
   return std::string(1, d) + ":";
 }

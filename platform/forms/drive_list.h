@@ -16,7 +16,8 @@ class DriveList : public Control {
   DriveList(Form& form, std::string name, Rect rect, int tabIndex);
   DriveList(Control& container, std::string name, Rect rect, int tabIndex);
 
-  // "C:".
+  // "C:": the drive set last, else the drive of the current directory, else C (when the
+  // current directory cannot be read).
   std::string drive() const;
   // Takes the drive letter at the start of the text ("d", "D:", "D:\WORK"); throws RunError 68
   // for a drive the file system does not have. Raises change when the drive differs.

@@ -37,9 +37,19 @@ std::string FileList::path() const {
   return path_;
 }
 
+bool FileList::hasPath() const {
+  try {
+    ensureFilled();
+  } catch (const platform::RunError&) {
+    return false;
+  }
+  return true;
+}
+
 void FileList::setPath(const std::string& typed) {
   FileSystem& fs = app().fileSystem();
-  std::string old = path();
+  // As for the directory list: with no readable old path the typed one resolves on its own.
+  const std::string old = hasPath() ? path_ : std::string();
   std::string resolved = fs.resolve(old, typed);
   std::vector<std::string> names = sortedFiles(fs, resolved, pattern_);  // throws when missing
   path_ = resolved;
@@ -59,24 +69,35 @@ void FileList::refreshList() {
   replaceItems(sortedFiles(app().fileSystem(), p, pattern_), -1);
 }
 
-void FileList::applyFileName(const std::string& typedIn) {
+FileList::Applied FileList::applyFileName(const std::string& typedIn) {
   std::string typed = typedIn;
   while (!typed.empty() && typed.front() == ' ') typed.erase(0, 1);
   while (!typed.empty() && typed.back() == ' ') typed.pop_back();
   SplitName parts = splitFileName(typed);
   if (!parts.directory.empty()) setPath(parts.directory);
-  if (parts.name.empty()) return;
+  if (parts.name.empty()) return parts.directory.empty() ? Applied::NotFound : Applied::Path;
   if (hasWildcard(parts.name)) {
     setPattern(parts.name);
-    return;
+    return Applied::Pattern;
+  }
+  if (parts.name == "." || parts.name == "..") {
+    setPath(parts.name);
+    return Applied::Path;
   }
   std::string wanted = upperAscii(parts.name);
   for (int i = 0; i < listCount(); ++i)
     if (upperAscii(list(i)) == wanted) {
       setListIndex(i);
       raise(onDblClick);
-      return;
+      return Applied::Chosen;
     }
+  // The name of a subdirectory enters it, as a directory part does ("C:\TMP", "SUB").
+  for (const std::string& sub : app().fileSystem().directories(path()))
+    if (upperAscii(sub) == wanted) {
+      setPath(sub);
+      return Applied::Path;
+    }
+  return Applied::NotFound;
 }
 
 void FileList::draw(Canvas& canvas, const DrawContext& ctx) const {

@@ -5,7 +5,8 @@
 //
 // applyFileName() takes a name as typed into a file dialog: a drive or directory part becomes
 // the new path; a name with "*" or "?" becomes the new pattern; a name of a file in the list is
-// selected (click) and chosen (double-click).
+// selected (click) and chosen (double-click); the name of a subdirectory (or "." or "..")
+// enters it, so "C:\TMP" goes to that directory as "C:\TMP\" does.
 #pragma once
 
 #include <functional>
@@ -22,13 +23,24 @@ class FileList : public ListBox {
 
   // The directory; before any is set, the current directory of the file system.
   std::string path() const;
+  // Does the list know its directory? False while the current directory of the file system
+  // cannot be read and no other path has been set.
+  bool hasPath() const;
   // Throws RunError 76 for a directory that does not exist, keeping the old path and list.
+  // Works also when the list knows no path (see DirList::setPath).
   void setPath(const std::string& typed);
   const std::string& pattern() const { return pattern_; }
   void setPattern(const std::string& pattern);
   // The selected file name, "" when none.
   std::string fileName() const { return text(); }
-  void applyFileName(const std::string& typed);
+  // What applyFileName made of a typed name.
+  enum class Applied {
+    Path,      // a drive or directory part alone, or the name of a subdirectory: a new path
+    Pattern,   // a name with "*" or "?": a new pattern
+    Chosen,    // the name of a file in the list: selected and chosen
+    NotFound,  // a name that is neither a file of the list nor a subdirectory
+  };
+  Applied applyFileName(const std::string& typed);
   // Reads the directory again.
   void refreshList();
 

@@ -30,7 +30,10 @@ std::string FileSystem::resolve(const std::string& base, const std::string& type
   if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
     start = "";
   } else {
-    std::string from = driveOf(typed) && driveOf(typed) != driveOf(base) ? currentDirectory(drive) : base;
+    // Relative to the list's directory; to the drive's current directory when the path names
+    // another drive, or when the list knows no directory yet (`base` empty).
+    const bool otherDrive = driveOf(typed) && driveOf(typed) != driveOf(base);
+    std::string from = otherDrive || base.empty() ? currentDirectory(drive) : base;
     start = from.size() > 2 ? from.substr(2) : std::string();
   }
   std::vector<std::string> parts;

@@ -24,7 +24,9 @@ class FileSystem {
 
   // A typed directory (absolute, drive-relative or relative, with "." and "..") resolved
   // against `base`, in DOS form; it is not checked here that it exists. A drive without a path
-  // ("D:") means that drive's current directory.
+  // ("D:") means that drive's current directory. An empty `base` stands for a list that knows
+  // no directory (the current one cannot be read): a path from the root still resolves, a
+  // relative one asks for the current directory and fails as that does.
   std::string resolve(const std::string& base, const std::string& typed) const;
 };
 
