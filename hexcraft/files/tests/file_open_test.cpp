@@ -109,6 +109,8 @@ TEST(FileOpen, TypedTextsAndOk) {
       {{"*.txt"}, true, {}, {}, "C:\\WORK", "*.TXT", "*.TXT", {}},
       {{"?.b*"}, true, {}, {}, "C:\\WORK", "?.B*", "?.B*", {}},
       {{"SUB\\"}, true, {}, {}, "C:\\WORK\\SUB", "*.*", "*.*", {}},
+      {{"sub"}, true, {}, {}, "C:\\WORK\\SUB", "*.*", "*.*", {}},
+      {{"C:\\WORK\\OTHER"}, true, {}, {}, "C:\\WORK\\OTHER", "*.*", "*.*", {}},
       {{"..\\"}, true, {}, {}, "C:\\", "*.*", "*.*", {}},
       {{"NOSUCH.TXT"}, true, {}, {}, "C:\\WORK", "*.*", "NOSUCH.TXT", {"File not found"}},
       {{"*.txt", "c.bin"}, true, {}, {}, "C:\\WORK", "*.TXT", "c.bin", {"File not found"}},
@@ -292,6 +294,78 @@ TEST(FileOpen, ListChangesKeepTheListsInStepAndRecoverFromErrors) {
   EXPECT_EQ(r.boxes[0].text, "Disk not ready");
   EXPECT_EQ(r.boxes[1].text, "Permission denied");
   EXPECT_EQ(r.boxes[1].title, "Open File");
+}
+
+// Started in a directory that has been deleted since: the dialog says so over itself, titled
+// with its caption, and a path from the root or the drive still leads on.
+TEST(FileOpen, ACurrentDirectoryThatCannotBeReadIsReportedAndTypedPathsLeadOut) {
+  struct Case {
+    std::string typed;
+    bool cancelled;
+    std::string name, dir;      // handed back when accepted
+    std::string path;           // the lists' path afterwards, "" when still unknown
+    std::vector<std::string> boxes;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\WORK", true, {}, {}, "C:\\WORK", {"Path not found"}},
+      {"\\", true, {}, {}, "C:\\", {"Path not found"}},
+      {"\\work\\sub\\d.txt", false, "D.TXT", "C:\\WORK\\SUB", {}, {"Path not found"}},
+      {"C:\\ROOT.TXT", false, "ROOT.TXT", "C:\\", {}, {"Path not found"}},
+      {"SUB", true, {}, {}, "", {"Path not found", "Path not found"}},
+      {"*.TXT", true, {}, {}, "", {"Path not found"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DialogRig r;
+    r.tree.fake.currentDeleted = true;
+    struct Shown {
+      std::string label, text, drive, path;
+      bool textFocused = false;
+    } first, after;
+    int turn = 0;
+    r.whenIdle = [&](forms::Form& f) {
+      FilePanel& p = dynamic_cast<CmnDlg&>(f).panel;
+      Shown& now = turn == 0 ? first : after;
+      now = {p.lblOpenPath.caption(), p.txtOpenFile.text(), p.drvOpenList.drive(),
+             p.filOpenList.hasPath() ? p.filOpenList.path() : "", p.txtOpenFile.hasFocus()};
+      if (turn++ == 0) r.typeAndEnter(c.typed);
+      else r.display.key(forms::key::Escape, 0, 27);
+    };
+    const Result got = r.open();
+    std::vector<std::string> texts;
+    for (const BoxSeen& b : r.boxes) {
+      texts.push_back(b.text);
+      EXPECT_EQ(b.title, "Open File");
+    }
+    EXPECT_EQ(texts, c.boxes);
+    EXPECT_EQ(first.label, "") << "no directory is shown that the lists do not hold";
+    EXPECT_EQ(first.text, "*.*");
+    EXPECT_EQ(first.drive, "C:");
+    EXPECT_TRUE(first.textFocused);
+    EXPECT_EQ(got.cancelled, c.cancelled);
+    if (!c.cancelled) {
+      EXPECT_EQ(got.name, c.name);
+      EXPECT_EQ(got.dir, c.dir);
+      continue;
+    }
+    EXPECT_EQ(after.path, c.path);
+    if (!c.path.empty()) {
+      EXPECT_EQ(after.label, c.path);
+    }
+    EXPECT_TRUE(after.textFocused);
+  }
+}
+
+// A starting directory of the caller's takes the lists there without a word.
+TEST(FileOpen, AStartingDirectoryNeedsNoCurrentOne) {
+  DialogRig r;
+  r.tree.fake.currentDeleted = true;
+  r.typeAndEnter("a.txt");
+  const Result got = r.open("", "C:\\WORK");
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_FALSE(got.cancelled);
+  EXPECT_EQ(got.name, "A.TXT");
+  EXPECT_EQ(got.dir, "C:\\WORK");
 }
 
 TEST(FileOpen, OutOfMemoryWhileLoading) {

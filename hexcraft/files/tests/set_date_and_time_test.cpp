@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dialog_rig.h"
+#include "dos_path.h"
 #include "host_file_system.h"
 #include "set_date_and_time.h"
 
@@ -234,6 +235,38 @@ TEST_F(DateEditor, AFileGoneSinceTheListWasReadIsReported) {
   EXPECT_TRUE(editor.loaded());
   clickFile(1);  // B.TXT
   EXPECT_EQ(editor.lblFileDate.caption(), "02-03-2001");
+}
+
+// Opened in a directory that has been deleted since (as after "mkdir x; cd x; rmdir x"): the
+// message says so, and a typed path and then the directory list lead on to the files.
+TEST_F(DateEditor, ACurrentDirectoryDeletedBeforeLoadIsReportedAndATypedPathLeadsOut) {
+  fs::create_directory(dir_ / "gone");
+  fs::current_path(dir_ / "gone");
+  fs::remove(dir_ / "gone");
+  editor.load();
+  run();
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Edit Date and Time: Path not found"}));
+  EXPECT_TRUE(editor.loaded());
+  EXPECT_EQ(editor.panel.lblOpenPath.caption(), "");
+  EXPECT_EQ(editor.panel.drvOpenList.drive(), "C:");
+  EXPECT_TRUE(editor.panel.txtOpenFile.hasFocus());
+
+  const std::string here = platform::dosPathOf(dir_.string());
+  typeAndOk(here);
+  EXPECT_EQ(boxTexts().size(), 1u) << boxTexts().back();
+  EXPECT_EQ(editor.panel.lblOpenPath.caption(), here);
+  EXPECT_EQ(editor.panel.filOpenList.listCount(), 3);
+  clickFile(0);
+  EXPECT_EQ(editor.lblFileDate.caption(), "11-01-1994");
+
+  // On into SUB by the directory list: its entry follows the current one.
+  editor.panel.dirOpenList.setFocus();
+  rig.display.key(forms::key::Down);
+  rig.display.key(forms::key::Enter, 0, 13);
+  run();
+  EXPECT_EQ(editor.panel.dirOpenList.path(), here + "\\SUB");
+  EXPECT_EQ(editor.panel.lblOpenPath.caption(), here + "\\SUB");
+  EXPECT_EQ(boxTexts().size(), 1u);
 }
 
 TEST_F(DateEditor, CancelUnloadsAndRestoresTheMainMenuWhenNoOtherToolIsOpen) {

@@ -341,6 +341,77 @@ TEST(DriveList, DropsDownAndChoosingADriveRaisesChange) {
   (void)col;
 }
 
+// Started in a directory that has been deleted since: the lists know no path, yet a path from
+// the root (or a drive) takes them somewhere, and the wiring keeps them in step from there.
+TEST(FileLists, ACurrentDirectoryThatCannotBeReadLeavesThemMovable) {
+  PanelRig r;
+  r.fs.currentDeleted = true;
+  PanelForm f(r.app);
+  f.show();
+  r.app.dispatch();  // drawing lists without a path must not fail
+  EXPECT_FALSE(f.filOpenList.hasPath());
+  EXPECT_FALSE(f.dirOpenList.hasPath());
+  EXPECT_EQ(f.filOpenList.listCount(), 0);
+  EXPECT_THROW((void)f.dirOpenList.path(), platform::RunError);
+  EXPECT_EQ(f.drvOpenList.drive(), "C:") << "the drive falls back to C";
+
+  // Relative paths need the current directory and fail as it does, changing nothing.
+  for (const char* relative : {"SUB", "..", "C:SUB"}) {
+    SCOPED_TRACE(relative);
+    try {
+      f.dirOpenList.setPath(relative);
+      ADD_FAILURE() << "resolved without a base";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.number(), platform::kPathNotFound);
+    }
+    EXPECT_FALSE(f.dirOpenList.hasPath());
+  }
+  EXPECT_THROW(f.filOpenList.applyFileName("D.TXT"), platform::RunError) << "a plain name looks for a subdirectory";
+
+  // From the root: the change handlers fill both lists.
+  f.txtOpenFile.setText("typed");
+  f.dirOpenList.setPath("\\WORK");
+  EXPECT_EQ(f.dirOpenList.path(), "C:\\WORK");
+  EXPECT_EQ(f.filOpenList.path(), "C:\\WORK");
+  EXPECT_EQ(f.filOpenList.listCount(), 3);
+  EXPECT_EQ(f.txtOpenFile.text(), "*.*") << "the change event was raised";
+
+  // The same through the file list's typed name, from a fresh pair of lists.
+  PanelForm g(r.app);
+  g.show();
+  EXPECT_EQ(g.filOpenList.applyFileName("C:\\"), FileList::Applied::Path);
+  EXPECT_EQ(g.filOpenList.path(), "C:\\");
+  EXPECT_EQ(g.dirOpenList.path(), "C:\\") << "the path change moved the directory list";
+  EXPECT_EQ(g.filOpenList.list(0), "ROOT.TXT");
+}
+
+// A typed name is a file of the list, a subdirectory, a pattern or nothing known.
+TEST(FileList, TypedNamesOfSubdirectoriesEnterThem) {
+  struct Case {
+    const char* typed;
+    FileList::Applied applied;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"sub", FileList::Applied::Path, "C:\\WORK\\SUB"},
+      {"C:\\WORK\\OTHER", FileList::Applied::Path, "C:\\WORK\\OTHER"},
+      {"..", FileList::Applied::Path, "C:\\"},
+      {"a.txt", FileList::Applied::Chosen, "C:\\WORK"},
+      {"*.BIN", FileList::Applied::Pattern, "C:\\WORK"},
+      {"NOSUCH", FileList::Applied::NotFound, "C:\\WORK"},
+      {"", FileList::Applied::NotFound, "C:\\WORK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PanelRig r;
+    PanelForm f(r.app);
+    f.show();
+    EXPECT_EQ(f.filOpenList.applyFileName(c.typed), c.applied);
+    EXPECT_EQ(f.filOpenList.path(), c.path);
+    EXPECT_EQ(f.dirOpenList.path(), c.path);
+  }
+}
+
 TEST(FailurePolicies, SkipReportAndFatal) {
   Rig r;
   int after = 0;

@@ -28,10 +28,13 @@ class FakeFileSystem final : public FileSystem {
     }
   }
   std::string current = "C:\\WORK";
+  // The current directory of C has been deleted: asking for it fails as the host's does.
+  bool currentDeleted = false;
   std::vector<char> driveLetters = {'A', 'C'};
 
   std::vector<char> drives() const override { return driveLetters; }
   std::string currentDirectory(char drive) const override {
+    if (drive == 'C' && currentDeleted) throw platform::RunError(platform::kPathNotFound);
     if (drive == 'C') return current;
     for (char d : driveLetters)
       if (d == drive) return std::string(1, d) + ":\\";
