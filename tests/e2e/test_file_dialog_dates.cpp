@@ -1,7 +1,7 @@
 // The date and time editor in a real terminal, opened from Hexcraft's main menu: moving through
 // directories by keys and mouse, picking files by typing and by clicking, setting a stamp
-// (checked with stat()), values that leave the file unchanged, a large directory and a
-// directory deleted while it is shown.
+// (checked with stat()), values that leave the file unchanged, a large directory, a directory
+// deleted while it is shown and one deleted before the program started.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -211,6 +211,51 @@ TEST(FileDialogE2e, ADirectoryDeletedWhileShown) {
   ASSERT_TRUE(e.answer("A.TXT", "03-03-2003", "03:03:03"));
   EXPECT_EQ(stampOf(s.path() / "keep" / "a.txt"), "03-03-2003 03:03:03");
   EXPECT_TRUE(e.exits());
+}
+
+// Started in a directory deleted before the program looked at it: the editor says so, and a
+// path typed from the root leads to a list of files that can be picked.
+TEST(FileDialogE2e, StartedInADeletedDirectory) {
+  Scratch s;
+  s.file("there/found.txt");
+  const fs::path gone = s.path() / "gone";
+  // The shell enters the directory, removes it and runs hexcraft in its place.
+  const std::string script = "mkdir '" + gone.string() + "' && cd '" + gone.string() + "' && rmdir '" +
+                             gone.string() + "' && exec '" + hexcraftPath() + "'";
+  Terminal t({"/bin/sh", "-c", script});
+  ASSERT_TRUE(t.waitFor([](const Terminal& x) { return x.contains("Main Menu") && x.contains("Leave Hexcraft"); }, 10s))
+      << t.screenText();
+  t.settle(30ms);
+  t.send(keys::alt('d'));
+  ASSERT_TRUE(t.waitFor("Path not found")) << t.screenText();
+  EXPECT_TRUE(t.contains("Edit Date and Time"));
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitForGone("Path not found")) << t.screenText();
+  // The scratch folder from the root, as the program names it (C: is the host root).
+  std::string typed;
+  for (const char c : s.path().string()) typed += c == '/' ? '\\' : c;
+  t.type(typed);
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitFor("+THERE")) << t.screenText();
+  EXPECT_FALSE(t.contains("not found")) << t.screenText();
+  t.type("there\\found.txt");
+  t.send(keys::Enter);
+  const std::string prompt = "Change Date of FOUND.TXT to What?";
+  ASSERT_TRUE(t.waitFor(prompt)) << t.screenText();
+  t.settle(30ms);
+  t.type("06-07-2008");
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitFor("Change Time of FOUND.TXT")) << t.screenText();
+  t.settle(30ms);
+  t.type("09:10:11");
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitFor("06-07-2008")) << t.screenText();
+  EXPECT_EQ(stampOf(s.path() / "there" / "found.txt"), "06-07-2008 09:10:11");
+  t.send(keys::CtrlF4);
+  const auto status = t.waitExit(10s);
+  ASSERT_TRUE(status) << t.screenText();
+  EXPECT_FALSE(status->signaled);
+  EXPECT_EQ(status->code, 0);
 }
 
 // The shared file-open dialog, as the archive viewer opens it.
