@@ -1,4 +1,4 @@
-// Clockset: sets the date and/or time stamp of every file matching a specification.
+// Clockset: sets the date and/or time stamp of every file matching a file spec (a path with wildcards).
 #include <clocale>
 
 #include "basic_text.h"

@@ -1,4 +1,4 @@
-// Clockset's command line: the /D and /T values and the file specification.
+// Clockset's command line: the /D and /T values and the file spec.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ struct Options {
   std::string timeText;
   // What is left of the command line: trimmed, upper case.
   std::string fileSpec;
-  // The specification is empty or holds "/?".
+  // The file spec is empty or holds "/?".
   bool showHelp = false;
 };
 

@@ -14,7 +14,7 @@ namespace platform {
 
 class DirSearch {
  public:
-  // Starts a search with a DOS-form specification (optional drive and directory, then a name
+  // Starts a search with a DOS-form file spec (optional drive and directory, then a name
   // pattern) and returns the first matching visible name without drive or directory, or "" when
   // nothing matches. A missing directory gives "" (no error), as an empty match does; a directory
   // that may not be read raises RunError 70.
@@ -32,7 +32,7 @@ class DirSearch {
 // "README.*" matches README.
 bool wildcardMatch(const std::string& pattern, const std::string& name);
 
-// A search specification taken apart: the directory part with its drive and its last separator
+// A search spec taken apart: the directory part with its drive and its last separator
 // ("C:\DOCS\", "SUB\", "C:", "" when absent) and the name pattern after it.
 struct SearchSpec {
   std::string directory;

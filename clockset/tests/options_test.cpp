@@ -21,7 +21,7 @@ TEST(ParseOptions, TakesOutTheFirstDateAndTime) {
       {"  /d:11-01-1994 /t10:00:00 c:\\docs\\*.txt", "11-01-1994", "10:00:00", "C:\\DOCS\\*.TXT", false},
       {"/D: *.*", "", "", "*.*", false},
       {"/D 11-01-1994 *.*", "", "", "11-01-1994 *.*", false},
-      // Only the first of each is taken; a second one stays in the specification.
+      // Only the first of each is taken; a second one stays in the file spec.
       {"/D:01-01-1990 /D:02-02-1992 A.TXT", "01-01-1990", "", "/D:02-02-1992 A.TXT", false},
       // The token runs to the first blank, so a /T glued to a /D value stays in the date text.
       {"/D:11-01-1994/T:10:00:00 *.*", "11-01-1994/T:10:00:00", "", "*.*", false},
