@@ -30,63 +30,61 @@ struct Directory {
   int64_t end = 0;     // the end of the central directory
 };
 
-// The values of the ZIP64 extra field (0x0001): each 64-bit field is present only when its
-// 32-bit counterpart holds all ones.
-void applyZip64Extra(std::span<const uint8_t> extra, Member& member, uint32_t size32, uint32_t packed32,
-                     int64_t* offset, uint32_t offset32) {
+// Calls visit(id, body) for each field of an extra block, in order, until visit returns false or
+// a field's stated length runs past the block.
+template <typename Visit>
+void forEachExtra(std::span<const uint8_t> extra, Visit visit) {
   std::size_t at = 0;
   while (at + 4 <= extra.size()) {
     const uint16_t id = le16(extra, at);
-    const uint16_t length = le16(extra, at + 2);
     const std::size_t body = at + 4;
-    if (body + length > extra.size()) break;
-    if (id == 0x0001) {
-      std::size_t field = body;
-      const std::size_t end = body + length;
-      if (size32 == 0xFFFFFFFF && field + 8 <= end) {
-        member.uncompressed = static_cast<int64_t>(le64(extra, field) & 0x7FFFFFFFFFFFFFFF);
-        field += 8;
-      }
-      if (packed32 == 0xFFFFFFFF && field + 8 <= end) {
-        member.compressed = static_cast<int64_t>(le64(extra, field) & 0x7FFFFFFFFFFFFFFF);
-        field += 8;
-      }
-      if (offset != nullptr && offset32 == 0xFFFFFFFF && field + 8 <= end) {
-        *offset = static_cast<int64_t>(le64(extra, field) & 0x7FFFFFFFFFFFFFFF);
-      }
-    }
+    const std::size_t length = le16(extra, at + 2);
+    if (body + length > extra.size()) return;
+    if (!visit(id, extra.subspan(body, length))) return;
     at = body + length;
   }
+}
+
+// The values of the ZIP64 extra field (0x0001): each 64-bit field is present only when its
+// 32-bit counterpart holds all ones.
+void applyZip64Extra(std::span<const uint8_t> extra, Member& member, uint32_t size32, uint32_t packed32) {
+  forEachExtra(extra, [&](uint16_t id, std::span<const uint8_t> body) {
+    if (id != 0x0001) return true;
+    std::size_t field = 0;
+    if (size32 == 0xFFFFFFFF && field + 8 <= body.size()) {
+      member.uncompressed = static_cast<int64_t>(le64(body, field) & 0x7FFFFFFFFFFFFFFF);
+      field += 8;
+    }
+    if (packed32 == 0xFFFFFFFF && field + 8 <= body.size()) {
+      member.compressed = static_cast<int64_t>(le64(body, field) & 0x7FFFFFFFFFFFFFFF);
+    }
+    return true;
+  });
 }
 
 // The modification time of the extended-timestamp extra (0x5455, Unix seconds) or else of the
 // NTFS extra (0x000A, FILETIME). Both are UTC and shown in local time; the DOS field only holds
 // the creator's wall-clock time, whatever zone that was in.
-bool applyExtraTime(std::span<const uint8_t> extra, Member& member) {
+void applyExtraTime(std::span<const uint8_t> extra, Member& member) {
   std::optional<uint64_t> filetime;
-  for (std::size_t at = 0; at + 4 <= extra.size(); at += 4u + le16(extra, at + 2)) {
-    const uint16_t id = le16(extra, at);
-    const std::size_t length = le16(extra, at + 2);
-    const std::size_t body = at + 4;
-    if (body + length > extra.size()) break;
-    if (id == 0x5455 && length >= 5 && (extra[body] & 1) != 0) {
-      setUnixStamp(member, static_cast<int32_t>(le32(extra, body + 1)));
-      return true;
+  bool unixTime = false;
+  forEachExtra(extra, [&](uint16_t id, std::span<const uint8_t> body) {
+    if (id == 0x5455 && body.size() >= 5 && (body[0] & 1) != 0) {
+      setUnixStamp(member, static_cast<int32_t>(le32(body, 1)));
+      unixTime = true;
+      return false;
     }
-    if (id == 0x000A && length >= 32) {
-      for (std::size_t tag = body + 4; tag + 4 <= body + length; tag += 4u + le16(extra, tag + 2)) {
-        if (le16(extra, tag) == 1 && le16(extra, tag + 2) >= 8 && tag + 12 <= body + length) {
-          filetime = le64(extra, tag + 4);
+    if (id == 0x000A && body.size() >= 32) {
+      for (std::size_t tag = 4; tag + 4 <= body.size(); tag += 4u + le16(body, tag + 2)) {
+        if (le16(body, tag) == 1 && le16(body, tag + 2) >= 8 && tag + 12 <= body.size()) {
+          filetime = le64(body, tag + 4);
           break;
         }
       }
     }
-  }
-  if (filetime) {
-    setFiletimeStamp(member, *filetime);
     return true;
-  }
-  return false;
+  });
+  if (!unixTime && filetime) setFiletimeStamp(member, *filetime);
 }
 
 // Hosts whose names are in an OEM code page (MS-DOS, OS/2, NTFS, VFAT): their bytes are kept as
@@ -110,24 +108,16 @@ bool hasZip64Extra(std::span<const uint8_t> extra) {
 
 // The Info-ZIP Unicode path (0x7075) applies when its CRC matches the name it stands for.
 std::optional<std::string> unicodePath(std::span<const uint8_t> extra, std::span<const uint8_t> rawName) {
-  std::size_t at = 0;
-  while (at + 4 <= extra.size()) {
-    const uint16_t id = le16(extra, at);
-    const uint16_t length = le16(extra, at + 2);
-    const std::size_t body = at + 4;
-    if (body + length > extra.size()) break;
-    if (id == 0x7075 && length >= 5 && extra[body] == 1) {
-      const uint32_t stored = le32(extra, body + 1);
-      const auto crc = static_cast<uint32_t>(
-          ::crc32(0, rawName.data(), static_cast<uInt>(rawName.size())));
-      if (stored == crc) {
-        auto utf8 = extra.subspan(body + 5, length - 5u);
-        return std::string(utf8.begin(), utf8.end());
-      }
-    }
-    at = body + length;
-  }
-  return std::nullopt;
+  std::optional<std::string> path;
+  forEachExtra(extra, [&](uint16_t id, std::span<const uint8_t> body) {
+    if (id != 0x7075 || body.size() < 5 || body[0] != 1) return true;
+    const auto crc = static_cast<uint32_t>(::crc32(0, rawName.data(), static_cast<uInt>(rawName.size())));
+    if (le32(body, 1) != crc) return true;
+    auto utf8 = body.subspan(5);
+    path.emplace(utf8.begin(), utf8.end());
+    return false;
+  });
+  return path;
 }
 
 std::string memberName(uint16_t flags, uint8_t host, std::span<const uint8_t> rawName,
@@ -145,9 +135,8 @@ std::optional<int64_t> findEndRecord(ByteWindow& window) {
   const int64_t size = window.size();
   if (size < 22) return std::nullopt;
   const int64_t from = std::max<int64_t>(0, size - 22 - 65535);
-  auto tail = window.get(from, static_cast<std::size_t>(size - from));
-  if (tail.empty()) return std::nullopt;
-  std::vector<uint8_t> bytes(tail.begin(), tail.end());
+  auto bytes = window.get(from, static_cast<std::size_t>(size - from));
+  if (bytes.empty()) return std::nullopt;
   for (int64_t at = size - 22; at >= from; --at) {
     const auto local = static_cast<std::size_t>(at - from);
     if (le32(bytes, local) != kEndOfCentral) continue;
@@ -203,34 +192,53 @@ std::optional<Directory> findDirectory(ByteWindow& window) {
   return std::nullopt;
 }
 
+// The fields a local header shares with a central one, from "version needed" on (offset 4 of a
+// local header, 6 of a central one) through the extra field's length.
+struct HeaderFields {
+  uint16_t flags = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t crc = 0;
+  uint32_t packed32 = 0;
+  uint32_t size32 = 0;
+  uint16_t nameLength = 0;
+  uint16_t extraLength = 0;
+
+  explicit HeaderFields(std::span<const uint8_t> from)
+      : flags(le16(from, 2)), time(le16(from, 6)), date(le16(from, 8)), crc(le32(from, 10)),
+        packed32(le32(from, 14)), size32(le32(from, 18)), nameLength(le16(from, 22)),
+        extraLength(le16(from, 24)) {}
+
+  std::size_t variableLength() const { return std::size_t{nameLength} + extraLength; }
+
+  // The member these fields and the name and extra field after them describe.
+  Member member(std::span<const uint8_t> variable, uint8_t host) const {
+    Member member;
+    member.crc = crc;
+    member.compressed = packed32;
+    member.uncompressed = size32;
+    setDosStamp(member, date, time);
+    auto rawName = variable.subspan(0, nameLength);
+    auto extra = variable.subspan(nameLength, extraLength);
+    applyZip64Extra(extra, member, size32, packed32);
+    applyExtraTime(extra, member);
+    member.name = memberName(flags, host, rawName, extra);
+    return member;
+  }
+};
+
 void listCentral(ByteWindow& window, const Directory& directory, const MemberSink& sink) {
   int64_t at = directory.start;
   // The entry count of a 16-bit end record may have wrapped: walk the headers themselves.
   while (at + 46 <= directory.end) {
     auto fixed = window.get(at, 46);
     if (fixed.empty() || le32(fixed, 0) != kCentralHeader) return;
-    const uint16_t flags = le16(fixed, 8);
-    const uint16_t time = le16(fixed, 12);
-    const uint16_t date = le16(fixed, 14);
-    const uint32_t crc = le32(fixed, 16);
-    const uint32_t packed32 = le32(fixed, 20);
-    const uint32_t size32 = le32(fixed, 24);
-    const uint16_t nameLength = le16(fixed, 28);
-    const uint16_t extraLength = le16(fixed, 30);
+    const HeaderFields fields(fixed.subspan(6));
     const uint16_t commentLength = le16(fixed, 32);
-    const std::size_t variable = std::size_t{nameLength} + extraLength;
+    const std::size_t variable = fields.variableLength();
     auto rest = window.get(at + 46, variable);
     if (rest.empty() && variable > 0) return;
-    Member member;
-    member.crc = crc;
-    member.compressed = packed32;
-    member.uncompressed = size32;
-    setDosStamp(member, date, time);
-    auto rawName = rest.subspan(0, nameLength);
-    auto extra = rest.subspan(nameLength, extraLength);
-    applyZip64Extra(extra, member, size32, packed32, nullptr, 0);
-    applyExtraTime(extra, member);
-    member.name = memberName(flags, fixed[5], rawName, extra);
+    Member member = fields.member(rest, fixed[5]);
     if (isDirectory(fixed[5], le32(fixed, 38)) && (member.name.empty() || member.name.back() != '/')) {
       member.name += '/';
     }
@@ -242,8 +250,7 @@ void listCentral(ByteWindow& window, const Directory& directory, const MemberSin
 // The end of a member's data when its sizes follow it in a data descriptor: the first
 // descriptor whose stored packed size matches its distance from the data's start.
 struct Descriptor {
-  int64_t dataEnd = 0;
-  int64_t next = 0;
+  int64_t next = 0;  // where the next header starts
   uint32_t crc = 0;
   int64_t packed = 0;
   int64_t size = 0;
@@ -268,7 +275,7 @@ std::optional<Descriptor> findDescriptor(ByteWindow& window, int64_t dataStart, 
         if (after.empty() || (le32(after, 0) != kLocalHeader && le32(after, 0) != kCentralHeader)) continue;
       }
       const int64_t size = zip64 ? static_cast<int64_t>(le64(body, 12) & 0x7FFFFFFFFFFFFFFF) : le32(body, 8);
-      return Descriptor{at, next, le32(body, 0), packed, size};
+      return Descriptor{next, le32(body, 0), packed, size};
     }
   }
   return std::nullopt;
@@ -279,29 +286,15 @@ void listLocal(ByteWindow& window, const MemberSink& sink) {
   while (at + 30 <= window.size()) {
     auto fixed = window.get(at, 30);
     if (fixed.empty() || le32(fixed, 0) != kLocalHeader) return;
-    const uint16_t flags = le16(fixed, 6);
-    const uint32_t crc = le32(fixed, 14);
-    const uint32_t packed32 = le32(fixed, 18);
-    const uint32_t size32 = le32(fixed, 22);
-    const uint16_t nameLength = le16(fixed, 26);
-    const uint16_t extraLength = le16(fixed, 28);
-    const std::size_t variable = std::size_t{nameLength} + extraLength;
+    const HeaderFields fields(fixed.subspan(4));
+    const std::size_t variable = fields.variableLength();
     auto rest = window.get(at + 30, variable);
     if (rest.empty() && variable > 0) return;
-    Member member;
-    member.crc = crc;
-    member.compressed = packed32;
-    member.uncompressed = size32;
-    setDosStamp(member, le16(fixed, 12), le16(fixed, 10));
-    auto rawName = rest.subspan(0, nameLength);
-    auto extra = rest.subspan(nameLength, extraLength);
-    const bool zip64 = hasZip64Extra(extra);
-    applyZip64Extra(extra, member, size32, packed32, nullptr, 0);
-    applyExtraTime(extra, member);
-    member.name = memberName(flags, kUnknownHost, rawName, extra);
+    Member member = fields.member(rest, kUnknownHost);
+    const bool zip64 = hasZip64Extra(rest.subspan(fields.nameLength));
     const int64_t dataStart = at + 30 + static_cast<int64_t>(variable);
     int64_t next = 0;
-    if ((flags & kDescriptorFlag) != 0 && member.compressed == 0) {
+    if ((fields.flags & kDescriptorFlag) != 0 && member.compressed == 0) {
       auto descriptor = findDescriptor(window, dataStart, zip64);
       if (!descriptor) {
         sink(std::move(member));
@@ -318,7 +311,7 @@ void listLocal(ByteWindow& window, const MemberSink& sink) {
         return;
       }
       next = dataStart + member.compressed;
-      if ((flags & kDescriptorFlag) != 0) {
+      if ((fields.flags & kDescriptorFlag) != 0) {
         // The descriptor after known-size data: skip it, signature or not.
         auto probe = window.get(next, 4);
         if (!probe.empty() && le32(probe, 0) == kDataDescriptor) next += 4;
