@@ -1,8 +1,9 @@
 #include "clockset_run.h"
 
 #include <cstdint>
-#include <new>
+#include <exception>
 
+#include "banner.h"
 #include "dir_search.h"
 #include "full_path.h"
 #include "kestrun.h"
@@ -22,9 +23,7 @@ std::string leading(const std::string& buffer, int16_t length) {
 
 int ClocksetRun::run(const std::string& commandTail) {
   try {
-    screen_.printLine("Clockset v1.20 (Kestrel)               November 1, 1994");
-    screen_.printLine("Copyright (C) 1994 Kestrel Software.  All rights reserved.");
-    screen_.printLine();
+    platform::printBanner(screen_, "Clockset");
     const Options options = parseOptions(commandTail);
     if (options.showHelp) {
       screen_.printLine(" Syntax: CLOCKSET.EXE {/D{:}{date}} {/T{:}{time}} {files}");
@@ -35,12 +34,8 @@ int ClocksetRun::run(const std::string& commandTail) {
     }
     screen_.flush();
     return 0;
-  } catch (const platform::RunError& error) {
-    reportFatal(error.number());
-  } catch (const std::bad_alloc&) {
-    reportFatal(platform::kOutOfMemory);
   } catch (const std::exception&) {
-    reportFatal(platform::kInternalError);
+    reportFatal(platform::errorNumberOf(std::current_exception()));
   }
   return 1;
 }

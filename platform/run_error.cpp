@@ -1,6 +1,7 @@
 #include "run_error.h"
 
 #include <cerrno>
+#include <new>
 #include <sys/stat.h>
 
 namespace platform {
@@ -92,6 +93,18 @@ void throwErrno(int hostErrno) { throw RunError(errorNumberFromErrno(hostErrno),
 
 void throwPathErrno(int hostErrno, const std::string& hostPath) {
   throw RunError(errorNumberForPath(hostErrno, hostPath), hostErrno);
+}
+
+int errorNumberOf(std::exception_ptr error) noexcept {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const RunError& e) {
+    return e.number();
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  } catch (...) {
+  }
+  return kInternalError;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Run-time errors: a number with a standard message text, thrown as a C++ exception.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -53,6 +54,11 @@ class RunError : public std::runtime_error {
 // As errorNumberFromErrno, for a failure on the host path `hostPath`: ENOENT gives 76 "Path not
 // found" instead of 53 when the directory that would hold the file is missing.
 int errorNumberForPath(int hostErrno, const std::string& hostPath);
+
+// The run-time error number an escaped exception stands for: its own number for a RunError,
+// 7 (out of memory) for std::bad_alloc, 51 (internal error) for anything else, which is a fault
+// of the program.
+int errorNumberOf(std::exception_ptr error) noexcept;
 
 // Throws the run-time error that fits errno value `hostErrno`.
 [[noreturn]] void throwErrno(int hostErrno);

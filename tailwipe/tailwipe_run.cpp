@@ -3,9 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <new>
+#include <exception>
 #include <vector>
 
+#include "banner.h"
 #include "basic_text.h"
 #include "binary_file.h"
 #include "dos_path.h"
@@ -30,9 +31,7 @@ bool existsOnHost(const std::string& dosName) {
 
 int TailwipeRun::run(const std::string& commandTail) {
   try {
-    screen_.printLine("Tailwipe v1.20 (Kestrel)               November 1, 1994");
-    screen_.printLine("Copyright (C) 1994 Kestrel Software.  All rights reserved.");
-    screen_.printLine();
+    platform::printBanner(screen_, "Tailwipe");
     const std::string typedName = platform::trimLeft(commandTail);
     const std::string fileName = platform::upperCase(typedName);
     if (fileName.empty()) {
@@ -45,12 +44,8 @@ int TailwipeRun::run(const std::string& commandTail) {
     }
     screen_.flush();
     return 0;
-  } catch (const platform::RunError& error) {
-    reportFatal(error.number());
-  } catch (const std::bad_alloc&) {
-    reportFatal(platform::kOutOfMemory);
   } catch (const std::exception&) {
-    reportFatal(platform::kInternalError);
+    reportFatal(platform::errorNumberOf(std::current_exception()));
   }
   return 1;
 }

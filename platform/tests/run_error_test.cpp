@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "temp_dir.h"
 
@@ -60,6 +62,20 @@ TEST_F(PathErrorTest, MissingFileIs53AndMissingDirectoryIs76) {
   EXPECT_EQ(platform::errorNumberForPath(ENOENT, host("gone/none.txt")), 76);
   EXPECT_EQ(platform::errorNumberForPath(ENOENT, "none.txt"), 53);
   EXPECT_EQ(platform::errorNumberForPath(EACCES, host("gone/none.txt")), 70);
+}
+
+TEST(RunError, EscapedExceptionsMapToTheirErrorNumbers) {
+  const auto numberOf = [](auto thrown) {
+    try {
+      throw thrown;
+    } catch (...) {
+      return platform::errorNumberOf(std::current_exception());
+    }
+  };
+  EXPECT_EQ(numberOf(RunError(platform::kDiskFull)), platform::kDiskFull);
+  EXPECT_EQ(numberOf(std::bad_alloc()), platform::kOutOfMemory);
+  EXPECT_EQ(numberOf(std::logic_error("fault")), platform::kInternalError);
+  EXPECT_EQ(numberOf(42), platform::kInternalError);
 }
 
 }  // namespace
