@@ -158,7 +158,7 @@ TEST(MainFormatsCorpus, EveryFileListsAsTheTruthSays) {
       std::string source = file;
       if (const std::size_t colon = tool.find(':'); colon != std::string::npos) {
         source = tool.substr(colon + 1);
-        tool = tool.substr(0, colon);
+        tool.resize(colon);
       }
       const auto rows = truth.find({source, tool});
       ASSERT_NE(rows, truth.end()) << "no " << tool << " rows for " << source;
