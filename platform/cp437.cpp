@@ -51,24 +51,6 @@ static_assert(kHighAscii.size() == 128);
 constexpr std::string_view kLowAscii = " @@****.#o0mf//*><|!PS_|^v><L-^v";
 static_assert(kLowAscii.size() == 32);
 
-void appendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 // Sorted pairs (Unicode, byte) for the reverse lookup of the graphic characters.
 std::vector<std::pair<char32_t, uint8_t>> makeReverse() {
   std::vector<std::pair<char32_t, uint8_t>> pairs;
@@ -96,6 +78,24 @@ std::optional<uint8_t> unicodeToCp437(char32_t u) {
   const auto it = std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, uint8_t>(u, 0));
   if (it != reverse.end() && it->first == u) return it->second;
   return std::nullopt;
+}
+
+void appendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
 }
 
 std::string cp437ToUtf8(std::string_view text) {

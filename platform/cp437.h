@@ -13,6 +13,8 @@ namespace platform {
 char32_t cp437ToUnicode(uint8_t c);
 // The code page 437 byte for a Unicode character, when it has one.
 std::optional<uint8_t> unicodeToCp437(char32_t u);
+// Appends the UTF-8 bytes of Unicode character `u`.
+void appendUtf8(std::string& out, char32_t u);
 // Code page 437 text as UTF-8.
 std::string cp437ToUtf8(std::string_view text);
 // UTF-8 text as code page 437; nullopt when a character has no code page 437 form.

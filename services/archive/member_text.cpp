@@ -40,40 +40,12 @@ std::string utf8ToCp437Lossy(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    std::size_t extra = 0;
-    char32_t code = 0;
-    if (lead < 0x80) {
-      code = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      code = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      code = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      code = lead & 0x07u;
-    } else {
+    const auto code = platform::decodeUtf8(utf8, i);
+    if (!code) {
+      // Each byte that starts no well-formed character (an overlong form included) becomes '?'.
       out += '?';
       ++i;
-      continue;
-    }
-    bool valid = i + extra < utf8.size();
-    for (std::size_t k = 1; valid && k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      else code = (code << 6) | (next & 0x3Fu);
-    }
-    if (!valid) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    i += extra + 1;
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (const auto c = platform::unicodeToCp437(code)) {
+    } else if (const auto c = platform::unicodeToCp437(*code)) {
       out += static_cast<char>(*c);
     } else {
       out += '?';
@@ -93,47 +65,16 @@ std::string utf16ToUtf8(std::u16string_view text) {
     } else if (code >= 0xD800 && code < 0xE000) {
       code = 0xFFFD;
     }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    platform::appendUtf8(out, code);
   }
   return out;
 }
 
-}  // namespace kestrun::archive
-
-namespace kestrun::archive {
-
-namespace {
-bool isValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    std::size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 9;
-    if (extra == 9 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-}  // namespace
-
 std::string unknownNameToCp437(std::string_view name) {
-  return isValidUtf8(name) ? utf8ToCp437Lossy(name) : std::string(name);
+  std::size_t i = 0;
+  while (i < name.size() && platform::decodeUtf8(name, i)) {
+  }
+  return i == name.size() ? utf8ToCp437Lossy(name) : std::string(name);
 }
 
 }  // namespace kestrun::archive

@@ -21,11 +21,6 @@ void setFiletimeStamp(Member& member, uint64_t filetime);
 std::string utf8ToCp437Lossy(std::string_view utf8);
 // UTF-16LE code units as UTF-8 (unpaired surrogates become U+FFFD).
 std::string utf16ToUtf8(std::u16string_view text);
-
-}  // namespace kestrun::archive
-
-namespace kestrun::archive {
-
 // A name of unknown encoding: valid UTF-8 with characters past ASCII is converted as above,
 // anything else is kept byte for byte as code page 437.
 std::string unknownNameToCp437(std::string_view name);
