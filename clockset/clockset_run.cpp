@@ -19,6 +19,14 @@ std::string leading(const std::string& buffer, int16_t length) {
   return length <= 0 ? std::string() : buffer.substr(0, static_cast<std::size_t>(length));
 }
 
+// The stamp the services read for `path`.
+Stamp stampOf(const std::string& path) {
+  Stamp stamp;
+  kestrun::GetFileDate(path, stamp.month, stamp.day, stamp.year);
+  kestrun::GetFileTime(path, stamp.hour, stamp.minute, stamp.second);
+  return stamp;
+}
+
 }  // namespace
 
 int ClocksetRun::run(const std::string& commandTail) {
@@ -50,7 +58,8 @@ void ClocksetRun::stampFiles(const Options& options) {
   directory = leading(directory, directoryLength);
 
   platform::DirSearch search;
-  if (search.first(options.fileSpec).empty()) {
+  std::string match = search.first(options.fileSpec);
+  if (match.empty()) {
     screen_.printLine("No File(s) Found!");
     screen_.printLine();
     return;
@@ -60,11 +69,9 @@ void ClocksetRun::stampFiles(const Options& options) {
 
   const bool changeDate = !options.dateText.empty();
   const bool changeTime = !options.timeText.empty();
-  for (std::string match = search.first(options.fileSpec); !match.empty(); match = search.next()) {
+  for (; !match.empty(); match = search.next()) {
     const std::string path = fullPathOf(drive, directory, match);
-    Stamp stamp;
-    kestrun::GetFileDate(path, stamp.month, stamp.day, stamp.year);
-    kestrun::GetFileTime(path, stamp.hour, stamp.minute, stamp.second);
+    Stamp stamp = stampOf(path);
     // Names longer than twelve characters are shown whole and push the rest of the line.
     std::string line = match;
     if (line.size() < 12) line.append(12 - line.size(), ' ');
@@ -77,9 +84,7 @@ void ClocksetRun::stampFiles(const Options& options) {
     if (changeDate) stamp.applyDateText(options.dateText);
     if (changeTime) stamp.applyTimeText(options.timeText);
     kestrun::SetFileDateTime(path, stamp.month, stamp.day, stamp.year, stamp.hour, stamp.minute, stamp.second);
-    Stamp stored;
-    kestrun::GetFileDate(path, stored.month, stored.day, stored.year);
-    kestrun::GetFileTime(path, stored.hour, stored.minute, stored.second);
+    const Stamp stored = stampOf(path);
     screen_.printLine(" " + stored.dateColumn() + " " + stored.timeColumn());
   }
   screen_.printLine();
