@@ -155,7 +155,8 @@ void fillSizes(Member& member, const Extended& ext, uint64_t compressed, uint64_
 }
 
 void fillName(Member& member, const Extended& ext, std::string baseName, bool isDirectory) {
-  std::string name = ext.fileName ? *ext.fileName : std::move(baseName);
+  std::string name = std::move(baseName);
+  if (ext.fileName) name = *ext.fileName;
   if (ext.directory && !ext.directory->empty()) {
     std::string dir = *ext.directory;
     if (dir.back() != '/') dir.push_back('/');
