@@ -113,7 +113,8 @@ std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& i) {
   if (b0 < 0x80) {
     ++i;
     return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
+  }
+  if ((b0 & 0xE0) == 0xC0) {
     extra = 1;
     u = b0 & 0x1Fu;
   } else if ((b0 & 0xF0) == 0xE0) {
