@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kLow = " oo****.#o#mfdd*><|!PS-|^v><L-^v";
 constexpr std::string_view kHigh =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"   // 128-159: accented letters, currency signs
-    "aiounNao?--24!<>###|++++++|+++++"   // 160-191: accents, fractions, shades, box drawing
+    "aiounNao?--24!<>::#|++++++|+++++"   // 160-191: accents, fractions, shades, box drawing
     "++++-++++++++=+++++++++++++#####"   // 192-223: box drawing and blocks
     "aBGpSsutFOOd8fen=+><()/~o..vn2# ";  // 224-255: Greek letters and mathematical signs
 

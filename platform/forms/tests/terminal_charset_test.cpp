@@ -23,13 +23,15 @@ TEST(TerminalCharset, Utf8ShowsUnicodeForms) {
 
 TEST(TerminalCharset, AsciiStandIns) {
   const std::pair<uint8_t, char> cases[] = {{0xC9, '+'}, {0xCD, '='}, {0xBA, '|'}, {0xB3, '|'}, {0xC4, '-'},
-                                            {0xB0, '#'}, {0xDB, '#'}, {0x82, 'e'}, {0x9A, 'U'}, {'A', 'A'},
+                                            {0xB0, ':'}, {0xDB, '#'}, {0x82, 'e'}, {0x9A, 'U'}, {'A', 'A'},
                                             {'~', '~'},  {0, ' '},    {0xFF, ' '}, {0x1A, '>'}};
   for (const auto& [cp, ascii] : cases) EXPECT_EQ(terminalCharacter(cp, false), static_cast<char32_t>(ascii)) << +cp;
   for (int c = 0; c < 256; ++c) {
     const char a = asciiStandIn(static_cast<uint8_t>(c));
     EXPECT_TRUE(a >= ' ' && a < 127) << c;
   }
+  // A list's scroll bar: the thumb (a block) must stand out from the track (a light shade).
+  EXPECT_NE(asciiStandIn(0xB0), asciiStandIn(0xDB));
 }
 
 }  // namespace
