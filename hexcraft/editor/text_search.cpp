@@ -11,10 +11,31 @@ namespace hexcraft {
 
 namespace {
 
-// Places looked at per read: 1024 steps, a mebibyte.
-constexpr int64_t kBlockPlaces = kSearchStep * 1024;
+// Places looked at per read: 64 steps (small enough to stay in the processor cache).
+constexpr int64_t kBlockPlaces = kSearchStep * 64;
+// Progress is told once a mebibyte.
+constexpr int64_t kBlocksPerReport = 16;
 
 uint8_t foldCase(uint8_t b) { return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - ('a' - 'A')) : b; }
+
+// foldCase over a whole buffer, eight bytes at a time: a byte's top bit marks a-z in `lower`,
+// and turning it into the 0x20 bit makes the letter upper case.
+void foldAll(uint8_t* bytes, std::size_t count) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kTops = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, bytes + i, 8);
+    const uint64_t low7 = x & ~kTops;
+    const uint64_t atLeastA = low7 + kOnes * (0x80 - 'a');
+    const uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);
+    const uint64_t lower = atLeastA & ~pastZ & ~x & kTops;
+    x ^= lower >> 2;
+    std::memcpy(bytes + i, &x, 8);
+  }
+  for (; i < count; ++i) bytes[i] = foldCase(bytes[i]);
+}
 
 class Scanner {
  public:
@@ -28,8 +49,9 @@ class Scanner {
   // run up to last + length(text) - 1.
   std::optional<int64_t> scan(int64_t first, int64_t last) {
     const auto length = static_cast<int64_t>(needle_.size());
+    int64_t blocks = 0;
     for (int64_t block = first; block <= last; block += kBlockPlaces) {
-      if (progress_) progress_(block);
+      if (progress_ && blocks++ % kBlocksPerReport == 0) progress_(block);
       const int64_t blockLast = std::min(last, block + kBlockPlaces - 1);
       const auto want = static_cast<std::size_t>(blockLast - block + length);
       std::size_t got = 0;
@@ -38,7 +60,7 @@ class Scanner {
       } catch (const platform::RunError&) {
         continue;  // an unreadable block holds no match
       }
-      std::transform(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(got), buffer_.begin(), foldCase);
+      foldAll(buffer_.data(), got);
       const void* hit = ::memmem(buffer_.data(), got, needle_.data(), needle_.size());
       if (hit != nullptr) return block + (static_cast<const uint8_t*>(hit) - buffer_.data());
     }
