@@ -1,0 +1,27 @@
+// Running the user's interactive command interpreter from File > Shell.
+#pragma once
+
+#include <string>
+
+namespace control_center {
+
+class CommandShell {
+ public:
+  virtual ~CommandShell() = default;
+  // Runs the interpreter on the terminal and returns once the user has left it. Throws
+  // platform::RunError when it cannot be started.
+  virtual void run() = 0;
+};
+
+// The host's interpreter: $SHELL when it is set and not empty, else /bin/sh, started directly
+// (no command string goes through another shell) on the terminal the program runs on. While it
+// runs, Ctrl+C and Ctrl+\ reach only the interpreter, not the Control Center. The caller hides the forms
+// screen first, which gives the terminal back its ordinary modes.
+class HostCommandShell final : public CommandShell {
+ public:
+  void run() override;
+  // The path that run() starts.
+  static std::string interpreterPath();
+};
+
+}  // namespace control_center

@@ -1,0 +1,157 @@
+#include "frm_main_menu.h"
+
+#include <array>
+#include <utility>
+
+#include "application.h"
+#include "command_shell.h"
+#include "dos_path.h"
+#include "failure_policies.h"
+#include "kestrun.h"
+#include "program_texts.h"
+#include "tool_launcher.h"
+
+namespace control_center {
+
+namespace {
+
+// The bullet of the description lists is character 254 of code page 437.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDescriptions{{
+    {"cmdHexcraft",
+     "Hexcraft v1.20 (Kestrel)\r\n" "\xFE" " Edit Files in Hexadecimal\r\n" "\xFE"
+     " View Compressed Files\r\n" "\xFE" " Edit File Dates && Times\r\n\r\nNO Command Line Options\r\n"},
+    {"cmdPageview",
+     "Pageview v1.20 (Kestrel)\r\n" "\xFE" " View Files Like DOS's TYPE Command\r\n" "\xFE"
+     " Faster Than DOS'S TYPE Command\r\n" "\xFE"
+     " More Flexible Than TYPE\r\n\r\nUsage:  {options} {files}\r\n"
+     "Options:  /a[+|-] /c{r}[+|-] /d{efine} /f[x|n|0] /i[x|n|0] /p{lines} /s[+|-]"},
+    {"cmdClockset",
+     "Clockset v1.20 (Kestrel)\r\n" "\xFE"
+     " Edit Dates && Times of Files\r\n\r\nUsage: {/D:{date}} {/T:{time}} {files}\r\n"
+     "Example: /D:11-01-1994 /T:00:00:00 *.*"},
+    {"cmdSlicer",
+     "SLICER v1.20 (Kestrel)\r\n" "\xFE" " Cuts up files into smaller pieces\r\n" "\xFE"
+     " Text Files?  Cut by the line!\r\n" "\xFE"
+     " Binary Files?  Cut up by bytes!\r\n\r\nNO Command Line Options\r\n"},
+    {"cmdTailwipe", "TAILWIPE v1.20 (Kestrel)\r\n" "\xFE" " Zap EOF Markers In Files!\r\n\r\nUsage: {filename}\r\n"},
+    {"cmdExit", "Exit Kestrel Control Center v1.20\r\n"},
+}};
+
+}  // namespace
+
+FrmMainMenu::FrmMainMenu(forms::Application& app, const StartUpState& startUp, CommandShell& shell,
+                         ToolLauncher& launcher)
+    : Form(app, "frmMainMenu", forms::FormKind::TopLevel, {1, 8, 23, 63}),
+      startUp_(&startUp),
+      shell_(&shell),
+      launcher_(&launcher) {
+  lblDescription.setBorderStyle(1);
+  lblDescription.setAlignment(forms::Alignment::Centre);
+  onLoad = [this] { formLoad(); };
+  onUnload = [this](bool& cancel) { formUnload(cancel); };
+  for (forms::Button* button : {&cmdHexcraft, &cmdPageview, &cmdClockset, &cmdSlicer, &cmdTailwipe, &cmdExit})
+    button->onGotFocus = [this, button] { buttonGotFocus(*button); };
+  cmdHexcraft.onClick = [this] { launch(ToolId::Hexcraft); };
+  cmdPageview.onClick = [this] { launch(ToolId::Pageview); };
+  cmdClockset.onClick = [this] { launch(ToolId::Clockset); };
+  cmdSlicer.onClick = [this] { launch(ToolId::Slicer); };
+  cmdTailwipe.onClick = [this] { launch(ToolId::Tailwipe); };
+  cmdExit.onClick = [this] { forms::skipOnError([this] { unload(); }); };
+  mnuFileShell.onClick = [this] { mnuFileShellClick(); };
+  mnuFileAbout.onClick = [this] { mnuFileAboutClick(); };
+  mnuFileExit.onClick = [this] { forms::skipOnError([this] { unload(); }); };
+}
+
+std::string FrmMainMenu::descriptionHeader() {
+  const std::string br(kLineBreak);
+  return std::string(kProgramTitle) + br + std::string(31, '-') + br + br + "Description:" + br + br;
+}
+
+std::string_view FrmMainMenu::descriptionOf(std::string_view button) {
+  for (const auto& [name, text] : kDescriptions)
+    if (name == button) return text;
+  return {};
+}
+
+std::string FrmMainMenu::aboutText() {
+  return std::string(kProgramTitle) + std::string(kLineBreak) + std::string(kNoticeLine);
+}
+
+void FrmMainMenu::formLoad() {
+  forms::skipOnError([this] { descriptionHeader_ = descriptionHeader(); });
+  forms::skipOnError([this] { setCaption(std::string(kProgramTitle)); });
+  forms::skipOnError([this] { show(); });
+}
+
+void FrmMainMenu::formUnload(bool&) {
+  forms::skipOnError([this] { hide(); });
+}
+
+void FrmMainMenu::buttonGotFocus(const forms::Button& button) {
+  forms::skipOnError(
+      [this, &button] { lblDescription.setCaption(descriptionHeader_ + std::string(descriptionOf(button.name()))); });
+}
+
+void FrmMainMenu::launch(ToolId id) {
+  const ToolEntry& tool = toolEntry(id);
+  // Every step that fails is skipped and the launch goes on with the next one. The prompt and
+  // the boxes need the forms screen, so it stays shown until the tool is about to take over.
+  if (!tool.promptTitle.empty())
+    forms::skipOnError([&] { optionString_ = app().inputBox(kOptionPrompt, tool.promptTitle, ""); });
+
+  LaunchCommand command;
+  forms::skipOnError([&] { command.commandLine = toolCommandLine(tool, optionString_, startUp_->noHi); });
+  forms::skipOnError([&] { command.toolPath = toolPath(startUp_->ownProgramPath, tool.programFile); });
+  bool exists = false;
+  forms::skipOnError([&] { exists = kestrun::FileExists(command.toolPath) != 0; });
+
+  if (!exists) {
+    forms::skipOnError([&] {
+      app().messageBox(kMissingToolText, forms::mb::OkOnly, command.toolPath + std::string(kMissingToolTitleTail));
+    });
+    forms::skipOnError([this] { app().showScreen(); });
+    return;
+  }
+
+  try {
+    forms::failFatal([&] {
+      command.program = platform::hostPathOf(command.toolPath);
+      app().hideScreen();
+      launcher_->runInPlace(command);
+    });
+  } catch (const platform::RunError& e) {
+    // The file is there but does not run: say so, rather than come back without a word.
+    forms::skipOnError([this] { app().showScreen(); });
+    forms::skipOnError([&] {
+      const std::string br(kLineBreak);
+      app().messageBox(std::string(kMissingToolText) + br + command.toolPath + br + forms::errorBoxText(e),
+                       forms::mb::OkOnly, kErrorBoxTitle);
+    });
+    return;
+  }
+  // The tool has the run now: the Control Center closes.
+  forms::skipOnError([this] { unload(); });
+}
+
+void FrmMainMenu::mnuFileShellClick() {
+  // Each step that fails is reported and the next one follows. The report needs the forms
+  // screen: a box on a hidden screen could be neither seen nor answered knowingly.
+  const auto step = [this](auto&& action) {
+    try {
+      forms::failFatal(action);
+    } catch (const platform::RunError& e) {
+      app().showScreen();
+      app().messageBox(forms::errorBoxText(e), forms::mb::OkOnly, kErrorBoxTitle);
+    }
+  };
+  step([this] { app().hideScreen(); });
+  step([this] { shell_->run(); });
+  step([this] { app().setDisplaySetting(forms::setting::NoColour, 0); });
+  step([this] { app().showScreen(); });
+}
+
+void FrmMainMenu::mnuFileAboutClick() {
+  forms::skipOnError([this] { app().messageBox(aboutText(), forms::mb::OkOnly, "About"); });
+}
+
+}  // namespace control_center

@@ -1,0 +1,19 @@
+// The Kestrel Control Center: a launcher with a button for each tool of the suite.
+#include <clocale>
+#include <memory>
+
+#include "basic_text.h"
+#include "clock.h"
+#include "control_center_app.h"
+#include "deferred_display.h"
+#include "ncurses_display.h"
+#include "text_screen.h"
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");
+  platform::TextScreen textScreen;
+  platform::SystemClock clock;
+  // The terminal is taken over when the forms screen is first drawn, after the banner.
+  control_center::DeferredDisplay display([] { return std::make_unique<forms::NcursesDisplay>(); });
+  return control_center::runControlCenter(display, clock, platform::commandLineTail(argc, argv), textScreen);
+}

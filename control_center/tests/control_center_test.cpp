@@ -1,0 +1,615 @@
+// Whole runs of the Control Center on the headless display: start-up, "/NOHI", the description
+// panel following the focus, the File menu, and tool launches through a launcher that records
+// what would be started. The tools' program files are real files in a scratch folder that
+// stands for the Control Center's own folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "basic_text.h"
+#include "colour_reduction.h"
+#include "command_shell.h"
+#include "control_center_app.h"
+#include "dos_path.h"
+#include "headless_display.h"
+#include "input_box.h"
+#include "launch_table.h"
+#include "message_box.h"
+#include "run_error.h"
+#include "text_box.h"
+#include "tool_launcher.h"
+
+namespace control_center {
+namespace {
+
+using forms::kAltMask;
+using forms::kCtrlMask;
+using forms::kShiftMask;
+namespace key = forms::key;
+
+constexpr const char* kBanner =
+    "Kestrel Control Center v1.20          November 1, 1994\n"
+    "Copyright (C) 1994 Kestrel Software.  All rights reserved.\n"
+    "\n";
+
+class FakeClock final : public platform::Clock {
+ public:
+  double secondsSinceMidnight() const override { return 1000.0; }
+  long long steadyMilliseconds() const override { return 1000000; }
+};
+
+class FakeShell final : public CommandShell {
+ public:
+  void run() override {
+    ++runs;
+    if (error != 0) throw platform::RunError(error);
+  }
+  int runs = 0;
+  int error = 0;
+};
+
+// Notes what it was asked to start, and whether the forms screen was hidden by then; with
+// `error` set it fails as a program that cannot be started does.
+class RecordingLauncher final : public ToolLauncher {
+ public:
+  explicit RecordingLauncher(const forms::HeadlessDisplay& display) : display_(&display) {}
+  void runInPlace(const LaunchCommand& command) override {
+    started.push_back(command);
+    screenHiddenAtStart = display_->suspended();
+    if (error != 0) throw platform::RunError(error);
+  }
+  std::vector<LaunchCommand> started;
+  bool screenHiddenAtStart = false;
+  int error = 0;
+
+ private:
+  const forms::HeadlessDisplay* display_;
+};
+
+// A box as it was when it opened.
+struct SeenBox {
+  std::string kind;  // "input" or "message"
+  std::string title;
+  std::string text;  // the prompt or the message
+  std::string defaultText;
+  bool screenHidden = false;
+};
+
+// A folder that stands for the Control Center's own folder, with the tools' program files.
+class ToolFolder {
+ public:
+  ToolFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-cc-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
+    path_ = pattern;
+  }
+  ~ToolFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ToolFolder(const ToolFolder&) = delete;
+  ToolFolder& operator=(const ToolFolder&) = delete;
+
+  void add(const std::string& name) const { std::ofstream(path_ / name) << "#!/bin/sh\n"; }
+  void addAll() const {
+    for (const char* name : {"hexcraft", "pageview", "clockset", "slicer", "tailwipe"}) add(name);
+  }
+  std::string host() const { return path_.string(); }
+  std::string dos() const { return platform::dosPathOf(path_.string()); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One run: the display, the text screen in memory, the answers for the option prompts, and a
+// script with one step at the end of each turn of the main loop.
+class ScriptedRun {
+ public:
+  explicit ScriptedRun(std::string ownProgramPath = "C:\\NOWHERE\\KESTREL") : launcher(display) {
+    out_ = open_memstream(&buffer_, &size_);
+    screen_ = std::make_unique<platform::TextScreen>(out_, false);
+    app = std::make_unique<ControlCenterApp>(display, clock, *screen_, shell, launcher);
+    app->setProgramPathSource([this, path = std::move(ownProgramPath)] {
+      if (programPathError != 0) throw platform::RunError(programPathError);
+      return path;
+    });
+    app->setIdleYield([this] {
+      ++turns;
+      if (next_ < steps.size()) steps[next_++]();
+    });
+    // Boxes are noted and answered as soon as they wait for input: a message box with Enter, an
+    // option prompt with the next of `answers` and Enter (Esc when that answer is nullopt).
+    display.onIdle = [this] {
+      forms::Form* active = app->application().activeForm();
+      if (active == nullptr || active == answered_) return;
+      if (auto* input = dynamic_cast<forms::InputBoxForm*>(active)) {
+        answered_ = input;
+        const auto* answer = dynamic_cast<const forms::TextBox*>(input->control("txtAnswer"));
+        boxes.push_back({"input", input->caption(), input->control("lblPrompt")->caption(),
+                         answer != nullptr ? answer->text() : "?", display.suspended()});
+        std::optional<std::string> next;
+        if (!answers.empty()) {
+          next = answers.front();
+          answers.pop_front();
+        }
+        if (next) {
+          display.type(*next);
+          display.key(key::Enter, 0, 13);
+        } else {
+          display.key(key::Escape, 0, 27);
+        }
+      } else if (auto* box = dynamic_cast<forms::MessageBoxForm*>(active)) {
+        answered_ = box;
+        boxes.push_back({"message", box->caption(), box->control("lblText")->caption(), "", display.suspended()});
+        display.key(key::Enter, 0, 13);
+      }
+    };
+  }
+  ~ScriptedRun() {
+    app.reset();
+    std::fclose(out_);
+    std::free(buffer_);
+  }
+  ScriptedRun(const ScriptedRun&) = delete;
+  ScriptedRun& operator=(const ScriptedRun&) = delete;
+
+  int go(std::string_view commandLine = {}) { return app->run(commandLine); }
+  std::string output() {
+    std::fflush(out_);
+    return std::string(buffer_, size_);
+  }
+  FrmMainMenu& menu() { return app->mainMenu(); }
+  forms::Application& forms() { return app->application(); }
+  void altKey(char letter) { display.key(key::A + (letter - 'A'), kAltMask); }
+  // Presses `button` and then closes the Control Center, if the launch left it running.
+  void pressThenExit(forms::Button& button) {
+    steps = {[&button] { button.press(); }, [this] { menu().cmdExit.press(); }};
+  }
+
+  forms::HeadlessDisplay display;
+  FakeClock clock;
+  FakeShell shell;
+  RecordingLauncher launcher;
+  std::unique_ptr<ControlCenterApp> app;
+  std::vector<std::function<void()>> steps;
+  std::deque<std::optional<std::string>> answers;
+  std::vector<SeenBox> boxes;
+  int turns = 0;
+  int programPathError = 0;
+
+ private:
+  std::FILE* out_ = nullptr;
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  std::unique_ptr<platform::TextScreen> screen_;
+  std::size_t next_ = 0;
+  forms::Form* answered_ = nullptr;
+};
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+std::string described(std::string_view button) {
+  return FrmMainMenu::descriptionHeader() + std::string(FrmMainMenu::descriptionOf(button));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up, the screen, the way out.
+
+TEST(ControlCenterRun, BannerFirstThenTheMainMenuAndExitEndsTheRun) {
+  const struct {
+    const char* name;
+    std::function<void(ScriptedRun&)> exit;
+  } ways[] = {
+      {"Exit button", [](ScriptedRun& r) { r.menu().cmdExit.press(); }},
+      {"Alt+X", [](ScriptedRun& r) { r.altKey('X'); }},
+      {"File > Exit by Ctrl+F4", [](ScriptedRun& r) { r.display.key(key::F4, kCtrlMask); }},
+      {"File > Exit from the menu", [](ScriptedRun& r) { r.menu().mnuFileExit.click(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ScriptedRun r;
+    std::string printedBeforeForms;
+    r.display.onIdle = [&, answer = r.display.onIdle] {
+      if (printedBeforeForms.empty() && r.display.presentCount() > 0) printedBeforeForms = r.output();
+      answer();
+    };
+    r.steps = {[&] { way.exit(r); }};
+    EXPECT_EQ(r.go(), 0);
+    EXPECT_EQ(printedBeforeForms, kBanner);
+    EXPECT_EQ(r.output(), kBanner) << "nothing follows the banner on a normal end";
+    EXPECT_FALSE(r.menu().loaded());
+    EXPECT_EQ(r.forms().formCount(), 0);
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_TRUE(r.launcher.started.empty());
+  }
+}
+
+TEST(ControlCenterRun, MainMenuLayout) {
+  ScriptedRun r;
+  std::vector<std::string> rows;
+  const auto find = [&rows](std::string_view text) -> std::pair<int, int> {
+    for (std::size_t row = 0; row < rows.size(); ++row)
+      if (const auto col = rows[row].find(text); col != std::string::npos)
+        return {static_cast<int>(row), static_cast<int>(col)};
+    return {-1, -1};
+  };
+  r.steps = {[&] {
+               rows = r.display.rows();
+               r.menu().cmdExit.press();
+             }};
+  ASSERT_EQ(r.go(), 0);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(r.menu().caption(), "Kestrel Control Center v1.20");
+  EXPECT_EQ(rows[0].find("File"), 1u) << "the menu bar stands on row 0";
+  EXPECT_NE(rows[1].find("Kestrel Control Center v1.20"), std::string::npos) << "the title bar";
+  // The form's inside starts at row 2, column 9; the buttons stand in one column at its left.
+  const struct {
+    const char* caption;
+    int row;
+  } buttons[] = {{"Hexcraft", 9}, {"Pageview", 11}, {"Clockset", 13}, {"SLICER", 16}, {"TAILWIPE", 18}, {"Exit", 20}};
+  for (const auto& b : buttons) {
+    const auto at = find(b.caption);
+    EXPECT_EQ(at.first, b.row) << b.caption;
+    EXPECT_GE(at.second, 10) << b.caption;
+    EXPECT_LT(at.second, 23) << b.caption;
+  }
+  // The panel: border at rows 5 and 21, the header centred in the 44 columns from column 25.
+  EXPECT_EQ(find("Kestrel Control Center v1.20").first, 1);
+  const auto hyphens = find(std::string(31, '-'));
+  EXPECT_EQ(hyphens.first, 7);
+  EXPECT_EQ(hyphens.second, 25 + (44 - 31) / 2);
+  EXPECT_EQ(find("Description:").first, 9);
+  EXPECT_EQ(find("Hexcraft v1.20 (Kestrel)").first, 11);
+}
+
+TEST(ControlCenterRun, NoHiReducesTheColoursAndSetsSevenAndFifteen) {
+  forms::HeadlessDisplay plain;
+  FakeClock clock;
+  const forms::Application defaults(plain, clock);
+  const struct {
+    const char* commandLine;
+    bool reduced;
+  } cases[] = {{"", false}, {"/nohi", true}, {"  x/NoHiY", true}, {"/NOH I", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    ScriptedRun r;
+    std::vector<int> settings;
+    r.steps = {[&] {
+      for (int i = 0; i <= 16; ++i) settings.push_back(r.forms().displaySetting(i));
+      r.menu().cmdExit.press();
+    }};
+    ASSERT_EQ(r.go(c.commandLine), 0);
+    EXPECT_EQ(r.app->startUpState().noHi, c.reduced);
+    for (int i = 0; i <= 16; ++i) {
+      const int before = defaults.displaySetting(i);
+      int want = before;
+      if (i == 7) want = 0;
+      else if (i == 15) want = c.reduced ? 0 : 15;
+      else if (c.reduced && before > 7) want = before - 8;
+      EXPECT_EQ(settings[static_cast<std::size_t>(i)], want) << "setting " << i;
+    }
+  }
+}
+
+TEST(ControlCenterRun, StartUpErrorEndsTheRunWithTheFatalErrorLines) {
+  ScriptedRun r;
+  r.programPathError = platform::kPathNotFound;
+  EXPECT_EQ(r.go(), kFatalExitStatus);
+  EXPECT_EQ(r.output(), std::string(kBanner) +
+                            "\nKestrel Control Center Fatal Error!  Terminating Execution...\n"
+                            "Error #76: " + platform::errorText(76) + "\n");
+  EXPECT_FALSE(r.menu().loaded()) << "the main menu is never shown";
+  EXPECT_EQ(r.display.presentCount(), 0);
+}
+
+TEST(ControlCenterRun, ErrorInTheMainLoopReachesTheFatalErrorHandler) {
+  ScriptedRun r;
+  r.steps = {[] { throw platform::RunError(platform::kOutOfMemory); }};
+  EXPECT_EQ(r.go(), kFatalExitStatus);
+  EXPECT_TRUE(r.display.suspended()) << "the plain text screen is shown for the lines";
+  EXPECT_NE(r.output().find("Error #7: " + platform::errorText(7) + "\n"), std::string::npos) << r.output();
+}
+
+TEST(ControlCenterRun, OwnProgramPathIsTheFirstLengthCharactersOfTheService) {
+  const std::string path = ControlCenterApp::ownProgramPath();
+  EXPECT_EQ(path, platform::dosPathOf(std::filesystem::canonical("/proc/self/exe").string()));
+  EXPECT_EQ(path.find(' '), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The description panel.
+
+TEST(DescriptionPanel, FollowsTheFocusByTabAccessKeyAndMouse) {
+  ScriptedRun r;
+  std::vector<std::string> seen;
+  const auto note = [&] { seen.push_back(r.menu().lblDescription.caption()); };
+  r.steps = {note};
+  for (int i = 0; i < 5; ++i) {
+    r.steps.push_back([&] { r.display.key(key::Tab, 0, 9); });
+    r.steps.push_back(note);
+  }
+  r.steps.push_back([&] { r.display.key(key::Tab, kShiftMask, 9); });
+  r.steps.push_back(note);
+  // The mouse: press on Clockset's button, release elsewhere, so it takes the focus unclicked.
+  r.steps.push_back([&] {
+    const auto at = r.display.find("Clockset");
+    r.display.mouse(forms::MouseAction::Press, at.first, at.second);
+    r.display.mouse(forms::MouseAction::Release, 0, 79);
+  });
+  r.steps.push_back(note);
+  r.steps.push_back([&] { r.menu().cmdExit.press(); });
+  ASSERT_EQ(r.go(), 0);
+  const std::vector<std::string> want = {described("cmdHexcraft"), described("cmdPageview"), described("cmdClockset"),
+                                         described("cmdSlicer"),   described("cmdTailwipe"), described("cmdExit"),
+                                         described("cmdTailwipe"), described("cmdClockset")};
+  EXPECT_EQ(seen, want);
+  EXPECT_TRUE(r.launcher.started.empty()) << "taking the focus launches nothing";
+}
+
+TEST(DescriptionPanel, ShowsTheTextsAsDrawnOnTheScreen) {
+  ScriptedRun r;
+  std::vector<std::string> clockset, pageview;
+  r.steps = {[&] { r.menu().cmdClockset.setFocus(); }, [&] { clockset = r.menu().lblDescription.shownLines(); },
+             [&] { r.menu().cmdPageview.setFocus(); }, [&] { pageview = r.menu().lblDescription.shownLines(); },
+             [&] { r.menu().cmdExit.press(); }};
+  ASSERT_EQ(r.go(), 0);
+  const std::vector<std::string> wantClockset = {
+      "Kestrel Control Center v1.20", std::string(31, '-'), "", "Description:", "", "Clockset v1.20 (Kestrel)",
+      "\xFE Edit Dates & Times of Files", "", "Usage: {/D:{date}} {/T:{time}} {files}",
+      "Example: /D:11-01-1994 /T:00:00:00 *.*"};
+  EXPECT_EQ(clockset, wantClockset);
+  ASSERT_GE(pageview.size(), 12u);
+  EXPECT_EQ(pageview[8], "\xFE More Flexible Than TYPE");
+  EXPECT_EQ(pageview[10], "Usage:  {options} {files}");
+  // The 76-character options line is broken at a blank to fit the 44 columns.
+  for (const std::string& line : pageview) EXPECT_LE(line.size(), 44u) << line;
+  std::string options;
+  for (std::size_t i = 11; i < pageview.size(); ++i) options += (i > 11 ? " " : "") + pageview[i];
+  EXPECT_EQ(options, "Options:  /a[+|-] /c{r}[+|-] /d{efine} /f[x|n|0] /i[x|n|0] /p{lines} /s[+|-]");
+}
+
+// ---------------------------------------------------------------------------------------------
+// File > Shell and About.
+
+TEST(FileMenu, ShellHidesTheScreenRunsTheInterpreterAndComesBack) {
+  ScriptedRun r;
+  bool hiddenWhileRunning = false;
+  int settingSevenAfter = -1;
+  r.steps = {[&] {
+               r.forms().setDisplaySetting(forms::setting::NoColour, 3);
+               r.menu().mnuFileShell.click();
+               hiddenWhileRunning = r.shell.runs == 1 && r.display.suspendCount() == 1;
+               settingSevenAfter = r.forms().displaySetting(forms::setting::NoColour);
+             },
+             [&] { r.menu().cmdExit.press(); }};
+  ASSERT_EQ(r.go(), 0);
+  EXPECT_TRUE(hiddenWhileRunning);
+  EXPECT_EQ(settingSevenAfter, 0);
+  EXPECT_TRUE(r.boxes.empty());
+}
+
+TEST(FileMenu, ShellThatCannotStartIsReportedAndTheScreenComesBack) {
+  ScriptedRun r;
+  r.shell.error = platform::kFileNotFound;
+  bool shownAfter = false;
+  r.steps = {[&] {
+               r.altKey('F');
+               r.display.type("h");
+             },
+             [&] { shownAfter = !r.display.suspended(); }, [&] { r.menu().cmdExit.press(); }};
+  ASSERT_EQ(r.go(), 0);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0].title, "Kestrel Control Center Error!");
+  EXPECT_EQ(r.boxes[0].text, "Error #53, " + platform::errorText(53));
+  EXPECT_FALSE(r.boxes[0].screenHidden);
+  EXPECT_TRUE(shownAfter);
+}
+
+TEST(FileMenu, AboutBox) {
+  ScriptedRun r;
+  r.steps = {[&] { r.menu().mnuFileAbout.click(); }, [&] { r.menu().cmdExit.press(); }};
+  ASSERT_EQ(r.go(), 0);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0].title, "About");
+  EXPECT_TRUE(r.boxes[0].text.starts_with("Kestrel Control Center v1.20\r\n")) << r.boxes[0].text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tool launches.
+
+TEST(ToolLaunch, CommandLinesTheToolsReceive) {
+  const struct {
+    const char* name;
+    ToolId tool;
+    const char* ownCommandLine;
+    std::optional<std::string> typed;  // the answer to the prompt (nullopt: Esc; no prompt for
+                                       // Hexcraft and Slicer)
+    std::string commandLine;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"Clockset", ToolId::Clockset, "", "/D:11-01-1994", "/D:11-01-1994", {"/D:11-01-1994"}},
+      {"Clockset, empty answer", ToolId::Clockset, "", "", "", {}},
+      {"Clockset, cancelled prompt", ToolId::Clockset, "", std::nullopt, "", {}},
+      {"Clockset never gets /NOHI", ToolId::Clockset, "/NOHI", "/T:00:00 *.*", "/T:00:00 *.*",
+       {"/T:00:00", "*.*"}},
+      {"Tailwipe, odd characters", ToolId::Tailwipe, "/nohi", "a;b|c$(x)'\"*&\x82.txt",
+       "a;b|c$(x)'\"*&\x82.txt", {"a;b|c$(x)'\"*&\x82.txt"}},
+      {"Tailwipe, blanks kept as typed", ToolId::Tailwipe, "", " two  blanks ", " two  blanks ",
+       {"", "two", "", "blanks", ""}},
+      {"Pageview", ToolId::Pageview, "", "/a+ x.txt", "/a+ x.txt", {"/a+", "x.txt"}},
+      {"Pageview with /NOHI", ToolId::Pageview, "x/NOHIx", "/a+ x.txt", "/NOHI/a+ x.txt",
+       {"/NOHI/a+", "x.txt"}},
+      {"Pageview with /NOHI, empty answer", ToolId::Pageview, "/NOHI", "", "/NOHI", {"/NOHI"}},
+      {"Hexcraft", ToolId::Hexcraft, "", std::nullopt, "", {}},
+      {"Hexcraft with /NOHI", ToolId::Hexcraft, "/NoHi", std::nullopt, "/NOHI", {"/NOHI"}},
+      {"Slicer", ToolId::Slicer, "", std::nullopt, "", {}},
+      {"Slicer with /NOHI", ToolId::Slicer, "/NOHI", std::nullopt, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolFolder folder;
+    folder.addAll();
+    ScriptedRun r(folder.dos() + "\\KESTREL");
+    const ToolEntry& tool = toolEntry(c.tool);
+    const bool prompts = !tool.promptTitle.empty();
+    if (prompts) r.answers.push_back(c.typed);
+    auto* button = dynamic_cast<forms::Button*>(r.menu().control(tool.button));
+    ASSERT_NE(button, nullptr);
+    r.pressThenExit(*button);
+    ASSERT_EQ(r.go(c.ownCommandLine), 0);
+
+    ASSERT_EQ(r.launcher.started.size(), 1u);
+    const LaunchCommand& run = r.launcher.started[0];
+    EXPECT_EQ(run.toolPath, folder.dos() + "\\" + std::string(tool.programFile));
+    EXPECT_EQ(run.program, folder.host() + "/" + lowerCase(tool.programFile));
+    EXPECT_EQ(run.commandLine, c.commandLine);
+    EXPECT_EQ(run.arguments(), c.words);
+    EXPECT_TRUE(r.launcher.screenHiddenAtStart) << "the forms screen is hidden before the tool runs";
+    EXPECT_FALSE(r.menu().loaded()) << "the Control Center does not run on";
+    ASSERT_EQ(r.boxes.size(), prompts ? 1u : 0u);
+    if (prompts) {
+      EXPECT_EQ(r.boxes[0].kind, "input");
+      EXPECT_EQ(r.boxes[0].title, tool.promptTitle);
+      EXPECT_EQ(r.boxes[0].text, "Please Enter Command Line Options:");
+      EXPECT_EQ(r.boxes[0].defaultText, "");
+      EXPECT_FALSE(r.boxes[0].screenHidden) << "the prompt is seen";
+      EXPECT_EQ(r.menu().optionString(), c.typed.value_or(""));
+    }
+  }
+}
+
+TEST(ToolLaunch, MissingToolIsReportedAfterOnePromptAndTheMainMenuStaysInUse) {
+  ToolFolder folder;
+  folder.addAll();
+  std::filesystem::remove(folder.host() + "/tailwipe");
+  ScriptedRun r(folder.dos() + "\\KESTREL");
+  r.answers = {std::string("x.txt"), std::string("/D:01-02-2003")};
+  bool shownAfter = false;
+  r.steps = {[&] { r.menu().cmdTailwipe.press(); },
+             [&] {
+               shownAfter = !r.display.suspended() && r.menu().visible();
+               r.menu().cmdClockset.press();  // the other buttons still work
+             },
+             [&] { r.menu().cmdExit.press(); }};
+  ASSERT_EQ(r.go(), 0);
+  ASSERT_EQ(r.boxes.size(), 3u);
+  EXPECT_EQ(r.boxes[0].title, "TAILWIPE Command Line Options");
+  EXPECT_EQ(r.boxes[1].kind, "message");
+  EXPECT_EQ(r.boxes[1].text, "Cannot Chain To Executable!");
+  EXPECT_EQ(r.boxes[1].title, folder.dos() + "\\TAILWIPE Non-Existant!");
+  EXPECT_FALSE(r.boxes[1].screenHidden) << "the box is seen";
+  EXPECT_EQ(r.boxes[2].title, "Clockset Command Line Options") << "no second Tailwipe prompt";
+  EXPECT_TRUE(shownAfter);
+  ASSERT_EQ(r.launcher.started.size(), 1u);
+  EXPECT_EQ(r.launcher.started[0].commandLine, "/D:01-02-2003");
+  EXPECT_EQ(r.menu().optionString(), "/D:01-02-2003");
+}
+
+TEST(ToolLaunch, ToolsAreLookedForOnlyBesideTheControlCenter) {
+  // Pageview and Slicer are not part of this system; the tools here are in the current folder
+  // only, and the Control Center's own folder is the root (a single backslash before the name).
+  ToolFolder elsewhere;
+  elsewhere.addAll();
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.host());
+  ScriptedRun r("C:\\KESTREL");
+  r.answers = {std::string("")};
+  r.steps = {[&] { r.menu().cmdSlicer.press(); }, [&] { r.menu().cmdPageview.press(); },
+             [&] { r.menu().cmdExit.press(); }};
+  const int status = r.go();
+  std::filesystem::current_path(before);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(r.boxes.size(), 3u);
+  EXPECT_EQ(r.boxes[0].title, "C:\\SLICER Non-Existant!");
+  EXPECT_EQ(r.boxes[2].title, "C:\\PAGEVIEW Non-Existant!");
+  EXPECT_TRUE(r.launcher.started.empty());
+}
+
+TEST(ToolLaunch, ToolThatCannotBeStartedIsReportedAndTheControlCenterGoesOn) {
+  ToolFolder folder;
+  folder.addAll();
+  ScriptedRun r(folder.dos() + "\\KESTREL");
+  r.launcher.error = platform::kPermissionDenied;
+  bool runningAfter = false;
+  r.steps = {[&] { r.menu().cmdHexcraft.press(); },
+             [&] {
+               runningAfter = r.menu().loaded() && r.menu().visible() && !r.display.suspended();
+               r.menu().cmdExit.press();
+             }};
+  ASSERT_EQ(r.go(), 0);
+  EXPECT_EQ(r.launcher.started.size(), 1u);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0].title, "Kestrel Control Center Error!");
+  EXPECT_EQ(r.boxes[0].text, "Cannot Chain To Executable!\r\n" + folder.dos() + "\\HEXCRAFT\r\nError #70, " +
+                                 platform::errorText(70));
+  EXPECT_FALSE(r.boxes[0].screenHidden);
+  EXPECT_TRUE(runningAfter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pieces of a launch.
+
+TEST(LaunchPieces, ToolPathTakesTheDriveAndDirectoryOfTheOwnPath) {
+  EXPECT_EQ(toolPath("C:\\TOOLS\\KESTREL", "CLOCKSET"), "C:\\TOOLS\\CLOCKSET");
+  EXPECT_EQ(toolPath("C:\\KESTREL", "CLOCKSET"), "C:\\CLOCKSET");
+  EXPECT_EQ(toolPath("C:\\A B\\C.D\\KESTREL.EXE", "SLICER"), "C:\\A B\\C.D\\SLICER");
+}
+
+TEST(LaunchPieces, CommandLineWordsJoinBackToTheCommandLine) {
+  for (const std::string line : {"", " ", "a", "/D:11-01-1994 /T:00:00:00 *.*", "  lead", "trail  ", "a\tb c"}) {
+    const std::vector<std::string> words = commandLineWords(line);
+    std::string joined;
+    for (std::size_t i = 0; i < words.size(); ++i) joined += (i ? " " : "") + words[i];
+    EXPECT_EQ(joined, line);
+  }
+  EXPECT_EQ(commandLineWords("a\tb c"), (std::vector<std::string>{"a\tb", "c"})) << "only blanks split";
+}
+
+TEST(HostLauncher, ArgumentsReachTheToolAsTheSameCommandLineText) {
+  const LaunchCommand command{"C:\\BIN\\TAILWIPE", "/bin/tailwipe", "\x82t\xE9 x  *.*"};
+  const std::vector<std::string> argv = HostToolLauncher::execArguments(command);
+  ASSERT_FALSE(argv.empty());
+  EXPECT_EQ(argv[0], "/bin/tailwipe");
+  EXPECT_EQ(argv[1], "\xC3\xA9t\xCE\x98") << "code page 437 goes out as UTF-8";
+  std::vector<const char*> pointers;
+  for (const std::string& word : argv) pointers.push_back(word.c_str());
+  EXPECT_EQ(platform::commandLineTail(static_cast<int>(pointers.size()), pointers.data()), command.commandLine);
+}
+
+TEST(HostLauncher, FileThatDoesNotRunRaisesAnErrorAndTheProgramGoesOn) {
+  ToolFolder folder;
+  folder.add("clockset");  // not executable
+  const struct {
+    std::string program;
+    int error;
+  } cases[] = {{folder.host() + "/clockset", platform::kPermissionDenied},
+               {folder.host() + "/missing", platform::kFileNotFound}};
+  for (const auto& c : cases) {
+    HostToolLauncher launcher;
+    try {
+      launcher.runInPlace({"C:\\X", c.program, "/?"});
+      ADD_FAILURE() << "returned";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.number(), c.error) << c.program;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace control_center
