@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "frm_compressed_file.h"
+#include "frm_edit_file.h"
 #include "set_date_and_time.h"
 
 namespace hexcraft {
@@ -14,6 +15,7 @@ void addInstalledTools(ToolForms& tools) {
   tools.add("frmSetDateAndTime", [](const ShellForms& shell) {
     return std::make_unique<SetDateAndTime>(shell.app, shell.mainMenu);
   });
+  tools.add("frmEditFile", [](const ShellForms& shell) { return std::make_unique<FrmEditFile>(shell); });
   tools.add("frmCompressedFile", [](const ShellForms& shell) { return std::make_unique<FrmCompressedFile>(shell); });
 }
 

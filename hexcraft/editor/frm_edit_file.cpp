@@ -1,0 +1,444 @@
+#include "frm_edit_file.h"
+
+#include <algorithm>
+#include <span>
+
+#include "application.h"
+#include "basic_text.h"
+#include "failure_policies.h"
+#include "file_open.h"
+#include "file_ops.h"
+#include "kestrun.h"
+#include "page_view.h"
+
+namespace hexcraft {
+
+namespace {
+
+// The frame, the main menu and this form.
+constexpr int kFormsWithOneTool = 3;
+constexpr int kLastRow = EditorState::kRows - 1;
+constexpr int kLastCol = EditorState::kCols - 1;
+
+std::string twoDigits(int value, std::size_t width = 2) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
+
+std::string numberText(int64_t n) { return platform::trimLeft(platform::FormatThousands(n, 13)); }
+
+int hexDigitValue(int upper) {
+  if (upper >= '0' && upper <= '9') return upper - '0';
+  if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+FrmEditFile::FrmEditFile(const ShellForms& shell)
+    : Form(shell.app, "frmEditFile", forms::FormKind::Child, {0, 0, 23, 78}), mainMenu_(&shell.mainMenu),
+      extra_(&shell.extra) {
+  // A path or a page may hold "&"; it shows as it stands.
+  lblName.setUseMnemonic(false);
+  lblWholePage.setUseMnemonic(false);
+  pctHex.setBorderStyle(1);
+  cmdUp.setMousePointer(forms::pointer::UpArrow);
+  cmdDown.setMousePointer(forms::pointer::NoDrop);
+  cmdJump.setMousePointer(forms::pointer::SizeNS);
+
+  onLoad = [this] { formLoad(); };
+  onUnload = [this](bool& cancel) { formUnload(cancel); };
+  cmdExit.onClick = [this] { cmdExit_Click(); };
+  cmdSave.onClick = [this] { cmdSave_Click(); };
+  cmdSaveAs.onClick = [this] { cmdSaveAs_Click(); };
+  cmdChangeSize.onClick = [this] { cmdChangeSize_Click(); };
+  cmdTextSearch.onClick = [this] { cmdTextSearch_Click(); };
+  cmdUp.onClick = [this] { cmdUp_Click(); };
+  cmdDown.onClick = [this] { cmdDown_Click(); };
+  cmdJump.onClick = [this] { cmdJump_Click(); };
+  optHEX.onClick = [this] { pctHex.setFocus(); };
+  optASCII.onClick = [this] { pctHex.setFocus(); };
+  pctHex.onGotFocus = [this] { pctHex_GotFocus(); };
+  pctHex.onLostFocus = [this] { pctHex_LostFocus(); };
+  pctHex.onClick = [this] { pctHex_Click(); };
+  pctHex.onMouseMove = [this](int, int, float x, float y) {
+    hexMouseX_ = x;
+    hexMouseY_ = y;
+  };
+  lblWholePage.onClick = [this] { lblWholePage_Click(); };
+  lblWholePage.onMouseMove = [this](int, int, float x, float y) {
+    pageMouseX_ = x;
+    pageMouseY_ = y;
+  };
+
+  // Whichever control has the focus, the navigation keys and typed characters act on the page.
+  onKeyDown = [this](int& code, int shift) { editorKeyDown(code, shift); };
+  onKeyPress = [this](int& ch) { editorKeyPress(ch); };
+  for (forms::Control* c : std::initializer_list<forms::Control*>{
+           &pctHex, &optHEX, &optASCII, &cmdSave, &cmdExit, &cmdChangeSize, &cmdTextSearch, &cmdSaveAs, &cmdUp,
+           &cmdJump, &cmdDown}) {
+    c->onKeyDown = [this](int& code, int shift) { editorKeyDown(code, shift); };
+    c->onKeyPress = [this](int& ch) { editorKeyPress(ch); };
+  }
+}
+
+// ---- Opening and closing.
+
+// Opening, reading and writing have no handler of their own: their errors reach the program's
+// fatal-error handler.
+void FrmEditFile::formLoad() {
+  std::string fileName;
+  std::string directory;
+  bool cancelled = true;
+  forms::failFatal([&] { FileOpen(app(), fileName, directory, "*.*", std::string(kDialogTitle), 0, 7, cancelled); });
+  opened_ = !cancelled;
+  if (cancelled) {
+    unload();
+    return;
+  }
+  setCaption(std::string(kCaption));
+  show();
+  mainMenu_->setWindowState(forms::WindowState::Minimized);
+
+  std::string path = directory;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  path = platform::upperCase(path + fileName);
+
+  lblName.setCaption(path);
+  int16_t month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  kestrun::GetFileDate(path, month, day, year);
+  lblDate.setCaption(twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year, 4));
+  kestrun::GetFileTime(path, hour, minute, second);
+  lblTime.setCaption(twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second));
+  lblSize.setCaption(numberText(kestrun::GetFileSize(path)));
+
+  // Selecting HEX counts as its click, which gives the focus to the hex view.
+  optHEX.setValue(true);
+  OpenEditor(path);
+  // The first page is drawn over the markers; show the cursor again so that typing starts at once.
+  DrawCursor();
+}
+
+void FrmEditFile::OpenEditor(const std::string& path) {
+  state.editPath = path;
+  state.displayTable = buildDisplayTable();
+  state.editFile = platform::BinaryFile(path);
+  state.fileSize = kestrun::GetFileSize(path);
+  state.pageStart = 1;
+  ShowPage();
+}
+
+void FrmEditFile::formUnload(bool& cancel) {
+  if (!opened_) return;  // the dialog was cancelled: nothing was opened or minimised
+  if (!AskSaveBlock()) {
+    cancel = true;
+    return;
+  }
+  if (app().formCount() <= kFormsWithOneTool) mainMenu_->setWindowState(forms::WindowState::Normal);
+  forms::skipOnError([&] { state.editFile.close(); });
+  state.editFile = platform::BinaryFile();
+  state.blockChanged = false;
+  opened_ = false;
+}
+
+void FrmEditFile::cmdExit_Click() { unload(); }
+
+void FrmEditFile::cmdSave_Click() { SaveBlock(); }
+
+// ---- The page.
+
+void FrmEditFile::ShowPage() {
+  std::span<uint8_t> page(state.pageBytes);
+  const std::size_t got = state.editFile.readAt(state.pageStart, page);
+  // Past the end of the file the buffer holds no file data; keep it free of the previous page.
+  std::fill(page.begin() + static_cast<std::ptrdiff_t>(got), page.end(), uint8_t{0});
+
+  pctHex.setPrintPosition(0, 0);
+  for (int row = 0; row < EditorState::kRows; ++row) {
+    pctHex.print(hexRowText(page, state.pageStart, state.fileSize, row));
+    pctHex.endLine();
+  }
+  lblWholePage.setCaption(characterBoxText(page, state.pageStart, state.fileSize, state.displayTable));
+  lblByte.setCaption(numberText(state.pageStart));
+
+  const PageButtons buttons = pageButtons(state.pageStart, state.fileSize);
+  cmdUp.setEnabled(buttons.up);
+  cmdDown.setEnabled(buttons.down);
+  cmdJump.setEnabled(buttons.jump);
+  cmdJump.setMousePointer(buttons.jumpPointer);
+  pctHex.refresh();
+}
+
+void FrmEditFile::SaveBlock() {
+  const std::size_t inFile = pageBytesInFile(state.fileSize, state.pageStart, EditorState::kPageSize);
+  if (inFile > 0) state.editFile.writeAt(state.pageStart, std::span<const uint8_t>(state.pageBytes).first(inFile));
+  state.blockChanged = false;
+}
+
+bool FrmEditFile::AskSaveBlock() {
+  if (!state.blockChanged) return true;
+  const int answer =
+      app().messageBox(kSaveQuestion, forms::mb::YesNoCancel + forms::mb::DefaultButton3, kSaveTitle);
+  if (answer == forms::mb::Yes) {
+    SaveBlock();
+    state.blockChanged = false;
+    return true;
+  }
+  return answer == forms::mb::No;
+}
+
+void FrmEditFile::DrawCursor() {
+  pctHex.setPrintPosition(3 * state.cursorCol, state.cursorRow);
+  pctHex.print("<");
+  pctHex.setPrintPosition(3 * state.cursorCol + 3, state.cursorRow);
+  pctHex.print(">");
+  pctHex.setPrintPosition(3 * state.cursorCol + 1, state.cursorRow);
+}
+
+void FrmEditFile::EraseCursor() {
+  pctHex.setPrintPosition(3 * state.cursorCol, state.cursorRow);
+  pctHex.print(" ");
+  pctHex.setPrintPosition(3 * state.cursorCol + 3, state.cursorRow);
+  pctHex.print(" ");
+}
+
+void FrmEditFile::ShowChangedByte() {
+  std::string shown(1, static_cast<char>(state.pageBytes[static_cast<std::size_t>(state.cursorIndex())]));
+  kestrun::TranslateText(shown, state.displayTable);
+  std::string box = lblWholePage.caption();
+  const auto at = static_cast<std::size_t>((EditorState::kCols + 2) * state.cursorRow + state.cursorCol);
+  if (at < box.size()) box[at] = shown[0];
+  lblWholePage.setCaption(std::move(box));
+}
+
+void FrmEditFile::ShowStatus(std::string_view text, int lines) {
+  forms::Form& status = *extra_;
+  const int length = static_cast<int>(text.size());
+  forms::skipOnError([&] { status.hide(); });
+  forms::skipOnError([&] { status.cls(); });
+  forms::skipOnError([&] { status.setRect({12 - lines / 2, 40 - length / 2, lines + 2, length + 2}); });
+  forms::skipOnError([&] {
+    status.setPrintPosition(0, 0);
+    status.print(text);
+    status.endLine();
+  });
+  forms::skipOnError([&] { status.show(); });
+}
+
+// ---- Focus of the hex view.
+
+void FrmEditFile::pctHex_GotFocus() {
+  DrawCursor();
+  pctHex.setBorderStyle(2);
+}
+
+void FrmEditFile::pctHex_LostFocus() {
+  DrawCursor();
+  pctHex.setBorderStyle(1);
+}
+
+// ---- Navigation.
+
+bool FrmEditFile::pageUp() {
+  if (!AskSaveBlock()) return false;
+  state.pageStart = std::max<int64_t>(1, state.pageStart - EditorState::kPageSize);
+  state.blockChanged = false;
+  ShowPage();
+  return true;
+}
+
+bool FrmEditFile::pageDown() {
+  if (!AskSaveBlock()) return false;
+  state.pageStart += EditorState::kPageSize;
+  state.blockChanged = false;
+  if (!state.cursorValid()) state.cursorRow = state.cursorCol = 0;
+  ShowPage();
+  return true;
+}
+
+// A page button keeps the focus after its click; the markers are drawn again so that typing
+// goes on at the cursor byte.
+void FrmEditFile::cmdUp_Click() {
+  if (pageUp()) DrawCursor();
+}
+
+void FrmEditFile::cmdDown_Click() {
+  if (pageDown()) DrawCursor();
+}
+
+void FrmEditFile::cmdJump_Click() {
+  if (!AskSaveBlock()) return;
+  const std::string answer = app().inputBox("Jump To Where (up to " + std::to_string(state.fileSize) + ")?", "Jump",
+                                            std::to_string(state.pageStart));
+  if (const int64_t target = jumpTarget(answer, state.fileSize); target > 0) {
+    state.pageStart = target;
+    if (!state.cursorValid()) state.cursorRow = state.cursorCol = 0;
+  }
+  state.blockChanged = false;
+  ShowPage();
+  DrawCursor();
+}
+
+void FrmEditFile::editorKeyDown(int& keyCode, int shift) {
+  if (shift != 0 || keyCode < forms::key::PageUp || keyCode > forms::key::Down) return;
+  EditorState& s = state;
+  switch (keyCode) {
+    case forms::key::PageUp:
+      if (cmdUp.enabled()) pageUp();
+      break;
+    case forms::key::PageDown:
+      if (cmdDown.enabled()) pageDown();
+      break;
+    case forms::key::End:
+      if (s.fileSize > EditorState::kPageSize) {
+        if (!AskSaveBlock()) return;
+        s.blockChanged = false;
+        s.pageStart = s.fileSize - (EditorState::kPageSize - 1);
+        ShowPage();
+        s.cursorRow = kLastRow;
+        s.cursorCol = kLastCol;
+      }
+      break;
+    case forms::key::Home:
+      if (!AskSaveBlock()) return;
+      s.blockChanged = false;
+      s.pageStart = 1;
+      s.cursorRow = s.cursorCol = 0;
+      ShowPage();
+      break;
+    case forms::key::Left:
+      EraseCursor();
+      if (--s.cursorCol < 0) {
+        s.cursorCol = kLastCol;
+        if (--s.cursorRow < 0) {
+          if (s.pageStart > 1) {
+            pageUp();
+            s.cursorRow = kLastRow;
+            s.cursorCol = kLastCol;
+          } else {
+            s.cursorRow = s.cursorCol = 0;
+          }
+        }
+      }
+      break;
+    case forms::key::Up:
+      EraseCursor();
+      if (--s.cursorRow < 0) {
+        if (s.pageStart > 1) {
+          pageUp();
+          s.cursorRow = kLastRow;
+        } else {
+          s.cursorRow = 0;
+        }
+      }
+      break;
+    case forms::key::Right:
+      EraseCursor();
+      if (s.cursorPosition() < s.fileSize) {
+        if (++s.cursorCol == EditorState::kCols) {
+          s.cursorCol = 0;
+          if (++s.cursorRow == EditorState::kRows) {
+            if (s.pageStart < s.fileSize) pageDown();
+            s.cursorRow = 0;
+          }
+        }
+      }
+      break;
+    case forms::key::Down:
+      EraseCursor();
+      if (s.cursorPosition() < s.fileSize - (EditorState::kCols - 1)) {
+        if (++s.cursorRow == EditorState::kRows) {
+          s.cursorRow = kLastRow;
+          if (s.pageStart < s.fileSize) pageDown();
+          s.cursorRow = 0;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  DrawCursor();
+}
+
+void FrmEditFile::pctHex_Click() {
+  EraseCursor();
+  const int oldRow = state.cursorRow, oldCol = state.cursorCol;
+  const int col = std::min(static_cast<int>(platform::roundHalfEven(hexMouseX_)) / 3, kLastCol);
+  const int row = static_cast<int>(hexMouseY_);
+  if (col >= 0 && row >= 0 && row <= kLastRow && state.cellValid(row, col)) {
+    state.cursorRow = row;
+    state.cursorCol = col;
+  } else {
+    state.cursorRow = oldRow;
+    state.cursorCol = oldCol;
+  }
+  DrawCursor();
+}
+
+void FrmEditFile::lblWholePage_Click() {
+  EraseCursor();
+  const int col = static_cast<int>(platform::roundHalfEven(pageMouseX_));
+  const int row = static_cast<int>(platform::roundHalfEven(pageMouseY_));
+  if (col >= 0 && col <= kLastCol && row >= 0 && row <= kLastRow && state.cellValid(row, col)) {
+    state.cursorRow = row;
+    state.cursorCol = col;
+  }
+  DrawCursor();
+}
+
+// ---- Byte entry.
+
+void FrmEditFile::setCursorByte(uint8_t value) {
+  state.pageBytes[static_cast<std::size_t>(state.cursorIndex())] = value;
+  ShowChangedByte();
+}
+
+void FrmEditFile::editorKeyPress(int& charCode) {
+  if (charCode < 1 || charCode > 255) return;
+  state.blockChanged = true;
+  const uint8_t old = state.pageBytes[static_cast<std::size_t>(state.cursorIndex())];
+  if (hexMode()) {
+    const int upper = charCode >= 'a' && charCode <= 'z' ? charCode - 'a' + 'A' : charCode;
+    const int digit = hexDigitValue(upper);
+    if (digit < 0) return;
+    pctHex.print(std::string(1, static_cast<char>(upper)));
+    // The print position tells the half: just after the first digit of a byte, or after the second.
+    switch (pctHex.printCol() % 3) {
+      case 2:
+        setCursorByte(static_cast<uint8_t>(digit * 16 + old % 16));
+        break;
+      case 0:
+        setCursorByte(static_cast<uint8_t>(old / 16 * 16 + digit));
+        EraseCursor();
+        advanceCursor();
+        DrawCursor();
+        break;
+      default:
+        break;
+    }
+  } else {
+    pctHex.print(hexByte(static_cast<uint8_t>(charCode)));
+    pctHex.endLine();
+    setCursorByte(static_cast<uint8_t>(charCode));
+    EraseCursor();
+    advanceCursor();
+    DrawCursor();
+  }
+  pctHex.refresh();
+}
+
+void FrmEditFile::advanceCursor() {
+  if (state.cursorPosition() >= state.fileSize) return;  // the last byte of the file: the cursor stays
+  if (++state.cursorCol == EditorState::kCols) {
+    state.cursorCol = 0;
+    ++state.cursorRow;
+  }
+  if (state.cursorRow == EditorState::kRows) {
+    state.blockChanged = true;
+    state.cursorRow = state.cursorCol = 0;
+    pageDown();
+  }
+}
+
+}  // namespace hexcraft
