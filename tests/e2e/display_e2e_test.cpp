@@ -302,7 +302,7 @@ TEST(DisplayE2e, NonUtf8TerminalGetsAsciiStandIns) {
   Terminal::Options options;
   options.env = {{"LANG", "C"}, {"LC_ALL", "C"}};
   Terminal t({probePath()}, options);
-  ASSERT_TRUE(t.waitFor("Box e#")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("Box e:")) << t.screenText();
   EXPECT_EQ(t.find("+=================="), (std::pair{11, 50}));
   EXPECT_EQ(t.cell(12, 50).text, "|");
 }
