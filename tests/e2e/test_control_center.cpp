@@ -1,6 +1,7 @@
 // The Control Center in a real terminal, beside the real clockset and tailwipe: a tool started
 // from its button takes over the terminal the Control Center gave back, and a tool that is not
 // there is reported while the main menu stays.
+#include <stdlib.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
@@ -83,9 +84,9 @@ TEST(ControlCenterE2e, MissingToolIsReportedAndTheMainMenuStays) {
 
 TEST(ControlCenterE2e, TailwipeGetsTheTypedFileName) {
   // A file name with characters a shell would act on reaches Tailwipe as typed.
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrel-cc-e2e";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-cc-e2e-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder = pattern;
   const std::string name = "a;b$x.txt";
   std::ofstream(folder / name, std::ios::binary) << std::string("one\x1Atwo", 7);
   Terminal::Options options;
