@@ -1,12 +1,15 @@
 // The editor's whole-file commands: Save As, Change Size and Text Search.
+#include "change_size.h"
 #include "frm_edit_file.h"
+#include "save_as.h"
+#include "text_search_command.h"
 
 namespace hexcraft {
 
-void FrmEditFile::cmdSaveAs_Click() {}
+void FrmEditFile::cmdSaveAs_Click() { saveAsCommand(*this, *extra_); }
 
-void FrmEditFile::cmdChangeSize_Click() {}
+void FrmEditFile::cmdChangeSize_Click() { changeSizeCommand(*this, *extra_); }
 
-void FrmEditFile::cmdTextSearch_Click() {}
+void FrmEditFile::cmdTextSearch_Click() { textSearchCommand(*this, *extra_); }
 
 }  // namespace hexcraft

@@ -1,0 +1,76 @@
+#include "save_as.h"
+
+#include <string>
+
+#include "application.h"
+#include "basic_text.h"
+#include "failure_policies.h"
+#include "file_ops.h"
+#include "frm_edit_file.h"
+#include "kestrun.h"
+
+namespace hexcraft {
+
+namespace {
+
+std::string digits(int value, std::size_t width = 2) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+// The file labels for `path`, as the window fills them when it loads.
+void showFileLabels(FrmEditFile& editor, const std::string& path) {
+  editor.lblName.setCaption(path);
+  int16_t month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  kestrun::GetFileDate(path, month, day, year);
+  editor.lblDate.setCaption(digits(month) + "-" + digits(day) + "-" + digits(year, 4));
+  kestrun::GetFileTime(path, hour, minute, second);
+  editor.lblTime.setCaption(digits(hour) + ":" + digits(minute) + ":" + digits(second));
+  editor.lblSize.setCaption(platform::trimLeft(platform::FormatThousands(kestrun::GetFileSize(path), 13)));
+}
+
+}  // namespace
+
+void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
+  EditorState& state = editor.state;
+  forms::Application& app = editor.app();
+  const std::string newName =
+      platform::upperCase(platform::trim(app.inputBox(kSaveAsPrompt, kSaveAsTitle, state.editPath)));
+  if (newName.empty() || newName == state.editPath) return;
+
+  const auto report = [&](const platform::RunError& e) {
+    forms::skipOnError([&] { status.unload(); });
+    app.messageBox(forms::errorBoxText(e), 0, kSaveAsErrorTitle);
+  };
+  try {
+    forms::failFatal([&] {
+      // The copy holds the file as last saved with the page as shown over it, and takes the new
+      // name only once it is whole.
+      saveCopyAs(state.editFile, newName, state.pageBytes, state.pageStart, state.fileSize, [&](std::string_view text) {
+        status.load();
+        editor.ShowStatus(text, 1);
+      });
+    });
+  } catch (const platform::RunError& e) {
+    report(e);
+    return;
+  }
+  forms::skipOnError([&] { status.unload(); });
+
+  platform::BinaryFile copy;
+  try {
+    forms::failFatal([&] { copy = platform::BinaryFile(newName); });
+  } catch (const platform::RunError& e) {
+    // The copy is on the disk, but editing goes on where it was.
+    report(e);
+    return;
+  }
+  forms::skipOnError([&] { state.editFile.close(); });
+  state.editFile = std::move(copy);
+  state.editPath = newName;
+  state.blockChanged = false;
+  forms::reportOnError(app, kSaveAsErrorTitle, [&] { showFileLabels(editor, newName); });
+}
+
+}  // namespace hexcraft
