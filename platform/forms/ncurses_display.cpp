@@ -302,9 +302,18 @@ std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
       kind = wget_wch(stdscr, &ch);
     }
     if (kind == ERR) return std::nullopt;
+    if (kind == KEY_CODE_YES && static_cast<int>(ch) == KEY_RESIZE) return resized();
+    if (!layout.fits()) {
+      // While the terminal is too small to show the screen, what the user types or clicks is
+      // dropped: nothing may act on a screen the user cannot see.
+      if (kind == KEY_CODE_YES && static_cast<int>(ch) == KEY_MOUSE) {
+        MEVENT ignored{};
+        getmouse(&ignored);
+      }
+      continue;
+    }
     if (kind == KEY_CODE_YES) {
       const int code = static_cast<int>(ch);
-      if (code == KEY_RESIZE) return resized();
       if (code == KEY_MOUSE) {
         if (auto event = readMouse()) return event;
         continue;

@@ -174,6 +174,22 @@ TEST(HexcraftE2e, ShellThatCannotStartIsReported) {
   EXPECT_EQ(status->code, 0);
 }
 
+TEST(HexcraftE2e, KeysTypedIntoATooSmallTerminalDoNothing) {
+  Terminal t({hexcraftPath()}, 20, 70);
+  ASSERT_TRUE(t.waitFor("Please enlarge the terminal")) << t.screenText();
+  // Blind keys: the viewer's button, Enter on the focused Edit File button, the main menu's Exit.
+  t.send(keys::alt('c'));
+  t.send(keys::Enter);
+  t.send(keys::alt('x'));
+  t.settle(200ms);
+  t.resize(25, 80);
+  ASSERT_TRUE(mainMenuShown(t));
+  EXPECT_FALSE(t.contains("Open")) << t.screenText();
+  EXPECT_TRUE(t.running());
+  t.send(keys::alt('x'));
+  EXPECT_TRUE(t.waitExit(10s));
+}
+
 TEST(HexcraftE2e, CtrlCGivesTheTerminalBack) {
   Terminal t({hexcraftPath()});
   ASSERT_TRUE(mainMenuShown(t));
