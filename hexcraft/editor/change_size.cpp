@@ -38,6 +38,7 @@ void changeLength(FrmEditFile& editor, forms::Form& status, int64_t newSize) {
   if (newSize > oldSize) {
     status.load();
     editor.ShowStatus(kExpandStartText, 1);
+    forms::skipOnError([&] { status.refresh(); });
     try {
       forms::failFatal([&] { state.editFile.setLength(newSize); });
       forms::skipOnError([&] {

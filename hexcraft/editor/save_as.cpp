@@ -50,6 +50,7 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
       saveCopyAs(state.editFile, newName, state.pageBytes, state.pageStart, state.fileSize, [&](std::string_view text) {
         status.load();
         editor.ShowStatus(text, 1);
+        forms::skipOnError([&] { status.refresh(); });
       });
     });
   } catch (const platform::RunError& e) {

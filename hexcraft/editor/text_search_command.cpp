@@ -22,6 +22,7 @@ void textSearchCommand(FrmEditFile& editor, forms::Form& status) {
   }
   // Wide enough for the longest position of the file.
   editor.ShowStatus("Searching... Byte " + std::string(std::to_string(state.fileSize).size(), ' '), 1);
+  forms::skipOnError([&] { status.refresh(); });
   const auto found = findText(state.editFile, state.fileSize, state.pageStart, answer, [&](int64_t p) {
     forms::skipOnError([&] {
       status.setPrintPosition(0, 0);
