@@ -1,0 +1,130 @@
+// The hex editor in a real terminal: main menu -> Edit File -> the file picked in the file dialog
+// -> typed hex digits -> Page Down -> "Save Block?" -> Yes, and the bytes on disk; Exit with a
+// changed page answered with Cancel keeps the editor open.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Terminal;
+namespace keys = e2e::keys;
+namespace fs = std::filesystem;
+
+// A folder with DATA.BIN: 500 bytes counting 0, 1, 2, ... (wrapping at 256).
+class EditFolder {
+ public:
+  EditFolder() {
+    std::string pattern = (fs::temp_directory_path() / "editor-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    for (int i = 0; i < 500; ++i) original_ += static_cast<char>(i & 255);
+    std::ofstream(path_ / "DATA.BIN", std::ios::binary) << original_;
+  }
+  ~EditFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  EditFolder(const EditFolder&) = delete;
+  EditFolder& operator=(const EditFolder&) = delete;
+  std::string path() const { return path_.string(); }
+  const std::string& original() const { return original_; }
+  std::string data() const {
+    std::ifstream in(path_ / "DATA.BIN", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  fs::path path_;
+  std::string original_;
+};
+
+// Starts Hexcraft in the folder and opens DATA.BIN in the editor.
+void openEditor(Terminal& t) {
+  ASSERT_TRUE(t.waitFor([](const Terminal& s) { return s.contains("Main Menu") && s.contains("Leave Hexcraft v1.20"); },
+                        10s))
+      << t.screenText();
+  t.settle(30ms);
+  t.send(keys::alt('e'));
+  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("DATA.BIN")) << t.screenText();
+  t.settle(30ms);
+  t.type("DATA.BIN");
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitFor("First Byte: 1")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("<00>01 02 03")) << t.screenText();
+  t.settle(50ms);
+}
+
+Terminal::Options in(const EditFolder& folder) {
+  Terminal::Options options;
+  options.cwd = folder.path();
+  return options;
+}
+
+TEST(HexEditorE2e, TypedDigitsReachTheFileThroughSaveBlockYes) {
+  EditFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  Terminal t({e2e::binDir() + "/hexcraft"}, in(folder));
+  ASSERT_NO_FATAL_FAILURE(openEditor(t));
+  EXPECT_TRUE(t.contains("C:\\") && t.contains("\\DATA.BIN")) << t.screenText();
+  EXPECT_TRUE(t.contains("File Size: 500")) << t.screenText();
+
+  t.type("4142c");
+  ASSERT_TRUE(t.waitFor(" 41 42<C2>03")) << t.screenText();
+  EXPECT_TRUE(t.contains("AB")) << t.screenText();  // the character box
+  EXPECT_EQ(folder.data(), folder.original());       // nothing written yet
+
+  t.send(keys::PageDown);
+  ASSERT_TRUE(t.waitFor("Save Block?")) << t.screenText();
+  EXPECT_TRUE(t.contains("Block Has Been Changed")) << t.screenText();
+  t.settle(30ms);
+  t.type("y");
+  ASSERT_TRUE(t.waitFor("First Byte: 241")) << t.screenText();
+  std::string expected = folder.original();
+  expected[0] = '\x41';
+  expected[1] = '\x42';
+  expected[2] = '\xC2';
+  EXPECT_EQ(folder.data(), expected);
+
+  t.send(keys::alt('x'));
+  ASSERT_TRUE(t.waitForGone("First Byte:")) << t.screenText();
+  EXPECT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();  // the main menu, restored
+  EXPECT_EQ(folder.data(), expected);
+}
+
+TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
+  EditFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  Terminal t({e2e::binDir() + "/hexcraft"}, in(folder));
+  ASSERT_NO_FATAL_FAILURE(openEditor(t));
+
+  t.type("ff");
+  ASSERT_TRUE(t.waitFor(" FF<01>")) << t.screenText();
+  t.send(keys::alt('x'));
+  ASSERT_TRUE(t.waitFor("Save Block?")) << t.screenText();
+  t.settle(30ms);
+  t.send(keys::Esc);
+  ASSERT_TRUE(t.waitForGone("Save Block?")) << t.screenText();
+  t.settle(50ms);
+  EXPECT_TRUE(t.contains("First Byte: 1")) << t.screenText();
+  EXPECT_TRUE(t.contains(" FF<01>")) << t.screenText();
+  EXPECT_EQ(folder.data(), folder.original());
+
+  // Asked again on the next Exit; No leaves the file as it was and closes the editor.
+  t.send(keys::alt('x'));
+  ASSERT_TRUE(t.waitFor("Save Block?")) << t.screenText();
+  t.settle(30ms);
+  t.type("n");
+  ASSERT_TRUE(t.waitForGone("First Byte:")) << t.screenText();
+  EXPECT_EQ(folder.data(), folder.original());
+}
+
+}  // namespace
