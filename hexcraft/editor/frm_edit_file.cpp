@@ -19,6 +19,10 @@ namespace {
 constexpr int kFormsWithOneTool = 3;
 constexpr int kLastRow = EditorState::kRows - 1;
 constexpr int kLastCol = EditorState::kCols - 1;
+// Mouse pointers of the page buttons: an arrow up (Up), 12 (Down) and a double arrow (Jump).
+constexpr int kPointerUp = 10;
+constexpr int kPointerDown = 12;
+constexpr int kPointerUpDown = 7;
 
 std::string twoDigits(int value, std::size_t width = 2) {
   std::string digits = std::to_string(value);
@@ -43,9 +47,9 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
   lblName.setUseMnemonic(false);
   lblWholePage.setUseMnemonic(false);
   pctHex.setBorderStyle(1);
-  cmdUp.setMousePointer(forms::pointer::UpArrow);
-  cmdDown.setMousePointer(forms::pointer::NoDrop);
-  cmdJump.setMousePointer(forms::pointer::SizeNS);
+  cmdUp.setMousePointer(kPointerUp);
+  cmdDown.setMousePointer(kPointerDown);
+  cmdJump.setMousePointer(kPointerUpDown);
 
   onLoad = [this] { formLoad(); };
   onUnload = [this](bool& cancel) { formUnload(cancel); };

@@ -118,6 +118,24 @@ TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
   EXPECT_TRUE(t.contains(" FF<01>")) << t.screenText();
   EXPECT_EQ(folder.data(), folder.original());
 
+  // File > Exit (Ctrl+F4) asks too; cancelling every question it raises keeps the editor.
+  t.send(keys::CtrlF4);
+  ASSERT_TRUE(t.waitFor("Save Block?")) << t.screenText();
+  for (int box = 0; box < 5; ++box) {
+    t.settle(50ms);
+    if (t.contains("Save Block?")) {
+      t.send(keys::Esc);
+    } else if (t.contains("must be the last form to be unloaded!")) {
+      t.send(keys::Enter);
+    } else {
+      break;
+    }
+    t.settle(50ms);
+  }
+  EXPECT_TRUE(t.running());
+  EXPECT_TRUE(t.contains("First Byte: 1") && t.contains(" FF<01>")) << t.screenText();
+  EXPECT_EQ(folder.data(), folder.original());
+
   // Asked again on the next Exit; No leaves the file as it was and closes the editor.
   t.send(keys::alt('x'));
   ASSERT_TRUE(t.waitFor("Save Block?")) << t.screenText();

@@ -358,6 +358,21 @@ TEST_F(EditFileTest, CancellingTheDialogLeavesNothingOpen) {
   EXPECT_FALSE(run.editor.state.editFile.isOpen());
 }
 
+TEST_F(EditFileTest, ShowStatusCentresTheStatusWindowOnTheScreen) {
+  run.open(file("DATA.BIN", "abc"));
+  run.extra.load();
+  run.editor.ShowStatus("Searching...", 1);
+  run.app.refresh();
+  EXPECT_TRUE(run.extra.visible());
+  EXPECT_EQ(run.extra.rect(), (forms::Rect{12, 34, 3, 14}));
+  const forms::Rect inside = run.extra.screenClientRect();
+  EXPECT_EQ(run.display.row(inside.row).substr(static_cast<std::size_t>(inside.col), 12), "Searching...");
+  run.editor.ShowStatus("Building New File...", 3);  // an odd length and more lines
+  EXPECT_EQ(run.extra.rect(), (forms::Rect{11, 30, 5, 22}));
+  EXPECT_EQ(run.extra.printRow(), 1);
+  run.extra.unload();
+}
+
 // ---- Navigation.
 
 struct NavCase {
