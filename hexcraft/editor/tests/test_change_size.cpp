@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "test_file_ops_editor_run.h"
@@ -174,11 +176,33 @@ TEST_F(ChangeSizeScenario, ASizePastTwoGibibytesIsAHoleAndCutsBack) {
   EXPECT_EQ(readFile(host("DATA.BIN")), original.substr(0, 10));
 }
 
+// No file may grow past a million bytes while it lives, as on a disk that is nearly full.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lower{bytes, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousSignal_)(int) = nullptr;
+};
+
 TEST_F(ChangeSizeScenario, ASizeTheDiskCannotHoldIsReportedAndTheFileKept) {
   useFile(100);
+  FileSizeLimit limit(1000000);
   EditorRun run;
   bool reported = false, checked = false;
-  changeSize(run, "1e17");
+  changeSize(run, "2000000");
   run.then("MsgBox", [&] {
     reported = true;
     EXPECT_EQ(run.activeCaption(), "Hexcraft");
