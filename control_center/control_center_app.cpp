@@ -50,8 +50,8 @@ void ControlCenterApp::startUp(std::string_view commandLine) {
   textScreen_->printLine();
   textScreen_->flush();
   startUp_.ownProgramPath = programPath_();
-  startUp_.noHi = hasNoHiSwitch(platform::upperCase(platform::trimLeft(commandLine)));
-  if (startUp_.noHi) applyColourReduction(app_);
+  startUp_.noHi = forms::hasNoHiSwitch(platform::upperCase(platform::trimLeft(commandLine)));
+  if (startUp_.noHi) forms::applyColourReduction(app_);
   app_.setDisplaySetting(forms::setting::NoColour, 0);
   mainMenu_.load();
 }
@@ -79,7 +79,7 @@ int ControlCenterApp::reportFatal(int errorNumber) noexcept {
 
 int runControlCenter(forms::Display& display, const platform::Clock& clock, std::string_view commandLine,
                      platform::TextScreen& textScreen) {
-  HostCommandShell shell;
+  platform::HostCommandShell shell;
   HostToolLauncher launcher;
   ControlCenterApp app(display, clock, textScreen, shell, launcher);
   return app.run(commandLine);

@@ -17,9 +17,13 @@
 #include "frm_main_menu.h"
 #include "text_screen.h"
 
+namespace platform {
+class CommandShell;
+}
+
 namespace control_center {
 
-class CommandShell;
+using platform::CommandShell;
 class ToolLauncher;
 
 // The exit status of a run that a fatal error ended.

@@ -14,9 +14,13 @@
 #include "launch_table.h"
 #include "menu.h"
 
+namespace platform {
+class CommandShell;
+}
+
 namespace control_center {
 
-class CommandShell;
+using platform::CommandShell;
 class ToolLauncher;
 
 // What the main program hands the form: fixed at start-up, read by the launches.

@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
   platform::TextScreen textScreen;
   platform::SystemClock clock;
   // The terminal is taken over when the forms screen is first drawn, after the banner.
-  control_center::DeferredDisplay display([] { return std::make_unique<forms::NcursesDisplay>(); });
+  forms::DeferredDisplay display([] { return std::make_unique<forms::NcursesDisplay>(); });
   return control_center::runControlCenter(display, clock, platform::commandLineTail(argc, argv), textScreen);
 }

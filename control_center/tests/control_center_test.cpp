@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "basic_text.h"
-#include "colour_reduction.h"
 #include "command_shell.h"
 #include "control_center_app.h"
 #include "dos_path.h"

@@ -1,23 +1,10 @@
 #include "fatal_error.h"
 
-#include <new>
 #include <string>
 
 #include "run_error.h"
 
 namespace hexcraft {
-
-int FatalErrorHandler::errorNumberOf(std::exception_ptr error) noexcept {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const platform::RunError& e) {
-    return e.number();
-  } catch (const std::bad_alloc&) {
-    return platform::kOutOfMemory;
-  } catch (...) {
-  }
-  return platform::kInternalError;
-}
 
 int FatalErrorHandler::report(int errorNumber) noexcept {
   // The handler must get its lines out whatever state the screen is in; a failure to hide the

@@ -2,8 +2,6 @@
 // with the error on the plain text screen.
 #pragma once
 
-#include <exception>
-
 #include "display.h"
 #include "text_screen.h"
 
@@ -15,11 +13,6 @@ inline constexpr int kFatalExitStatus = 1;
 class FatalErrorHandler {
  public:
   FatalErrorHandler(forms::Display& display, platform::TextScreen& screen) : display_(&display), screen_(&screen) {}
-
-  // The run-time error number an escaped exception stands for: its own number for a
-  // platform::RunError, 7 (out of memory) for std::bad_alloc, 51 (internal error) for anything
-  // else, which is a fault of the program.
-  static int errorNumberOf(std::exception_ptr error) noexcept;
 
   // Hides the forms screen, prints an empty line, "Hexcraft Fatal Error!  Terminating
   // Execution..." and "Error #n: text"; returns the exit status for the program to end with.

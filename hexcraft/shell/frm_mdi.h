@@ -8,9 +8,13 @@
 #include "form.h"
 #include "menu.h"
 
+namespace platform {
+class CommandShell;
+}
+
 namespace hexcraft {
 
-class CommandShell;
+using platform::CommandShell;
 
 class FrmMdi final : public forms::Form {
  public:

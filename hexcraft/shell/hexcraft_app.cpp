@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "banner.h"
 #include "basic_text.h"
 #include "colour_reduction.h"
 #include "command_shell.h"
 #include "kestrun.h"
 #include "program_texts.h"
+#include "run_error.h"
 
 namespace hexcraft {
 
@@ -32,17 +34,15 @@ int HexcraftApp::run(std::string_view commandLine) {
     closeDown();
     return 0;
   } catch (...) {
-    return fatal_.report(FatalErrorHandler::errorNumberOf(std::current_exception()));
+    return fatal_.report(platform::errorNumberOf(std::current_exception()));
   }
 }
 
 void HexcraftApp::startUp(std::string_view commandLine) {
   app_.setDisplaySetting(forms::setting::Highlight, kestrun::GetInitialScreenSetting());
-  textScreen_->printLine(kBannerLine);
-  textScreen_->printLine(kNoticeLine);
-  textScreen_->printLine();
+  platform::printBanner(*textScreen_, "Hexcraft");
   textScreen_->flush();
-  if (hasNoHiSwitch(platform::upperCase(platform::trimLeft(commandLine)))) applyColourReduction(app_);
+  if (forms::hasNoHiSwitch(platform::upperCase(platform::trimLeft(commandLine)))) forms::applyColourReduction(app_);
   app_.setDisplaySetting(forms::setting::NoColour, 0);
   counter_.start();
   mdi_.load();

@@ -27,9 +27,13 @@ namespace forms {
 class FileSystem;
 }
 
+namespace platform {
+class CommandShell;
+}
+
 namespace hexcraft {
 
-class CommandShell;
+using platform::CommandShell;
 
 class HexcraftApp {
  public:

@@ -1,4 +1,4 @@
-// The fixed texts that Hexcraft shows: its title, banner, notice and the titles of its boxes.
+// The fixed texts that Hexcraft shows: its title, notice and the titles of its boxes.
 #pragma once
 
 #include <string_view>
@@ -6,8 +6,6 @@
 namespace hexcraft {
 
 inline constexpr std::string_view kProgramTitle = "Hexcraft v1.20 (Kestrel)";
-// The title, 15 blanks, the release date.
-inline constexpr std::string_view kBannerLine = "Hexcraft v1.20 (Kestrel)               November 1, 1994";
 // The notice under the banner; the same wording as the suite's other programs.
 inline constexpr std::string_view kNoticeLine = "Copyright (C) 1994 Kestrel Software.  All rights reserved.";
 // The title of a box that names none of its own.

@@ -6,7 +6,7 @@ namespace hexcraft {
 
 int runHexcraft(forms::Display& display, const platform::Clock& clock, std::string_view commandLine,
                 platform::TextScreen& textScreen) {
-  HostCommandShell shell;
+  platform::HostCommandShell shell;
   forms::HostFileSystem fileSystem;
   HexcraftApp app(display, clock, textScreen, shell, &fileSystem);
   addInstalledTools(app.tools());

@@ -1,22 +1,22 @@
-// Running the user's interactive command interpreter from File > Shell.
+// Running the user's interactive command interpreter (File > Shell of the forms programs).
 #pragma once
 
 #include <string>
 
-namespace hexcraft {
+namespace platform {
 
 class CommandShell {
  public:
   virtual ~CommandShell() = default;
   // Runs the interpreter on the terminal and returns once the user has left it. Throws
-  // platform::RunError when it cannot be started.
+  // RunError when it cannot be started.
   virtual void run() = 0;
 };
 
 // The host's interpreter: $SHELL when it is set and not empty, else /bin/sh, started directly
 // (no command string goes through another shell) on the terminal the program runs on. While it
-// runs, Ctrl+C and Ctrl+\ reach only the interpreter, not Hexcraft. The caller hides the forms
-// screen first, which gives the terminal back its ordinary modes.
+// runs, Ctrl+C and Ctrl+\ reach only the interpreter, not the program that started it. The caller
+// hides the forms screen first, which gives the terminal back its ordinary modes.
 class HostCommandShell final : public CommandShell {
  public:
   void run() override;
@@ -24,4 +24,4 @@ class HostCommandShell final : public CommandShell {
   static std::string interpreterPath();
 };
 
-}  // namespace hexcraft
+}  // namespace platform

@@ -8,28 +8,28 @@
 
 #include "display.h"
 
-namespace hexcraft {
+namespace forms {
 
-class DeferredDisplay final : public forms::Display {
+class DeferredDisplay final : public Display {
  public:
-  using Opener = std::function<std::unique_ptr<forms::Display>()>;
+  using Opener = std::function<std::unique_ptr<Display>()>;
   explicit DeferredDisplay(Opener open) : open_(std::move(open)) {}
 
   // The real display, once it was opened.
   bool opened() const { return real_ != nullptr; }
 
-  void present(const forms::ScreenImage& image) override;
-  std::optional<forms::InputEvent> waitInput(std::chrono::milliseconds timeout) override;
+  void present(const ScreenImage& image) override;
+  std::optional<InputEvent> waitInput(std::chrono::milliseconds timeout) override;
   void suspend() override;
   void resume() override;
   bool suspended() const override;
 
  private:
-  forms::Display& real();
+  Display& real();
 
   Opener open_;
-  std::unique_ptr<forms::Display> real_;
+  std::unique_ptr<Display> real_;
   bool hiddenBeforeOpen_ = false;
 };
 
-}  // namespace hexcraft
+}  // namespace forms

@@ -5,16 +5,14 @@
 #include <string_view>
 
 namespace forms {
-class Application;
-}
 
-namespace hexcraft {
+class Application;
 
 // Whether "/NOHI" stands anywhere in the command line, in any case, also inside a longer word.
 bool hasNoHiSwitch(std::string_view commandLine);
 
 // Setting 15 := 0; then each of settings 0-6, 8-14 and 15-16 holding more than 7 loses 8.
 // Setting 7 is left alone.
-void applyColourReduction(forms::Application& app);
+void applyColourReduction(Application& app);
 
-}  // namespace hexcraft
+}  // namespace forms

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-namespace control_center {
+namespace forms {
 
-forms::Display& DeferredDisplay::real() {
+Display& DeferredDisplay::real() {
   if (!real_) {
     real_ = open_();
     if (hiddenBeforeOpen_) real_->suspend();
@@ -12,12 +12,12 @@ forms::Display& DeferredDisplay::real() {
   return *real_;
 }
 
-void DeferredDisplay::present(const forms::ScreenImage& image) {
+void DeferredDisplay::present(const ScreenImage& image) {
   if (!real_ && hiddenBeforeOpen_) return;
   real().present(image);
 }
 
-std::optional<forms::InputEvent> DeferredDisplay::waitInput(std::chrono::milliseconds timeout) {
+std::optional<InputEvent> DeferredDisplay::waitInput(std::chrono::milliseconds timeout) {
   if (!real_ && hiddenBeforeOpen_) {
     // Nothing is on the terminal to take input from yet.
     std::this_thread::sleep_for(timeout);
@@ -40,4 +40,4 @@ void DeferredDisplay::resume() {
 
 bool DeferredDisplay::suspended() const { return real_ ? real_->suspended() : hiddenBeforeOpen_; }
 
-}  // namespace control_center
+}  // namespace forms

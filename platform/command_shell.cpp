@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace control_center {
+namespace platform {
 namespace {
 
 // Ignores Ctrl+C and Ctrl+\ in this process while the interpreter runs, as the interpreter's
@@ -42,7 +42,7 @@ class QuietSignals {
 class SpawnAttributes {
  public:
   SpawnAttributes() {
-    if (const int rc = posix_spawnattr_init(&attr_); rc != 0) platform::throwErrno(rc);
+    if (const int rc = posix_spawnattr_init(&attr_); rc != 0) throwErrno(rc);
     // The interpreter starts with the signals at their defaults and none blocked.
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -81,11 +81,11 @@ void HostCommandShell::run() {
   SpawnAttributes attributes;
   pid_t pid = -1;
   if (const int rc = ::posix_spawnp(&pid, path.c_str(), nullptr, attributes.get(), argv, environ); rc != 0)
-    platform::throwPathErrno(rc, path);
+    throwPathErrno(rc, path);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) platform::throwErrno(errno);
+    if (errno != EINTR) throwErrno(errno);
   }
 }
 
-}  // namespace control_center
+}  // namespace platform
