@@ -17,13 +17,8 @@
 #include "frm_main_menu.h"
 #include "text_screen.h"
 
-namespace platform {
-class CommandShell;
-}
-
 namespace control_center {
 
-using platform::CommandShell;
 class ToolLauncher;
 
 // The exit status of a run that a fatal error ended.

@@ -9,14 +9,11 @@
 #include <string_view>
 
 #include "button.h"
+#include "command_shell.h"
 #include "form.h"
 #include "label.h"
 #include "launch_table.h"
 #include "menu.h"
-
-namespace platform {
-class CommandShell;
-}
 
 namespace control_center {
 

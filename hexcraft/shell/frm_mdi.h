@@ -5,12 +5,9 @@
 #include <array>
 #include <string_view>
 
+#include "command_shell.h"
 #include "form.h"
 #include "menu.h"
-
-namespace platform {
-class CommandShell;
-}
 
 namespace hexcraft {
 

@@ -27,13 +27,7 @@ namespace forms {
 class FileSystem;
 }
 
-namespace platform {
-class CommandShell;
-}
-
 namespace hexcraft {
-
-using platform::CommandShell;
 
 class HexcraftApp {
  public:
