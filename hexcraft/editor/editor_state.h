@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,9 @@ struct EditorState {
   int64_t fileSize = 0;              // the file's length as the editor knows it
   int64_t pageStart = 1;             // file position of the page's first byte (any value from 1 up)
   std::array<uint8_t, kPageSize> pageBytes{};  // the page; the bytes past the end of the file are no file data
+  // How many bytes from the page's start hold what the file had when the page was read: all of
+  // them after a good read, none after a read that failed. Bytes past them are never written.
+  std::size_t pageHeld = kPageSize;
   int cursorCol = 0;                 // 0..15
   int cursorRow = 0;                 // 0..14
   bool blockChanged = false;         // a character was typed since the page was read or saved
@@ -36,6 +40,12 @@ struct EditorState {
   // A cell is valid when its byte lies in the file.
   bool cellValid(int row, int col) const { return pageStart + kCols * row + col <= fileSize; }
   bool cursorValid() const { return cellValid(cursorRow, cursorCol); }
+  // The last file position whose byte the page holds: the end of the file, or earlier when the
+  // page could not be read.
+  int64_t pageDataEnd() const {
+    const int64_t held = pageStart + static_cast<int64_t>(pageHeld) - 1;
+    return held < fileSize ? held : fileSize;
+  }
 };
 
 }  // namespace hexcraft

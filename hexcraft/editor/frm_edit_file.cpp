@@ -10,6 +10,7 @@
 #include "file_ops.h"
 #include "kestrun.h"
 #include "page_view.h"
+#include "program_texts.h"
 
 namespace hexcraft {
 
@@ -89,8 +90,8 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
 
 // ---- Opening and closing.
 
-// Opening, reading and writing have no handler of their own: their errors reach the program's
-// fatal-error handler.
+// A file that cannot be opened (read-only, a directory, gone since the dialog listed it) is
+// reported, and the window goes as after a cancelled dialog; the program keeps running.
 void FrmEditFile::formLoad() {
   std::string fileName;
   std::string directory;
@@ -109,17 +110,25 @@ void FrmEditFile::formLoad() {
   if (path.empty() || path.back() != '\\') path += '\\';
   path = platform::upperCase(path + fileName);
 
-  lblName.setCaption(path);
-  int16_t month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  kestrun::GetFileDate(path, month, day, year);
-  lblDate.setCaption(twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year, 4));
-  kestrun::GetFileTime(path, hour, minute, second);
-  lblTime.setCaption(twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second));
-  lblSize.setCaption(numberText(kestrun::GetFileSize(path)));
+  const bool ready = forms::reportOnError(app(), kErrorBoxTitle, [&] {
+    lblName.setCaption(path);
+    int16_t month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    kestrun::GetFileDate(path, month, day, year);
+    lblDate.setCaption(twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year, 4));
+    kestrun::GetFileTime(path, hour, minute, second);
+    lblTime.setCaption(twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second));
+    lblSize.setCaption(numberText(kestrun::GetFileSize(path)));
 
-  // Selecting HEX counts as its click, which gives the focus to the hex view.
-  optHEX.setValue(true);
-  OpenEditor(path);
+    // Selecting HEX counts as its click, which gives the focus to the hex view.
+    optHEX.setValue(true);
+    OpenEditor(path);
+  });
+  if (!ready) {
+    // Nothing was typed, so closing asks nothing; it restores the main menu and closes the file
+    // if it got open.
+    unload();
+    return;
+  }
   // The first page is drawn over the markers; show the cursor again so that typing starts at once.
   DrawCursor();
 }
@@ -154,16 +163,28 @@ void FrmEditFile::cmdSave_Click() { SaveBlock(); }
 
 void FrmEditFile::ShowPage() {
   std::span<uint8_t> page(state.pageBytes);
-  const std::size_t got = state.editFile.readAt(state.pageStart, page);
+  std::size_t got = 0;
+  std::string failure;
+  try {
+    forms::failFatal([&] { got = state.editFile.readAt(state.pageStart, page); });
+    state.pageHeld = EditorState::kPageSize;
+  } catch (const platform::RunError& e) {
+    // How much of the page came in before the error is not known: the page holds nothing.
+    got = 0;
+    state.pageHeld = 0;
+    failure = forms::errorBoxText(e);
+  }
   // Past the end of the file the buffer holds no file data; keep it free of the previous page.
   std::fill(page.begin() + static_cast<std::ptrdiff_t>(got), page.end(), uint8_t{0});
 
+  // Bytes the page does not hold show as blanks, as past the end of the file.
+  const int64_t shownEnd = state.pageDataEnd();
   pctHex.setPrintPosition(0, 0);
   for (int row = 0; row < EditorState::kRows; ++row) {
-    pctHex.print(hexRowText(page, state.pageStart, state.fileSize, row));
+    pctHex.print(hexRowText(page, state.pageStart, shownEnd, row));
     pctHex.endLine();
   }
-  lblWholePage.setCaption(characterBoxText(page, state.pageStart, state.fileSize, state.displayTable));
+  lblWholePage.setCaption(characterBoxText(page, state.pageStart, shownEnd, state.displayTable));
   lblByte.setCaption(numberText(state.pageStart));
 
   const PageButtons buttons = pageButtons(state.pageStart, state.fileSize);
@@ -172,12 +193,17 @@ void FrmEditFile::ShowPage() {
   cmdJump.setEnabled(buttons.jump);
   cmdJump.setMousePointer(buttons.jumpPointer);
   pctHex.refresh();
+  if (!failure.empty()) app().messageBox(failure, forms::mb::OkOnly, kErrorBoxTitle);
 }
 
-void FrmEditFile::SaveBlock() {
-  const std::size_t inFile = pageBytesInFile(state.fileSize, state.pageStart, EditorState::kPageSize);
-  if (inFile > 0) state.editFile.writeAt(state.pageStart, std::span<const uint8_t>(state.pageBytes).first(inFile));
+bool FrmEditFile::SaveBlock() {
+  const std::size_t inFile = pageBytesInFile(state.pageDataEnd(), state.pageStart, EditorState::kPageSize);
+  if (inFile > 0 && !forms::reportOnError(app(), kErrorBoxTitle, [&] {
+        state.editFile.writeAt(state.pageStart, std::span<const uint8_t>(state.pageBytes).first(inFile));
+      }))
+    return false;
   state.blockChanged = false;
+  return true;
 }
 
 bool FrmEditFile::AskSaveBlock() {
@@ -185,7 +211,8 @@ bool FrmEditFile::AskSaveBlock() {
   const int answer =
       app().messageBox(kSaveQuestion, forms::mb::YesNoCancel + forms::mb::DefaultButton3, kSaveTitle);
   if (answer == forms::mb::Yes) {
-    SaveBlock();
+    // A save that failed keeps the page changed; whatever asked does not go on.
+    if (!SaveBlock()) return false;
     state.blockChanged = false;
     return true;
   }

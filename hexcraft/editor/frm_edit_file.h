@@ -61,14 +61,18 @@ class FrmEditFile final : public forms::Form {
   // The module state (kept for the whole run).
   EditorState state;
 
-  // Opens `path` for editing and shows its first page.
+  // Opens `path` for editing and shows its first page. Throws platform::RunError when the file
+  // cannot be opened for reading and writing.
   void OpenEditor(const std::string& path);
   // Reads the page at state.pageStart and redraws everything that depends on it; leaves the
-  // print position below the last row and draws no cursor markers.
+  // print position below the last row and draws no cursor markers. A read that fails is
+  // reported in a box; the page then shows no bytes and none of it is ever written back.
   void ShowPage();
-  // Writes the page back at state.pageStart, only the bytes that lie in the file.
-  void SaveBlock();
-  // Asks "Save Block?" when the page has changed: false when the user cancelled.
+  // Writes the page back at state.pageStart, only the bytes that lie in the file. A write that
+  // fails is reported in a box and gives false: the page, its changes and blockChanged stay.
+  bool SaveBlock();
+  // Asks "Save Block?" when the page has changed: false when the user cancelled or the save
+  // failed, so the caller does not go on.
   bool AskSaveBlock();
   // The cursor markers "<" and ">" around the cursor byte; DrawCursor leaves the print position
   // on the byte's first digit.

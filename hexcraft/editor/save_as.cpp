@@ -1,5 +1,6 @@
 #include "save_as.h"
 
+#include <span>
 #include <string>
 
 #include "application.h"
@@ -47,7 +48,9 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
     forms::failFatal([&] {
       // The copy holds the file as last saved with the page as shown over it, and takes the new
       // name only once it is whole.
-      saveCopyAs(state.editFile, newName, state.pageBytes, state.pageStart, state.fileSize, [&](std::string_view text) {
+      // Only the bytes the page holds go over the copy (none when the page could not be read).
+      const auto held = std::span<const uint8_t>(state.pageBytes).first(state.pageHeld);
+      saveCopyAs(state.editFile, newName, held, state.pageStart, state.fileSize, [&](std::string_view text) {
         status.load();
         editor.ShowStatus(text, 1);
         forms::skipOnError([&] { status.refresh(); });
