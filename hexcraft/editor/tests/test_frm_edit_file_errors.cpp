@@ -1,0 +1,257 @@
+// File errors in the hex editor during a whole Hexcraft run: a file that cannot be opened, a
+// page that cannot be read and a save that fails are reported in a box, nothing typed is lost,
+// nothing is written that the page does not hold, and Hexcraft keeps running.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "immutable_file.h"
+#include "test_file_ops_editor_run.h"
+
+namespace hexcraft {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EditorRun;
+
+constexpr std::string_view kErrorTitle = "Hexcraft v1.20 Error!";
+
+std::string bytes(std::size_t size) {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>('a' + i % 26);
+  return data;
+}
+
+// Row r of the editor's hex view as the screen shows it.
+std::string hexRow(EditorRun& run, int r) {
+  run.app.application().refresh();
+  const forms::Rect c = run.editor().pctHex.screenClientRect();
+  return run.display.inner.plainRow(c.row + r).substr(static_cast<std::size_t>(c.col), 49);
+}
+
+// No file may be written past `bytes` while this lives, as on a disk that is full; a write past
+// it fails instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lower{bytes, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousSignal_)(int) = nullptr;
+};
+
+class EditorErrorScenario : public testing_support::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    original = bytes(3000);
+    makeFile("DATA.BIN", original);
+  }
+  std::string original;
+};
+
+// ---- Opening.
+
+enum class OpenFault { ReadOnly, ReplacedByDirectory, RemovedAfterListing };
+
+struct OpenCase {
+  const char* name;
+  OpenFault fault;
+  const char* message;
+};
+
+class OpenFailure : public EditorErrorScenario, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenFailure, IsReportedAndTheEditorGoesAsAfterACancelledDialog) {
+  const OpenCase& c = GetParam();
+  std::optional<kestrel_test::ImmutableFile> readOnly;
+  if (c.fault == OpenFault::ReadOnly) {
+    // Root may write any file with write bits off, but not an immutable one.
+    readOnly.emplace(host("DATA.BIN"));
+    if (!readOnly->active()) GTEST_SKIP() << "the file system keeps no immutable attribute";
+  }
+  EditorRun run;
+  bool reported = false, checked = false;
+  run.then("frmCmnDlg", [&] {
+    // The dialog lists DATA.BIN; what it names changes before it is picked.
+    if (c.fault != OpenFault::ReadOnly) fs::remove(host("DATA.BIN"));
+    if (c.fault == OpenFault::ReplacedByDirectory) fs::create_directory(host("DATA.BIN"));
+    run.answer("DATA.BIN");
+  });
+  run.then("MsgBox", [&] {
+    reported = true;
+    EXPECT_EQ(run.activeCaption(), kErrorTitle);
+    EXPECT_TRUE(run.shows(c.message));
+    EXPECT_TRUE(run.shows("OK"));
+    run.enter();
+  });
+  run.then("frmMainMenu", [&] {
+    checked = true;
+    EXPECT_FALSE(run.editor().loaded());
+    EXPECT_FALSE(run.editor().state.editFile.isOpen());
+    EXPECT_EQ(run.app.mainMenu().windowState(), forms::WindowState::Normal);
+    if (c.fault == OpenFault::RemovedAfterListing) {
+      EXPECT_FALSE(fs::exists(host("DATA.BIN"))) << "no file made";
+    }
+    if (c.fault == OpenFault::ReadOnly) {
+      EXPECT_EQ(readFile(host("DATA.BIN")), original);
+    }
+    // The program goes on: the editor opens again, this time on a file it can edit.
+    makeFile("GOOD.BIN", "good");
+    run.altKey('E');
+  });
+  run.then("frmCmnDlg", [&] { run.answer("GOOD.BIN"); });
+  run.then("frmEditFile", [&] {
+    EXPECT_EQ(run.editor().state.fileSize, 4);
+    run.altKey('X');
+  });
+  EXPECT_EQ(run.editFile("unused"), 0);
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OpenFailure,
+    ::testing::Values(OpenCase{"ReadOnly", OpenFault::ReadOnly, "Error #70, Permission denied"},
+                      OpenCase{"Directory", OpenFault::ReplacedByDirectory, "Error #75, Path/File access error"},
+                      OpenCase{"Removed", OpenFault::RemovedAfterListing, "Error #53, File not found"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// ---- Saving.
+
+// What asks for the save of a typed page when the disk is full.
+enum class SaveAsker { SaveButton, PageUp, Exit };
+
+class SaveFailure : public EditorErrorScenario, public ::testing::WithParamInterface<SaveAsker> {};
+
+TEST_P(SaveFailure, KeepsThePageChangedAndStopsWhatAsked) {
+  const SaveAsker asker = GetParam();
+  std::optional<FileSizeLimit> diskFull;
+  EditorRun run;
+  bool reported = false, checked = false;
+  run.then("frmEditFile", [&] {
+    // The last page (bytes 2761 to 3000) with the cursor on the last byte, which becomes "A".
+    run.display.inner.key(forms::key::End, 0);
+    run.display.inner.type("41");
+  });
+  run.then("frmEditFile", [&] {
+    diskFull.emplace(2048);
+    switch (asker) {
+      case SaveAsker::SaveButton: run.altKey('S'); break;
+      case SaveAsker::PageUp: run.display.inner.key(forms::key::PageUp, 0); break;
+      case SaveAsker::Exit: run.altKey('X'); break;
+    }
+  });
+  if (asker != SaveAsker::SaveButton) run.then("MsgBox", [&] { run.display.inner.type("Y"); });
+  run.then("MsgBox", [&] {
+    reported = true;
+    EXPECT_EQ(run.activeCaption(), kErrorTitle);
+    EXPECT_TRUE(run.shows("Error #61, Disk full"));
+    run.enter();
+  });
+  run.then("frmEditFile", [&] {
+    checked = true;
+    FrmEditFile& e = run.editor();
+    EXPECT_TRUE(e.loaded());
+    EXPECT_EQ(e.state.pageStart, 2761) << "the page was not replaced";
+    EXPECT_TRUE(e.state.blockChanged);
+    EXPECT_EQ(e.state.pageBytes[239], 'A');
+    EXPECT_EQ(hexRow(run, 14).substr(43), "69<41>") << "the typed digits";
+    EXPECT_EQ(readFile(host("DATA.BIN")), original);
+    // Room on the disk again: the same page saves.
+    diskFull.reset();
+    run.altKey('S');
+  });
+  run.thenExit();
+  EXPECT_EQ(run.editFile(platform::dosPathOf(host("DATA.BIN"))), 0);
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(readFile(host("DATA.BIN")), original.substr(0, 2999) + "A");
+}
+
+INSTANTIATE_TEST_SUITE_P(Askers, SaveFailure,
+                         ::testing::Values(SaveAsker::SaveButton, SaveAsker::PageUp, SaveAsker::Exit),
+                         [](const auto& param) {
+                           switch (param.param) {
+                             case SaveAsker::SaveButton: return std::string("SaveButton");
+                             case SaveAsker::PageUp: return std::string("PageUp");
+                             case SaveAsker::Exit: return std::string("Exit");
+                           }
+                           return std::string();
+                         });
+
+// ---- Reading.
+
+// Puts a new handle of the same file, opened with `flags`, on the descriptor the editor uses: a
+// write-only one makes its next read fail while writes would still go through.
+void reopenEditorFile(const std::string& hostPath, int flags) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) != fs::path(hostPath)) continue;
+    const int handle = ::open(hostPath.c_str(), flags | O_CLOEXEC);
+    ASSERT_GE(handle, 0);
+    ASSERT_GE(::dup2(handle, std::stoi(entry.path().filename().string())), 0);
+    ::close(handle);
+    return;
+  }
+  FAIL() << "no descriptor for " << hostPath;
+}
+
+TEST_F(EditorErrorScenario, APageThatCannotBeReadShowsEmptyAndIsNeverWritten) {
+  EditorRun run;
+  bool reported = false, checked = false;
+  run.then("frmEditFile", [&] {
+    reopenEditorFile(run.editor().state.editFile.hostPath(), O_WRONLY);
+    run.display.inner.key(forms::key::PageDown, 0);
+  });
+  run.then("MsgBox", [&] {
+    reported = true;
+    EXPECT_EQ(run.activeCaption(), kErrorTitle);
+    EXPECT_TRUE(run.shows("Error #52, Bad file name or number"));
+    run.enter();
+  });
+  run.then("frmEditFile", [&] {
+    checked = true;
+    FrmEditFile& e = run.editor();
+    EXPECT_EQ(e.state.pageStart, 241);
+    EXPECT_EQ(e.lblByte.caption(), "241");
+    EXPECT_EQ(hexRow(run, 1), std::string(49, ' '));
+    // Typed bytes and a save do not reach the file, nor a copy made while the page still
+    // holds nothing it read.
+    run.display.inner.type("4142");
+    run.altKey('S');
+  });
+  run.then("frmEditFile", [&] {
+    EXPECT_FALSE(run.editor().state.blockChanged);
+    reopenEditorFile(run.editor().state.editFile.hostPath(), O_RDWR);
+    run.altKey('V');
+  });
+  run.then("InputBox", [&] { run.answer("COPY.BIN"); });
+  run.thenExit();
+  EXPECT_EQ(run.editFile(platform::dosPathOf(host("DATA.BIN"))), 0);
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(readFile(host("DATA.BIN")), original);
+  EXPECT_EQ(readFile(host("COPY.BIN")), original);
+}
+
+}  // namespace
+}  // namespace hexcraft
