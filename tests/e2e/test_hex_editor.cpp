@@ -1,6 +1,7 @@
 // The hex editor in a real terminal: main menu -> Edit File -> the file picked in the file dialog
 // -> typed hex digits -> Page Down -> "Save Block?" -> Yes, and the bytes on disk; Exit with a
-// changed page answered with Cancel keeps the editor open.
+// changed page answered with Cancel keeps the editor open; a file that cannot be opened is
+// reported and Hexcraft goes on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -143,6 +144,32 @@ TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
   t.type("n");
   ASSERT_TRUE(t.waitForGone("First Byte:")) << t.screenText();
   EXPECT_EQ(folder.data(), folder.original());
+}
+
+TEST(HexEditorE2e, AFileThatCannotBeOpenedIsReportedAndHexcraftGoesOn) {
+  EditFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  Terminal t({e2e::binDir() + "/hexcraft"}, in(folder));
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20", 10s)) << t.screenText();
+  t.settle(30ms);
+  t.send(keys::alt('e'));
+  ASSERT_TRUE(t.waitFor("DATA.BIN")) << t.screenText();
+  // The dialog has listed DATA.BIN; it becomes a directory before it is picked.
+  fs::remove(fs::path(folder.path()) / "DATA.BIN");
+  fs::create_directory(fs::path(folder.path()) / "DATA.BIN");
+  t.settle(30ms);
+  t.type("DATA.BIN");
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitFor([](const Terminal& s) {
+    return s.contains("Hexcraft v1.20 Error!") && s.contains("Error #75, Path/File access error");
+  })) << t.screenText();
+  t.settle(30ms);
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitForGone("Hexcraft v1.20 Error!")) << t.screenText();
+  EXPECT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();  // the main menu, restored
+  t.settle(50ms);
+  EXPECT_TRUE(t.running());
+  EXPECT_FALSE(t.contains("First Byte:")) << t.screenText();
 }
 
 }  // namespace
