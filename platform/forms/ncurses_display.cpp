@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +24,7 @@
 #include "forms/terminal_guard.h"
 #include "forms/terminal_keys.h"
 #include "forms/terminal_layout.h"
+#include "forms/terminal_mouse.h"
 #include "forms/terminal_palette.h"
 #include "run_error.h"
 
@@ -32,14 +32,14 @@ namespace forms {
 
 namespace {
 
-// xterm's mode that reports every mouse move, also without a button held. ncurses itself only
-// asks for presses and releases.
-constexpr const char* kMotionOn = "\x1b[?1003h";
-constexpr const char* kMotionOff = "\x1b[?1003l";
-// Every mouse mode off, for giving the terminal back after a crash.
-constexpr const char* kMouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1006l\x1b[?1000l";
-// Codes handed to key sequences that the terminal description lacks; above ncurses' own.
-constexpr int kFirstOwnKeyCode = 2048;
+// Codes handed to key sequences that the terminal description lacks; above ncurses' own. The
+// first two stand for the prefixes of mouse reports, which the adapter reads itself.
+constexpr int kSgrMouseCode = 2048;
+constexpr int kLegacyMouseCode = 2049;
+constexpr int kFirstOwnKeyCode = 2050;
+// How long the rest of a mouse report may take once its prefix has come; terminals send a report
+// in one piece, so this only matters on a slow line.
+constexpr int kMouseReportWaitMs = 100;
 
 bool isString(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(static_cast<intptr_t>(-1)); }
 
@@ -83,8 +83,7 @@ struct NcursesDisplay::Impl {
   bool shownValid = false;   // false: the next draw writes every cell
   bool suspended = false;
   int cursorShown = -1;      // the last curs_set value
-  int heldButton = 0;
-  std::deque<InputEvent> pending;
+  TerminalMouse mouseReport;
   std::optional<std::pair<int, wint_t>> lookahead;  // input read ahead after an Esc
   std::unordered_map<int, KeyInput> keys;            // ncurses key codes to key strokes
   std::array<wchar_t, 256> glyphs{};
@@ -93,6 +92,7 @@ struct NcursesDisplay::Impl {
   ~Impl();
 
   void setUpKeys();
+  bool setUpMouse();
   void draw(bool whole);
   void writeRow(int row);
   void drawEnlargeMessage();
@@ -101,7 +101,7 @@ struct NcursesDisplay::Impl {
   void enterScreen();
   void serviceSignals();
   std::optional<InputEvent> readEvent();
-  std::optional<InputEvent> readMouse();
+  std::optional<InputEvent> readMouse(TerminalMouse::Encoding encoding);
   InputEvent resized();
 };
 
@@ -140,25 +140,20 @@ NcursesDisplay::Impl::Impl() {
 
   if (has_colors() && start_color() == OK) palette = TerminalPalette(COLORS, COLOR_PAIRS);
 
-  const std::string kmous = capability("kmous");
-  if (kmous.starts_with("\x1b[") && mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) != 0) {
-    mouse = true;
-    mouseinterval(0);
-  }
-
   setUpKeys();
+  mouse = setUpMouse();
   for (int c = 0; c < 256; ++c) {
     glyphs[static_cast<std::size_t>(c)] = static_cast<wchar_t>(terminalCharacter(static_cast<uint8_t>(c), utf8));
   }
 
-  std::string reset = mouse ? kMouseOff : "";
+  std::string reset = mouse ? std::string(TerminalMouse::kReportingOff) : "";
   reset += "\x1b[0m";
   for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) reset += capability(name);
   guard->setResetSequence(reset);
   guard->setActive(true);
 
   draw(true);
-  if (mouse) sendRaw(kMotionOn);
+  if (mouse) sendRaw(TerminalMouse::kReportingOn);
 }
 
 NcursesDisplay::Impl::~Impl() {
@@ -186,6 +181,22 @@ void NcursesDisplay::Impl::setUpKeys() {
     }
     if (define_key(sequence.bytes.c_str(), code) == OK) keys.emplace(code++, sequence.key);
   }
+}
+
+// ncurses is kept out of the mouse: its click resolution joins presses and releases that arrive
+// together into clicks and cuts bursts of clicks down to one. The terminal is asked for SGR
+// reports directly, and their prefixes are read as keys of the adapter's own.
+bool NcursesDisplay::Impl::setUpMouse() {
+  const std::string kmous = capability("kmous");
+  if (!kmous.starts_with("\x1b[")) return false;  // no xterm-like mouse
+  const std::string sgr(TerminalMouse::kSgrPrefix);
+  const std::string legacy(TerminalMouse::kLegacyPrefix);
+  // The description's mouse prefix would be ncurses' KEY_MOUSE; it is taken back from ncurses.
+  define_key(kmous.c_str(), 0);
+  if (key_defined(sgr.c_str()) != 0 || define_key(sgr.c_str(), kSgrMouseCode) != OK) return false;
+  // Terminals that do not know the SGR form send the older one.
+  if (key_defined(legacy.c_str()) == 0) define_key(legacy.c_str(), kLegacyMouseCode);
+  return true;
 }
 
 void NcursesDisplay::Impl::draw(bool whole) {
@@ -254,7 +265,7 @@ void NcursesDisplay::Impl::placeCursor() {
 }
 
 void NcursesDisplay::Impl::leaveScreen() {
-  if (mouse) sendRaw(kMotionOff);
+  if (mouse) sendRaw(TerminalMouse::kReportingOff);
   endwin();
   guard->setActive(false);
   suspended = true;
@@ -265,11 +276,10 @@ void NcursesDisplay::Impl::enterScreen() {
   std::fflush(stderr);
   guard->setActive(true);
   suspended = false;
-  if (mouse) mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
   cursorShown = -1;
   clearok(curscr, TRUE);
   draw(true);
-  if (mouse) sendRaw(kMotionOn);
+  if (mouse) sendRaw(TerminalMouse::kReportingOn);
 }
 
 void NcursesDisplay::Impl::serviceSignals() {
@@ -303,21 +313,18 @@ std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
     }
     if (kind == ERR) return std::nullopt;
     if (kind == KEY_CODE_YES && static_cast<int>(ch) == KEY_RESIZE) return resized();
-    if (!layout.fits()) {
-      // While the terminal is too small to show the screen, what the user types or clicks is
-      // dropped: nothing may act on a screen the user cannot see.
-      if (kind == KEY_CODE_YES && static_cast<int>(ch) == KEY_MOUSE) {
-        MEVENT ignored{};
-        getmouse(&ignored);
-      }
+    if (kind == KEY_CODE_YES && mouse && (static_cast<int>(ch) == kSgrMouseCode || static_cast<int>(ch) == kLegacyMouseCode)) {
+      // Read to its end in any case; a terminal too small to show the screen gives no event.
+      const auto encoding =
+          static_cast<int>(ch) == kSgrMouseCode ? TerminalMouse::Encoding::Sgr : TerminalMouse::Encoding::Legacy;
+      if (auto event = readMouse(encoding)) return event;
       continue;
     }
+    // While the terminal is too small to show the screen, what the user types is dropped: nothing
+    // may act on a screen the user cannot see.
+    if (!layout.fits()) continue;
     if (kind == KEY_CODE_YES) {
       const int code = static_cast<int>(ch);
-      if (code == KEY_MOUSE) {
-        if (auto event = readMouse()) return event;
-        continue;
-      }
       if (auto it = keys.find(code); it != keys.end()) return it->second;
       continue;  // a key the PC keyboard has no counterpart for
     }
@@ -338,65 +345,29 @@ std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
   }
 }
 
-std::optional<InputEvent> NcursesDisplay::Impl::readMouse() {
-  MEVENT event{};
-  if (getmouse(&event) != OK) return std::nullopt;
-  const mmask_t state = event.bstate;
-  int shift = 0;
-  if (state & BUTTON_SHIFT) shift |= kShiftMask;
-  if (state & BUTTON_CTRL) shift |= kCtrlMask;
-  if (state & BUTTON_ALT) shift |= kAltMask;
-  const auto at = layout.toScreen(event.y, event.x);
-  auto make = [&](MouseAction action, int button, ScreenCell cell) {
-    return MouseInput{action, button, cell.row, cell.col, shift};
-  };
-  if (state & BUTTON4_PRESSED) {
-    if (at) return make(MouseAction::WheelUp, 0, *at);
-    return std::nullopt;
-  }
-  if (state & BUTTON5_PRESSED) {
-    if (at) return make(MouseAction::WheelDown, 0, *at);
-    return std::nullopt;
-  }
-  // Pressed, released, clicked, double-clicked, triple-clicked.
-  const std::array<std::array<mmask_t, 5>, 3> buttons{{
-      {BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, BUTTON1_DOUBLE_CLICKED, BUTTON1_TRIPLE_CLICKED},
-      {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, BUTTON3_DOUBLE_CLICKED, BUTTON3_TRIPLE_CLICKED},
-      {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED, BUTTON2_DOUBLE_CLICKED, BUTTON2_TRIPLE_CLICKED},
-  }};
-  // The PC numbers the buttons left 1, right 2, middle 3; ncurses left 1, middle 2, right 3.
-  for (int i = 0; i < 3; ++i) {
-    const int button = i + 1;
-    const auto& masks = buttons[static_cast<std::size_t>(i)];
-    if (state & masks[0]) {
-      if (!at) return std::nullopt;
-      heldButton = button;
-      return make(MouseAction::Press, button, *at);
+std::optional<InputEvent> NcursesDisplay::Impl::readMouse(TerminalMouse::Encoding encoding) {
+  mouseReport.begin(encoding);
+  while (true) {
+    wint_t ch = 0;
+    wtimeout(stdscr, kMouseReportWaitMs);
+    const int kind = wget_wch(stdscr, &ch);
+    if (kind == ERR) return std::nullopt;  // the report broke off: dropped
+    if (kind == KEY_CODE_YES) {
+      // A key sequence where the report should go on: the report is dropped, the key is kept.
+      lookahead.emplace(kind, ch);
+      return std::nullopt;
     }
-    if (state & masks[1]) {
-      // A release outside the screen still ends a drag that began on it: at the nearest cell.
-      const bool held = heldButton == button;
-      if (held) heldButton = 0;
-      const auto near = held ? layout.toScreenClamped(event.y, event.x) : at;
-      if (!near) return std::nullopt;
-      return make(MouseAction::Release, button, *near);
-    }
-    // ncurses joins presses and releases that arrive together into clicks, even with no click
-    // interval: they are taken apart again, as the toolkit times double-clicks itself.
-    for (int clicks = 1; clicks <= 3; ++clicks) {
-      if (!(state & masks[static_cast<std::size_t>(clicks + 1)])) continue;
-      if (!at) return std::nullopt;
-      for (int n = 0; n < clicks; ++n) {
-        if (n > 0) pending.push_back(make(MouseAction::Press, button, *at));
-        pending.push_back(make(MouseAction::Release, button, *at));
+    switch (mouseReport.feed(static_cast<char32_t>(ch))) {
+      case TerminalMouse::Step::More: break;
+      case TerminalMouse::Step::Done: {
+        if (auto event = mouseReport.finish(layout)) return *event;
+        return std::nullopt;
       }
-      return make(MouseAction::Press, button, *at);
+      case TerminalMouse::Step::Invalid:
+        lookahead.emplace(kind, ch);
+        return std::nullopt;
     }
   }
-  if (state & REPORT_MOUSE_POSITION) {
-    if (at) return make(MouseAction::Move, heldButton, *at);
-  }
-  return std::nullopt;
 }
 
 InputEvent NcursesDisplay::Impl::resized() {
@@ -420,14 +391,8 @@ std::optional<InputEvent> NcursesDisplay::waitInput(std::chrono::milliseconds ti
   const auto deadline = Clock::now() + timeout;
   while (true) {
     d.serviceSignals();
-    if (!d.pending.empty()) {
-      InputEvent event = d.pending.front();
-      d.pending.pop_front();
-      return event;
-    }
     if (!d.suspended) {
       if (auto event = d.readEvent()) return event;
-      if (!d.pending.empty()) continue;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return std::nullopt;

@@ -8,8 +8,9 @@
 //
 // Keys arrive as PC key strokes (see display.h), Alt+key from the Esc prefix that terminals send;
 // a lone Esc is reported after about 25 ms. Ctrl+C ends the program like SIGINT. Mouse presses,
-// releases, moves and the wheel are reported in screen cells; every press at once, as the
-// toolkit recognises double-clicks itself.
+// releases, moves and the wheel are reported in screen cells, one event for every report of the
+// terminal however fast they come (see TerminalMouse), as the toolkit recognises double-clicks
+// itself.
 //
 // The forms screen is the terminal's alternate screen, so the plain text screen keeps what was
 // printed on it before; suspend() brings that back. The terminal is given back in its normal
