@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "terminal.h"
 
@@ -34,6 +36,22 @@ class Probe {
     const std::string want = "#" + std::to_string(++count) + " " + text;
     if (t.waitFor(want, timeout)) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "no \"" << want << "\" on the screen:\n" << t.screenText();
+  }
+
+  // Waits for the next events to be listed as `texts`, all at once: for input sent in one piece.
+  testing::AssertionResult nextAll(const std::vector<std::string>& texts, std::chrono::milliseconds timeout = 10s) {
+    std::vector<std::string> wanted;
+    for (const auto& text : texts) wanted.push_back("#" + std::to_string(++count) + " " + text);
+    const auto shown = [&wanted](const Terminal& s) {
+      for (const auto& w : wanted) {
+        if (!s.contains(w)) return false;
+      }
+      return true;
+    };
+    if (t.waitFor(shown, timeout)) return testing::AssertionSuccess();
+    auto failure = testing::AssertionFailure() << "not all of these on the screen:";
+    for (const auto& w : wanted) failure << "\n  " << w;
+    return failure << "\n" << t.screenText();
   }
 
   Terminal t;
@@ -146,6 +164,23 @@ TEST(DisplayE2e, MouseEventsInScreenCells) {
   ASSERT_TRUE(p.next("mouse release button 1 at 1,5 shift 0"));
   p.t.click(1, 5, 1, VTERM_MOD_CTRL);
   ASSERT_TRUE(p.next("mouse press button 1 at 1,5 shift 2"));
+}
+
+// Reports that the program reads together, as happens when it is slow to read (a loaded machine,
+// fast clicks on a scroll arrow): each is an event of its own, in order, keys between them kept.
+TEST(DisplayE2e, MouseReportsReadTogetherAreEventsEach) {
+  Probe p;
+  ASSERT_TRUE(p.started());
+  // Each burst makes at most the 8 events that the probe lists.
+  std::string clicks;
+  for (int i = 0; i < 3; ++i) clicks += "\x1b[<0;80;25M\x1b[<0;80;25m";
+  p.t.send(clicks);
+  const std::string press = "mouse press button 1 at 24,79 shift 0";
+  const std::string release = "mouse release button 1 at 24,79 shift 0";
+  ASSERT_TRUE(p.nextAll({press, release, press, release, press, release}));
+  p.t.send("x\x1b[<2;1;1M\x1b[A\x1b[<2;1;1m\x1b[<64;3;2M");
+  EXPECT_TRUE(p.nextAll({"key 88 shift 0 char 120", "mouse press button 2 at 0,0 shift 0", "key 38 shift 0 char 0",
+                         "mouse release button 2 at 0,0 shift 0", "mouse wheelup button 0 at 1,2 shift 0"}));
 }
 
 TEST(DisplayE2e, CodePage437AndColours) {
