@@ -280,9 +280,12 @@ void Application::drawMenuBar(Canvas& screen, const Form& owner, int row) const 
     screen.fill({row, cols[i], 1, len + 2}, ' ', a);
     ShownCaption s = showCaption(m->label());
     int hl = settings_.colour(setting::Highlight);
+    // The access-key letter is underlined always, and coloured too while the title is not
+    // highlighted.
     for (int k = 0; k < len; ++k)
       screen.put(row, cols[i] + 1 + k, static_cast<uint8_t>(s.text[static_cast<std::size_t>(k)]),
-                 (k == s.accessIndex && hl != 0 && !hot) ? static_cast<uint8_t>((a & 0xF0) | hl) : a);
+                 (k == s.accessIndex && hl != 0 && !hot) ? static_cast<uint8_t>((a & 0xF0) | hl) : a,
+                 k == s.accessIndex);
   }
   (void)ctx;
 }
@@ -331,9 +334,11 @@ void Application::drawMenuDrop(Canvas& screen) const {
       screen.fill({row, r.col + 1, 1, r.width - 2}, ' ', a);
       if (item->checked()) screen.put(row, r.col + 1, 0xFB, a);
       ShownCaption s = showCaption(item->label());
-      for (std::size_t k = 0; k < s.text.size(); ++k)
+      for (std::size_t k = 0; k < s.text.size(); ++k) {
+        bool key = static_cast<int>(k) == s.accessIndex;
         screen.put(row, r.col + 2 + static_cast<int>(k), static_cast<uint8_t>(s.text[k]),
-                   (static_cast<int>(k) == s.accessIndex && hl != 0 && !hot && item->enabled()) ? static_cast<uint8_t>((a & 0xF0) | hl) : a);
+                   (key && hl != 0 && !hot && item->enabled()) ? static_cast<uint8_t>((a & 0xF0) | hl) : a, key);
+      }
       std::string sc = item->shortcutText();
       screen.text(row, r.col + r.width - 2 - static_cast<int>(sc.size()), sc, a);
     }

@@ -22,11 +22,11 @@ Canvas Canvas::sub(const Rect& area) const {
   return Canvas(*image_, screenArea.row, screenArea.col, clip_.intersect(screenArea));
 }
 
-void Canvas::put(int row, int col, uint8_t ch, uint8_t attr) {
+void Canvas::put(int row, int col, uint8_t ch, uint8_t attr, bool underline) {
   int r = originRow_ + row;
   int c = originCol_ + col;
   if (!clip_.contains(r, c)) return;
-  image_->at(r, c) = Cell{ch, attr};
+  image_->at(r, c) = Cell{ch, attr, underline};
 }
 
 int Canvas::text(int row, int col, std::string_view s, uint8_t attr) {

@@ -43,7 +43,7 @@ class Canvas {
   // A canvas whose origin is `area` (relative to this canvas) and which clips to it as well.
   Canvas sub(const Rect& area) const;
 
-  void put(int row, int col, uint8_t ch, uint8_t attr);
+  void put(int row, int col, uint8_t ch, uint8_t attr, bool underline = false);
   // Draws code page 437 text from (row, col) to the right; returns the column after it.
   int text(int row, int col, std::string_view s, uint8_t attr);
   void fill(const Rect& area, uint8_t ch, uint8_t attr);

@@ -118,9 +118,10 @@ int Control::drawCaption(Canvas& canvas, int row, int col, const std::string& ca
   ShownCaption s = showCaption(caption, marks);
   int hl = ctx.settings.colour(setting::Highlight);
   uint8_t keyAttr = hl == 0 ? attr : static_cast<uint8_t>((attr & 0xF0) | hl);
-  for (std::size_t i = 0; i < s.text.size(); ++i)
-    canvas.put(row, col + static_cast<int>(i), static_cast<uint8_t>(s.text[i]),
-               static_cast<int>(i) == s.accessIndex ? keyAttr : attr);
+  for (std::size_t i = 0; i < s.text.size(); ++i) {
+    bool key = static_cast<int>(i) == s.accessIndex;
+    canvas.put(row, col + static_cast<int>(i), static_cast<uint8_t>(s.text[i]), key ? keyAttr : attr, key);
+  }
   return col + static_cast<int>(s.text.size());
 }
 

@@ -17,10 +17,13 @@ inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenCols = 80;
 
 // One character cell: a code page 437 character and a PC text attribute
-// (foreground colour 0-15 in the low nibble, background colour 0-15 in the high nibble).
+// (foreground colour 0-15 in the low nibble, background colour 0-15 in the high nibble), and
+// whether the character is underlined (access-key letters are). A terminal that cannot underline
+// shows the cell without it.
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;
+  bool underline = false;
   bool operator==(const Cell&) const = default;
 };
 

@@ -69,6 +69,12 @@ std::string HeadlessDisplay::backRow(int r) const {
   return s;
 }
 
+std::string HeadlessDisplay::underlineRow(int r) const {
+  std::string s;
+  for (int c = 0; c < kScreenCols; ++c) s += image_.at(r, c).underline ? '_' : ' ';
+  return s;
+}
+
 std::pair<int, int> HeadlessDisplay::find(std::string_view text) const {
   for (int r = 0; r < kScreenRows; ++r) {
     auto pos = row(r).find(text);

@@ -50,6 +50,8 @@ class HeadlessDisplay final : public Display {
   // Row r's foreground (or background) colours, one hex digit per cell ("0"-"F").
   std::string foreRow(int r) const;
   std::string backRow(int r) const;
+  // Row r's underlined cells as "_", the others as blanks.
+  std::string underlineRow(int r) const;
   // Where a text first stands on the screen; {-1, -1} when nowhere.
   std::pair<int, int> find(std::string_view text) const;
   int presentCount() const { return presents_; }

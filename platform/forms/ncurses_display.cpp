@@ -236,6 +236,7 @@ void NcursesDisplay::Impl::writeRow(int row) {
     attr_t attrs = WA_NORMAL;
     if (pen.bold) attrs |= WA_BOLD;
     if (pen.reverse) attrs |= WA_REVERSE;
+    if (cell.underline) attrs |= WA_UNDERLINE;
     const wchar_t text[2] = {glyphs[cell.ch], L'\0'};
     setcchar(&cells[static_cast<std::size_t>(col)], text, attrs, static_cast<short>(pen.pair), nullptr);
   }

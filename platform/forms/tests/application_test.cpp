@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "button.h"
+#include "frame.h"
 #include "harness.h"
 #include "label.h"
 #include "menu.h"
+#include "option_button.h"
 #include "run_error.h"
 #include "text_box.h"
 
@@ -565,6 +567,74 @@ TEST(Application, DisplaySettingsColourTheScreen) {
   fore = h.display.foreRow(one.row).substr(static_cast<std::size_t>(one.col), 12);
   EXPECT_EQ(fore, std::string(12, "0123456789ABCDEF"[buttonText]));
 }
+
+// The characters of a screen row's cells that are drawn underlined, from `col` on for `width`.
+std::string underlined(const HeadlessDisplay& d, int row, int col = 0, int width = kScreenCols) {
+  std::string marks = d.underlineRow(row), text = d.row(row), out;
+  for (int c = col; c < col + width && c < kScreenCols; ++c)
+    if (marks[static_cast<std::size_t>(c)] == '_') out += text[static_cast<std::size_t>(c)];
+  return out;
+}
+
+class AccessKeysUnderlined : public ::testing::TestWithParam<int> {};
+
+// Access-key letters are underlined whatever setting 15 holds, so they stay visible when it is 0;
+// the highlight colour is added where the setting gives one.
+TEST_P(AccessKeysUnderlined, OnButtonsLabelsFramesOptionsAndMenus) {
+  Harness h;
+  FrameForm frame(h.app);
+  struct Keys : Form {
+    explicit Keys(Application& app) : Form(app, "frmKeys", FormKind::Child, {0, 0, 14, 40}, "Keys") {}
+    Button cmdOne{*this, "cmdOne", "&One", {0, 1, 1, 12}, 0};
+    Button cmdBig{*this, "cmdBig", "Bi&g", {0, 20, 3, 10}, 1};
+    Button cmdPlain{*this, "cmdPlain", "Plain", {4, 20, 1, 10}, 2};
+    Button cmdOff{*this, "cmdOff", "&Off", {6, 20, 1, 10}, 3};
+    Label lblName{*this, "lblName", "Fish && &Chips", {2, 1, 1, 16}, 4};
+    Label lblAmp{*this, "lblAmp", "Name &&", {3, 1, 1, 16}, 5};
+    Frame fraBox{*this, "fraBox", "&Side", {5, 1, 4, 16}, 6};
+    OptionButton optLeft{fraBox, "optLeft", "&Left", {0, 0, 1, 12}, 7};
+  } form(h.app);
+  frame.load();
+  form.show();
+  form.cmdOff.setEnabled(false);
+  h.app.setDisplaySetting(setting::Highlight, GetParam());
+  h.app.dispatch();
+
+  struct Expect {
+    const Control* control;
+    int row;  // within the control
+    std::string letters;
+  };
+  const std::vector<Expect> cases = {
+      {&form.cmdOne, 0, "O"},  {&form.cmdBig, 1, "g"},  {&form.cmdPlain, 0, ""}, {&form.cmdOff, 0, "O"},
+      {&form.lblName, 0, "C"}, {&form.lblAmp, 0, ""},   {&form.fraBox, 0, "S"},  {&form.optLeft, 0, "L"},
+  };
+  for (const Expect& e : cases) {
+    Rect r = e.control->screenRect();
+    EXPECT_EQ(underlined(h.display, r.row + e.row, r.col, r.width), e.letters) << e.control->name();
+  }
+  EXPECT_EQ(underlined(h.display, 1), "F") << "menu title";
+
+  // The button's key letter takes the highlight colour only where setting 15 gives one.
+  Rect one = form.cmdOne.screenRect();
+  auto keyCol = static_cast<std::size_t>(h.display.underlineRow(one.row).find('_'));
+  char buttonText = "0123456789ABCDEF"[h.app.displaySetting(setting::ButtonText)];
+  EXPECT_EQ(h.display.foreRow(one.row)[keyCol], GetParam() == 0 ? buttonText : "0123456789ABCDEF"[GetParam()]);
+
+  // An open menu: the highlighted title and item keep their underline; a disabled item too.
+  frame.mnuFileExit.setEnabled(false);
+  h.press(key::F10);
+  ASSERT_TRUE(h.app.menuOpen());
+  EXPECT_EQ(underlined(h.display, 1), "F");
+  auto [aboutRow, aboutCol] = h.display.find("About");
+  ASSERT_GE(aboutRow, 0);
+  EXPECT_EQ(underlined(h.display, aboutRow), "A");
+  EXPECT_EQ(underlined(h.display, aboutRow + 2), "x");
+  h.press(key::Escape, 0, 27);
+  EXPECT_EQ(underlined(h.display, aboutRow), "O") << "the drop-down is gone, the button under it shows again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Highlight, AccessKeysUnderlined, ::testing::Values(14, 0));
 
 TEST(Application, DispatchWaitsBrieflyAndReportsTheLoadedForms) {
   Harness h;
