@@ -211,6 +211,33 @@ TEST(DisplayE2e, CodePage437AndColours) {
   EXPECT_TRUE(p.t.waitFor([](const Terminal& t) { return !t.cursorVisible(); }));
 }
 
+// The button's "B" (row 16, column 19) is underlined; a change of the underline alone reaches the
+// terminal, and a change of colour keeps it.
+TEST(DisplayE2e, UnderlinedCellsReachTheTerminal) {
+  Probe p;
+  ASSERT_TRUE(p.started());
+  const auto underlined = [](int col) { return [col](const Terminal& t) { return t.cell(16, col).underline; }; };
+  const auto plain = [](int col) { return [col](const Terminal& t) { return !t.cell(16, col).underline; }; };
+  EXPECT_EQ(p.t.cell(16, 19).text, "B");
+  EXPECT_TRUE(p.t.cell(16, 19).underline) << p.t.output();
+  EXPECT_FALSE(p.t.cell(16, 20).underline) << "the next letter";
+  EXPECT_FALSE(p.t.cell(16, 18).underline) << "the blank before";
+  EXPECT_FALSE(p.t.cell(0, 30).underline) << "the title";
+  p.t.send(keys::ch(U'u'));
+  ASSERT_TRUE(p.next("key 85 shift 0 char 117"));
+  EXPECT_TRUE(p.t.waitFor(plain(19))) << "the underline goes on its own";
+  EXPECT_EQ(p.t.cell(16, 19).text, "B");
+  p.t.send(keys::ch(U'u'));
+  ASSERT_TRUE(p.next("key 85 shift 0 char 117"));
+  EXPECT_TRUE(p.t.waitFor(underlined(19))) << "and comes back";
+  p.t.send(keys::ch(U'f'));
+  ASSERT_TRUE(p.next("key 70 shift 0 char 102"));
+  const auto cell = p.t.cell(16, 19);
+  EXPECT_EQ(cell.fg, 15) << "the focused colours";
+  EXPECT_TRUE(cell.underline) << "kept through the change of colour";
+  EXPECT_FALSE(p.t.cell(16, 20).underline);
+}
+
 TEST(DisplayE2e, LargerTerminalShowsTheScreenCentred) {
   Probe p(30, 100);
   ASSERT_TRUE(p.started());

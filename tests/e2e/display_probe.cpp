@@ -1,10 +1,11 @@
 // A small program for the terminal tests: it drives the ncurses display adapter directly.
 //
 // It prints a line on the plain text screen, then shows a screen with code page 437 box drawing,
-// colour cells, a button and markers in the corners, and lists the input events it receives,
+// colour cells, a button whose "B" is underlined like an access key, and markers in the corners, and lists the input events it receives,
 // newest first, on rows 3-10 ("#3 key 38 shift 0 char 0"). Keys:
 //   q  end normally (prints a line on the plain text screen afterwards)
 //   f  toggle the button's colour (a focus-like change of 24 cells)
+//   u  toggle the underline of the button's "B" (a change of that one mark alone)
 //   c  toggle the cursor
 //   W  hide and show the forms screen (a full redraw)
 //   Z  hide the forms screen, print a line, show it again
@@ -49,7 +50,7 @@ std::string describe(const forms::InputEvent& event) {
 
 constexpr int kButtonRow = 16, kButtonCol = 10, kButtonWidth = 24;
 
-ScreenImage compose(const std::deque<std::string>& history, int count, bool focused, bool cursor) {
+ScreenImage compose(const std::deque<std::string>& history, int count, bool focused, bool cursor, bool underline) {
   ScreenImage image;
   for (auto& cell : image.cells) cell = Cell{' ', 0x17};
   put(image, 0, 0, "TL", 0x1E);
@@ -79,6 +80,7 @@ ScreenImage compose(const std::deque<std::string>& history, int count, bool focu
   std::string face(kButtonWidth, ' ');
   face.replace((kButtonWidth - caption.size()) / 2, caption.size(), caption);
   put(image, kButtonRow, kButtonCol, face, focused ? 0x1F : 0x70);
+  image.at(kButtonRow, kButtonCol + static_cast<int>((kButtonWidth - caption.size()) / 2)).underline = underline;
   image.cursorRow = 20;
   image.cursorCol = 5;
   image.cursorVisible = cursor;
@@ -98,9 +100,10 @@ int main(int argc, char** argv) {
     int count = 0;
     bool focused = false;
     bool cursor = true;
+    bool underline = true;
     bool running = true;
     while (running) {
-      display.present(compose(history, count, focused, cursor));
+      display.present(compose(history, count, focused, cursor, underline));
       const auto event = display.waitInput(std::chrono::milliseconds(1000));
       if (!event) continue;
       if (!quiet) {
@@ -114,6 +117,7 @@ int main(int argc, char** argv) {
         case 'q': running = false; break;
         case 'f': focused = !focused; break;
         case 'c': cursor = !cursor; break;
+        case 'u': underline = !underline; break;
         case 'W':
           display.suspend();
           display.resume();

@@ -360,6 +360,7 @@ ScreenCell Terminal::cell(int r, int c) const {
   out.bg = colourIndex(raw.bg, false);
   out.bold = raw.attrs.bold != 0;
   out.reverse = raw.attrs.reverse != 0;
+  out.underline = raw.attrs.underline != 0;
   return out;
 }
 
