@@ -8,8 +8,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libvterm-dev tmux
   libarchive-dev zlib1g-dev liblzma-dev libbz2-dev
-  zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar
-  hyperfine
+  zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
+  hyperfine python3
 )
 
 missing=()
