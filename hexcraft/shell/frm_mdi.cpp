@@ -7,6 +7,7 @@
 #include "command_shell.h"
 #include "failure_policies.h"
 #include "program_texts.h"
+#include "shell_steps.h"
 
 namespace hexcraft {
 
@@ -31,20 +32,7 @@ void FrmMdi::formLoad() {
 void FrmMdi::formUnload(bool&) { app().hideScreen(); }
 
 void FrmMdi::mnuFileShellClick() {
-  // Each step that fails is reported and the next one follows. The report needs the forms
-  // screen: a box on a hidden screen could be neither seen nor answered knowingly.
-  const auto step = [this](auto&& action) {
-    try {
-      forms::failFatal(action);
-    } catch (const platform::RunError& e) {
-      app().showScreen();
-      app().messageBox(forms::errorBoxText(e), forms::mb::OkOnly, kErrorBoxTitle);
-    }
-  };
-  step([this] { app().hideScreen(); });
-  step([this] { shell_->run(); });
-  step([this] { app().setDisplaySetting(forms::setting::NoColour, 0); });
-  step([this] { app().showScreen(); });
+  forms::runShellSteps(app(), *shell_, std::string(kErrorBoxTitle));
 }
 
 void FrmMdi::mnuFileAboutClick() {
