@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "program_session.h"
 #include "terminal.h"
 
 namespace {
@@ -22,33 +22,24 @@ const std::string kHeader = "Filename            Date     Time     CRC      Curr
 class ArchiveFolder {
  public:
   ArchiveFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "viewer-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern;
-    const auto in = path_ / "in";
-    std::filesystem::create_directories(in);
-    std::ofstream(in / "README.TXT") << "hello\n";
+    if (scratch_.path().empty()) return;
+    const auto in = scratch_.path() / "in";
+    scratch_.write("in/README.TXT", "hello\n");
     std::string names = "README.TXT";
     for (int i = 1; i <= 29; ++i) {
       const std::string name = "MEMBER" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".DAT";
-      std::ofstream(in / name) << std::string(static_cast<std::size_t>(i) * 100, 'x');
+      scratch_.write("in/" + name, std::string(static_cast<std::size_t>(i) * 100, 'x'));
       names += " " + name;
     }
     made_ = std::system(("cd '" + in.string() + "' && TZ=UTC touch -d '2000-01-02 03:04:06' * && zip -q -0 -X ../T.ZIP " +
                          names + " && rm -r '" + in.string() + "'")
                             .c_str()) == 0;
   }
-  ~ArchiveFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ArchiveFolder(const ArchiveFolder&) = delete;
-  ArchiveFolder& operator=(const ArchiveFolder&) = delete;
   bool made() const { return made_; }
-  std::string path() const { return path_.string(); }
+  std::string path() const { return scratch_.path().string(); }
 
  private:
-  std::filesystem::path path_;
+  e2e::ScratchFolder scratch_{"viewer-e2e"};
   bool made_ = false;
 };
 
@@ -56,21 +47,13 @@ TEST(ArchiveViewerE2e, PickAnArchiveSeeItsListingAndGoBack) {
   if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "zip is not installed";
   ArchiveFolder folder;
   ASSERT_TRUE(folder.made());
-  Terminal::Options options;
-  options.cwd = folder.path();
+  Terminal::Options options = e2e::startedIn(folder.path());
   options.env = {{"TZ", "UTC"}};
-  Terminal t({e2e::binDir() + "/hexcraft"}, options);
-  ASSERT_TRUE(t.waitFor([](const Terminal& s) { return s.contains("Main Menu") && s.contains("Leave Hexcraft v1.20"); },
-                        10s))
-      << t.screenText();
-  t.settle(30ms);
+  Terminal t({e2e::programPath("hexcraft")}, options);
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
 
   t.send(keys::alt('c'));
-  ASSERT_TRUE(t.waitFor("Open Compressed File")) << t.screenText();
-  ASSERT_TRUE(t.waitFor("T.ZIP")) << t.screenText();  // the file list shows the archive
-  t.settle(30ms);
-  t.type("T.ZIP");
-  t.send(keys::Enter);
+  ASSERT_TRUE(e2e::pickFile(t, "Open Compressed File", "T.ZIP"));  // once the list shows the archive
   ASSERT_TRUE(t.waitFor(kHeader)) << t.screenText();
   t.settle(50ms);
 

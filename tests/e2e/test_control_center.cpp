@@ -1,15 +1,11 @@
 // The Control Center in a real terminal, beside the real clockset and tailwipe: a tool started
 // from its button takes over the terminal the Control Center gave back, and a tool that is not
 // there is reported while the main menu stays.
-#include <stdlib.h>
-#include <termios.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "program_session.h"
 #include "terminal.h"
 
 namespace {
@@ -17,28 +13,15 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::Terminal;
 namespace keys = e2e::keys;
+using e2e::terminalGivenBack;
 
 const std::string kBanner = "Kestrel Control Center v1.20          November 1, 1994";
 
-std::string kestrelPath() { return e2e::binDir() + "/kestrel"; }
+std::string kestrelPath() { return e2e::programPath("kestrel"); }
 
+// The Exit button is the last control drawn; the panel shows Hexcraft's description.
 testing::AssertionResult mainMenuShown(Terminal& t) {
-  // The Exit button is the last control drawn; the panel shows Hexcraft's description.
-  if (t.waitFor([](const Terminal& s) { return s.contains("Edit Files in Hexadecimal") && s.contains("Exit"); }, 10s)) {
-    t.settle(30ms);
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure() << "no main menu on the screen:\n" << t.screenText();
-}
-
-testing::AssertionResult terminalGivenBack(const Terminal& t) {
-  if (t.altScreen()) return testing::AssertionFailure() << "still on the alternate screen";
-  if (!t.cursorVisible()) return testing::AssertionFailure() << "the cursor is hidden";
-  if (t.mouseMode() != 0) return testing::AssertionFailure() << "mouse reporting is still on";
-  const termios modes = t.ttyModes();
-  if ((modes.c_lflag & ICANON) == 0 || (modes.c_lflag & ECHO) == 0)
-    return testing::AssertionFailure() << "the terminal is left without line editing or echo";
-  return testing::AssertionSuccess();
+  return e2e::mainMenuShown(t, {"Edit Files in Hexadecimal", "Exit"});
 }
 
 TEST(ControlCenterE2e, ClocksetStartedWithOptionsShowsItsHelpOnTheGivenBackTerminal) {
@@ -84,13 +67,11 @@ TEST(ControlCenterE2e, MissingToolIsReportedAndTheMainMenuStays) {
 
 TEST(ControlCenterE2e, TailwipeGetsTheTypedFileName) {
   // A file name with characters a shell would act on reaches Tailwipe as typed.
-  std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-cc-e2e-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path folder = pattern;
+  const e2e::ScratchFolder folder("kestrel-cc-e2e");
+  ASSERT_FALSE(folder.path().empty());
   const std::string name = "a;b$x.txt";
-  std::ofstream(folder / name, std::ios::binary) << std::string("one\x1Atwo", 7);
-  Terminal::Options options;
-  options.cwd = folder.string();
+  folder.write(name, std::string("one\x1Atwo", 7));
+  const Terminal::Options options = e2e::startedIn(folder.path());
   Terminal t({kestrelPath()}, options);
   ASSERT_TRUE(mainMenuShown(t));
   t.send(keys::alt('t'));
@@ -100,10 +81,7 @@ TEST(ControlCenterE2e, TailwipeGetsTheTypedFileName) {
   const auto status = t.waitExit(10s);
   ASSERT_TRUE(status.has_value()) << t.screenText();
   EXPECT_TRUE(terminalGivenBack(t));
-  std::ifstream in(folder / name, std::ios::binary);
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "one two") << t.screenText();
-  std::filesystem::remove_all(folder);
+  EXPECT_EQ(folder.read(name), "one two") << t.screenText();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "program_session.h"
 #include "terminal.h"
 
 namespace {
@@ -22,26 +23,11 @@ namespace keys = e2e::keys;
 namespace fs = std::filesystem;
 
 // A folder for a test's own files, removed at the end.
-class Scratch {
+class Scratch : public e2e::ScratchFolder {
  public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "kestrel-dates-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const fs::path& path() const { return path_; }
-  void file(const fs::path& relative) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative) << relative.string();
-  }
-
- private:
-  fs::path path_;
+  Scratch() : e2e::ScratchFolder("kestrel-dates-e2e") {}
+  // A file at `relative` that holds its own name.
+  void file(const fs::path& relative) const { write(relative, relative.string()); }
 };
 
 // The file's modification time in local time, as "MM-DD-YYYY HH:MM:SS".
@@ -55,20 +41,13 @@ std::string stampOf(const fs::path& p) {
   return text;
 }
 
-std::string hexcraftPath() { return e2e::binDir() + "/hexcraft"; }
+std::string hexcraftPath() { return e2e::programPath("hexcraft"); }
 
 // Hexcraft started in `folder`, with the date and time editor opened from the main menu.
 struct Editor {
-  explicit Editor(const fs::path& folder) : t({hexcraftPath()}, options(folder)) {}
-  static Terminal::Options options(const fs::path& folder) {
-    Terminal::Options o;
-    o.cwd = folder.string();
-    return o;
-  }
+  explicit Editor(const fs::path& folder) : t({hexcraftPath()}, e2e::startedIn(folder)) {}
   testing::AssertionResult open() {
-    if (!t.waitFor([](const Terminal& s) { return s.contains("Main Menu") && s.contains("Leave Hexcraft"); }, 10s))
-      return testing::AssertionFailure() << "no main menu:\n" << t.screenText();
-    t.settle(30ms);
+    if (auto menu = e2e::hexcraftMainMenuShown(t); !menu) return menu;
     t.send(keys::alt('d'));
     if (!t.waitFor([](const Terminal& s) { return s.contains("Edit Date and Time") && s.contains("Date:"); }))
       return testing::AssertionFailure() << "no editor:\n" << t.screenText();
@@ -223,9 +202,7 @@ TEST(FileDialogE2e, StartedInADeletedDirectory) {
   const std::string script = "mkdir '" + gone.string() + "' && cd '" + gone.string() + "' && rmdir '" +
                              gone.string() + "' && exec '" + hexcraftPath() + "'";
   Terminal t({"/bin/sh", "-c", script});
-  ASSERT_TRUE(t.waitFor([](const Terminal& x) { return x.contains("Main Menu") && x.contains("Leave Hexcraft"); }, 10s))
-      << t.screenText();
-  t.settle(30ms);
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
   t.send(keys::alt('d'));
   ASSERT_TRUE(t.waitFor("Path not found")) << t.screenText();
   EXPECT_TRUE(t.contains("Edit Date and Time"));
@@ -264,8 +241,7 @@ TEST(FileDialogE2e, OpenDialogStandsAtRowOneColumnFourteenAndCancels) {
   s.file("inner/deep.zip");
   Editor e(s.path());
   Terminal& t = e.t;
-  ASSERT_TRUE(t.waitFor([](const Terminal& x) { return x.contains("Main Menu") && x.contains("Leave Hexcraft"); }, 10s));
-  t.settle(30ms);
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
   t.send(keys::alt('c'));
   ASSERT_TRUE(t.waitFor("Open Compressed File")) << t.screenText();
   ASSERT_TRUE(t.waitFor("+INNER")) << t.screenText();

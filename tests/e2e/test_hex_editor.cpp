@@ -4,12 +4,10 @@
 // reported and Hexcraft goes on.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "program_session.h"
 #include "terminal.h"
 
 namespace {
@@ -19,61 +17,38 @@ using e2e::Terminal;
 namespace keys = e2e::keys;
 namespace fs = std::filesystem;
 
-// A folder with DATA.BIN: 500 bytes counting 0, 1, 2, ... (wrapping at 256).
+// A scratch folder with DATA.BIN: 500 bytes counting 0, 1, 2, ... (wrapping at 256).
 class EditFolder {
  public:
   EditFolder() {
-    std::string pattern = (fs::temp_directory_path() / "editor-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern;
     for (int i = 0; i < 500; ++i) original_ += static_cast<char>(i & 255);
-    std::ofstream(path_ / "DATA.BIN", std::ios::binary) << original_;
+    if (!scratch_.path().empty()) scratch_.write("DATA.BIN", original_);
   }
-  ~EditFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  EditFolder(const EditFolder&) = delete;
-  EditFolder& operator=(const EditFolder&) = delete;
-  std::string path() const { return path_.string(); }
+  std::string path() const { return scratch_.path().string(); }
   const std::string& original() const { return original_; }
-  std::string data() const {
-    std::ifstream in(path_ / "DATA.BIN", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string data() const { return scratch_.read("DATA.BIN"); }
 
  private:
-  fs::path path_;
+  e2e::ScratchFolder scratch_{"editor-e2e"};
   std::string original_;
 };
 
 // Starts Hexcraft in the folder and opens DATA.BIN in the editor.
 void openEditor(Terminal& t) {
-  ASSERT_TRUE(t.waitFor([](const Terminal& s) { return s.contains("Main Menu") && s.contains("Leave Hexcraft v1.20"); },
-                        10s))
-      << t.screenText();
-  t.settle(30ms);
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
   t.send(keys::alt('e'));
-  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
-  ASSERT_TRUE(t.waitFor("DATA.BIN")) << t.screenText();
-  t.settle(30ms);
-  t.type("DATA.BIN");
-  t.send(keys::Enter);
+  ASSERT_TRUE(e2e::pickFile(t, "Open File", "DATA.BIN"));
   ASSERT_TRUE(t.waitFor("First Byte: 1")) << t.screenText();
   ASSERT_TRUE(t.waitFor("<00>01 02 03")) << t.screenText();
   t.settle(50ms);
 }
 
-Terminal::Options in(const EditFolder& folder) {
-  Terminal::Options options;
-  options.cwd = folder.path();
-  return options;
-}
+Terminal::Options in(const EditFolder& folder) { return e2e::startedIn(folder.path()); }
 
 TEST(HexEditorE2e, TypedDigitsReachTheFileThroughSaveBlockYes) {
   EditFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  Terminal t({e2e::binDir() + "/hexcraft"}, in(folder));
+  Terminal t({e2e::programPath("hexcraft")}, in(folder));
   ASSERT_NO_FATAL_FAILURE(openEditor(t));
   EXPECT_TRUE(t.contains("C:\\") && t.contains("\\DATA.BIN")) << t.screenText();
   EXPECT_TRUE(t.contains("File Size: 500")) << t.screenText();
@@ -104,7 +79,7 @@ TEST(HexEditorE2e, TypedDigitsReachTheFileThroughSaveBlockYes) {
 TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
   EditFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  Terminal t({e2e::binDir() + "/hexcraft"}, in(folder));
+  Terminal t({e2e::programPath("hexcraft")}, in(folder));
   ASSERT_NO_FATAL_FAILURE(openEditor(t));
 
   t.type("ff");
@@ -149,7 +124,7 @@ TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
 TEST(HexEditorE2e, AFileThatCannotBeOpenedIsReportedAndHexcraftGoesOn) {
   EditFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  Terminal t({e2e::binDir() + "/hexcraft"}, in(folder));
+  Terminal t({e2e::programPath("hexcraft")}, in(folder));
   ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20", 10s)) << t.screenText();
   t.settle(30ms);
   t.send(keys::alt('e'));

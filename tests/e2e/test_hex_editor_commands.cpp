@@ -3,12 +3,11 @@
 // under a new name, and both files checked on the disk afterwards.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 
+#include "program_session.h"
 #include "terminal.h"
 
 namespace {
@@ -17,48 +16,17 @@ using namespace std::chrono_literals;
 using e2e::Terminal;
 namespace keys = e2e::keys;
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "editor-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(HexEditorCommandsE2e, SearchMovesThePageAndSaveAsWritesTheCopy) {
-  Folder folder;
+  const e2e::ScratchFolder folder("editor-e2e");
   ASSERT_FALSE(folder.path().empty());
   std::string data(5000, '.');
   data.replace(3000, 6, "NEEDLE");
-  std::ofstream(folder.path() / "DATA.BIN", std::ios::binary) << data;
+  folder.write("DATA.BIN", data);
 
-  Terminal::Options options;
-  options.cwd = folder.path().string();
-  Terminal t({e2e::binDir() + "/hexcraft"}, options);
-  ASSERT_TRUE(t.waitFor([](const Terminal& s) { return s.contains("Main Menu") && s.contains("Edit File"); }, 10s))
-      << t.screenText();
-  t.settle(30ms);
+  Terminal t({e2e::programPath("hexcraft")}, e2e::startedIn(folder.path()));
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
   t.send(keys::alt('e'));
-  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
-  ASSERT_TRUE(t.waitFor("DATA.BIN")) << t.screenText();
-  t.settle(30ms);
-  t.type("DATA.BIN");
-  t.send(keys::Enter);
+  ASSERT_TRUE(e2e::pickFile(t, "Open File", "DATA.BIN"));
   ASSERT_TRUE(t.waitFor("First Byte:")) << t.screenText();
   ASSERT_TRUE(t.waitFor("5,000")) << t.screenText();
   t.settle(50ms);
@@ -94,10 +62,10 @@ TEST(HexEditorCommandsE2e, SearchMovesThePageAndSaveAsWritesTheCopy) {
   EXPECT_FALSE(status->signaled);
   EXPECT_EQ(status->code, 0);
 
-  EXPECT_EQ(readFile(folder.path() / "DATA.BIN"), data) << "the original keeps what was last saved";
+  EXPECT_EQ(folder.read("DATA.BIN"), data) << "the original keeps what was last saved";
   std::string copy = data;
   copy[3000] = 'A';
-  EXPECT_EQ(readFile(folder.path() / "COPY.BIN"), copy);
+  EXPECT_EQ(folder.read("COPY.BIN"), copy);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 2)
       << "no scratch file is left";
 }

@@ -3,15 +3,13 @@
 // after Ctrl+C.
 #include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "program_session.h"
 #include "terminal.h"
 
 namespace {
@@ -19,54 +17,12 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::Terminal;
 namespace keys = e2e::keys;
+using e2e::terminalGivenBack;
 
 const std::string kBanner = "Hexcraft v1.20 (Kestrel)               November 1, 1994";
 const std::string kNotice = "Copyright (C) 1994 Kestrel Software.  All rights reserved.";
 
-std::string hexcraftPath() { return e2e::binDir() + "/hexcraft"; }
-
-testing::AssertionResult mainMenuShown(Terminal& t) {
-  // The Exit button's description is the last line of the menu that is drawn.
-  if (t.waitFor([](const Terminal& s) { return s.contains("Main Menu") && s.contains("Leave Hexcraft v1.20"); }, 10s)) {
-    t.settle(30ms);
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure() << "no main menu on the screen:\n" << t.screenText();
-}
-
-testing::AssertionResult terminalGivenBack(const Terminal& t) {
-  if (t.altScreen()) return testing::AssertionFailure() << "still on the alternate screen";
-  if (!t.cursorVisible()) return testing::AssertionFailure() << "the cursor is hidden";
-  if (t.mouseMode() != 0) return testing::AssertionFailure() << "mouse reporting is still on";
-  const termios modes = t.ttyModes();
-  if ((modes.c_lflag & ICANON) == 0 || (modes.c_lflag & ECHO) == 0)
-    return testing::AssertionFailure() << "the terminal is left without line editing or echo";
-  return testing::AssertionSuccess();
-}
-
-// A folder for a test's own files, removed at the end.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hexcraft-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  std::string script(const std::string& name, const std::string& body) const {
-    const std::filesystem::path file = path_ / name;
-    std::ofstream(file) << "#!/bin/sh\n" << body;
-    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
-    return file.string();
-  }
-
- private:
-  std::filesystem::path path_;
-};
+std::string hexcraftPath() { return e2e::programPath("hexcraft"); }
 
 TEST(HexcraftE2e, BannerMainMenuAndTheActivityLineOnTheNormalScreen) {
   const struct {
@@ -75,7 +31,7 @@ TEST(HexcraftE2e, BannerMainMenuAndTheActivityLineOnTheNormalScreen) {
   } ways[] = {{"Exit button (Alt+X)", keys::alt('x')}, {"File > Exit (Ctrl+F4)", keys::CtrlF4}};
   for (const auto& way : ways) {
     Terminal t({hexcraftPath()});
-    ASSERT_TRUE(mainMenuShown(t)) << way.name;
+    ASSERT_TRUE(e2e::hexcraftMainMenuShown(t)) << way.name;
     EXPECT_TRUE(t.altScreen());
     EXPECT_EQ(t.row(0).find("Hexcraft v1.20 (Kestrel)"), 28u) << t.screenText();
     EXPECT_EQ(t.row(1), " File");
@@ -97,7 +53,7 @@ TEST(HexcraftE2e, BannerMainMenuAndTheActivityLineOnTheNormalScreen) {
 
 TEST(HexcraftE2e, AboutBoxFromTheMenuByKeysAndByMouse) {
   Terminal t({hexcraftPath()});
-  ASSERT_TRUE(mainMenuShown(t));
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
 
   t.send(keys::F10);
   ASSERT_TRUE(t.waitFor("About")) << t.screenText();
@@ -125,14 +81,15 @@ TEST(HexcraftE2e, AboutBoxFromTheMenuByKeysAndByMouse) {
 }
 
 TEST(HexcraftE2e, ShellRunsOnTheNormalScreenInLineModeAndComesBack) {
-  Scratch scratch;
+  e2e::ScratchFolder scratch("hexcraft-e2e");
+  ASSERT_FALSE(scratch.path().empty());
   // The interpreter shows a marker, reads a line (which needs the terminal's line mode back) and
   // leaves.
   const std::string shell = scratch.script("shell.sh", "echo SHELL-MARKER\nread answer\necho \"GOT $answer\"\n");
   Terminal::Options options;
   options.env = {{"SHELL", shell}};
   Terminal t({hexcraftPath()}, options);
-  ASSERT_TRUE(mainMenuShown(t));
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
   t.send(keys::alt('f'));
   ASSERT_TRUE(t.waitFor("Shell")) << t.screenText();
   t.send(keys::ch('h'));
@@ -157,7 +114,7 @@ TEST(HexcraftE2e, ShellThatCannotStartIsReported) {
   Terminal::Options options;
   options.env = {{"SHELL", "/nonexistent/kestrel-shell"}};  // its folder is missing: 76
   Terminal t({hexcraftPath()}, options);
-  ASSERT_TRUE(mainMenuShown(t));
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
   t.send(keys::alt('f'));
   ASSERT_TRUE(t.waitFor("Shell")) << t.screenText();
   t.send(keys::ch('h'));
@@ -183,7 +140,7 @@ TEST(HexcraftE2e, KeysTypedIntoATooSmallTerminalDoNothing) {
   t.send(keys::alt('x'));
   t.settle(200ms);
   t.resize(25, 80);
-  ASSERT_TRUE(mainMenuShown(t));
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
   EXPECT_FALSE(t.contains("Open")) << t.screenText();
   EXPECT_TRUE(t.running());
   t.send(keys::alt('x'));
@@ -192,7 +149,7 @@ TEST(HexcraftE2e, KeysTypedIntoATooSmallTerminalDoNothing) {
 
 TEST(HexcraftE2e, CtrlCGivesTheTerminalBack) {
   Terminal t({hexcraftPath()});
-  ASSERT_TRUE(mainMenuShown(t));
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
   t.send(keys::ctrl('c'));
   const auto status = t.waitExit(10s);
   ASSERT_TRUE(status) << t.screenText();
