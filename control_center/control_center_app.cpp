@@ -6,6 +6,7 @@
 #include "basic_text.h"
 #include "colour_reduction.h"
 #include "command_shell.h"
+#include "fatal_error_report.h"
 #include "kestrun.h"
 #include "program_texts.h"
 #include "run_error.h"
@@ -61,19 +62,7 @@ void ControlCenterApp::mainLoop() {
 }
 
 int ControlCenterApp::reportFatal(int errorNumber) noexcept {
-  // The lines must get out whatever state the screen is in; a failure to hide the forms screen
-  // or to print leaves nothing better to do than to end.
-  try {
-    if (!display_->suspended()) display_->suspend();
-  } catch (...) {
-  }
-  try {
-    textScreen_->printLine();
-    textScreen_->printLine(kFatalErrorLine);
-    textScreen_->printLine("Error #" + std::to_string(errorNumber) + ": " + platform::errorText(errorNumber));
-    textScreen_->flush();
-  } catch (...) {
-  }
+  forms::reportFatalError(*display_, *textScreen_, kProgramName, errorNumber);
   return kFatalExitStatus;
 }
 

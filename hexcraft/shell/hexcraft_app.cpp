@@ -40,7 +40,7 @@ int HexcraftApp::run(std::string_view commandLine) {
 
 void HexcraftApp::startUp(std::string_view commandLine) {
   app_.setDisplaySetting(forms::setting::Highlight, kestrun::GetInitialScreenSetting());
-  platform::printBanner(*textScreen_, "Hexcraft");
+  platform::printBanner(*textScreen_, kProgramName);
   textScreen_->flush();
   if (forms::hasNoHiSwitch(platform::upperCase(platform::trimLeft(commandLine)))) forms::applyColourReduction(app_);
   app_.setDisplaySetting(forms::setting::NoColour, 0);

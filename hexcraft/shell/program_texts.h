@@ -5,6 +5,8 @@
 
 namespace hexcraft {
 
+// The name the banner and the fatal-error lines begin with.
+inline constexpr std::string_view kProgramName = "Hexcraft";
 inline constexpr std::string_view kProgramTitle = "Hexcraft v1.20 (Kestrel)";
 // The notice under the banner; the same wording as the suite's other programs.
 inline constexpr std::string_view kNoticeLine = "Copyright (C) 1994 Kestrel Software.  All rights reserved.";
