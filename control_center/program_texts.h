@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "suite_notice.h"
+
 namespace control_center {
 
 // The name the fatal-error line begins with.
@@ -12,7 +14,7 @@ inline constexpr std::string_view kProgramTitle = "Kestrel Control Center v1.20"
 // The title, 10 blanks, the release date.
 inline constexpr std::string_view kBannerLine = "Kestrel Control Center v1.20          November 1, 1994";
 // The notice under the banner; the same wording as the suite's other programs.
-inline constexpr std::string_view kNoticeLine = "Copyright (C) 1994 Kestrel Software.  All rights reserved.";
+inline constexpr std::string_view kNoticeLine = forms::kSuiteNotice;
 inline constexpr std::string_view kErrorBoxTitle = "Kestrel Control Center Error!";
 inline constexpr std::string_view kLineBreak = "\r\n";
 

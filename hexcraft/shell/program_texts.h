@@ -3,13 +3,15 @@
 
 #include <string_view>
 
+#include "suite_notice.h"
+
 namespace hexcraft {
 
 // The name the banner and the fatal-error lines begin with.
 inline constexpr std::string_view kProgramName = "Hexcraft";
 inline constexpr std::string_view kProgramTitle = "Hexcraft v1.20 (Kestrel)";
 // The notice under the banner; the same wording as the suite's other programs.
-inline constexpr std::string_view kNoticeLine = "Copyright (C) 1994 Kestrel Software.  All rights reserved.";
+inline constexpr std::string_view kNoticeLine = forms::kSuiteNotice;
 // The title of a box that names none of its own.
 inline constexpr std::string_view kDefaultBoxTitle = "Hexcraft";
 inline constexpr std::string_view kErrorBoxTitle = "Hexcraft v1.20 Error!";
