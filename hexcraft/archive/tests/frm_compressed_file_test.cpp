@@ -3,36 +3,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "command_shell.h"
 #include "dos_path.h"
-#include "fake_clock.h"
 #include "frm_compressed_file.h"
-#include "headless_display.h"
-#include "hexcraft_app.h"
-#include "host_file_system.h"
 #include "listing_line.h"
-#include "text_screen.h"
+#include "scripted_hexcraft_run.h"
 
 namespace hexcraft {
 namespace {
 
 namespace fs = std::filesystem;
-
-class NoShell final : public CommandShell {
- public:
-  void run() override {}
-};
 
 // A tool form that only shows itself, standing in for another open tool.
 class OtherTool final : public forms::Form {
@@ -44,33 +31,13 @@ class OtherTool final : public forms::Form {
 
 // Hexcraft with the viewer (and a stand-in editor) installed. Each time input runs out, the
 // step for the form that takes the keys runs; a form without a step ends the test's input.
-struct HexcraftRun {
-  HexcraftRun() : screenFile(std::tmpfile()), textScreen(screenFile, false), app(display, clock, textScreen, shell, &files) {
-    app.setIdleYield([] {});
+struct HexcraftRun : testing::ScriptedHexcraftRun<forms::HeadlessDisplay> {
+  HexcraftRun() {
     app.tools().add("frmCompressedFile", [](const ShellForms& s) { return std::make_unique<FrmCompressedFile>(s); });
     app.tools().add("frmEditFile", [](const ShellForms& s) { return std::make_unique<OtherTool>(s.app); });
-    display.onIdle = [this] {
-      forms::Form* active = app.application().activeForm();
-      const std::string name = active ? active->name() : "";
-      const auto it = steps.find(name);
-      if (it == steps.end() || it->second.empty()) return;
-      auto step = std::move(it->second.front());
-      it->second.erase(it->second.begin());
-      step();
-    };
   }
-  ~HexcraftRun() {
-    if (screenFile) std::fclose(screenFile);
-  }
-  HexcraftRun(const HexcraftRun&) = delete;
-  HexcraftRun& operator=(const HexcraftRun&) = delete;
 
-  void then(const std::string& form, std::function<void()> step) { steps[form].push_back(std::move(step)); }
-  void altKey(char letter) { display.key(letter, forms::kAltMask, 0); }
-  void pick(const std::string& dosPath) {
-    display.type(dosPath);
-    display.key(forms::key::Enter, 0, 13);
-  }
+  void pick(const std::string& dosPath) { answer(dosPath); }
   FrmCompressedFile* viewer() const {
     return dynamic_cast<FrmCompressedFile*>(const_cast<HexcraftRun*>(this)->app.tools().form("frmCompressedFile"));
   }
@@ -80,16 +47,6 @@ struct HexcraftRun {
     for (int i = 0; i < list.listCount(); ++i) lines.push_back(list.list(i));
     return lines;
   }
-  int runToEnd() { return app.run(""); }
-
-  std::FILE* screenFile;
-  platform::TextScreen textScreen;
-  forms::HeadlessDisplay display;
-  forms::testing::FakeClock clock;
-  NoShell shell;
-  forms::HostFileSystem files;
-  HexcraftApp app;
-  std::map<std::string, std::vector<std::function<void()>>> steps;
 };
 
 // A folder with a stored (uncompressed) ZIP of three members and a file that is no archive.

@@ -9,29 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "command_shell.h"
 #include "dos_path.h"
-#include "fake_clock.h"
 #include "frm_edit_file.h"
 #include "headless_display.h"
-#include "hexcraft_app.h"
-#include "host_file_system.h"
+#include "scripted_hexcraft_run.h"
 #include "temp_dir.h"
-#include "text_screen.h"
 
 namespace hexcraft::testing {
-
-class NoShell final : public CommandShell {
- public:
-  void run() override {}
-};
 
 // The headless display, with the status window's texts collected from every screen shown.
 class StatusRecordingDisplay final : public forms::Display {
@@ -60,35 +49,13 @@ class StatusRecordingDisplay final : public forms::Display {
   std::vector<std::string> statusTexts;
 };
 
-struct EditorRun {
-  EditorRun() : screenFile(std::tmpfile()), textScreen(screenFile, false), app(display, clock, textScreen, shell, &files) {
-    app.setIdleYield([] {});
-    app.tools().add("frmEditFile", [](const ShellForms& s) { return std::make_unique<FrmEditFile>(s); });
-    display.inner.onIdle = [this] {
-      forms::Form* active = app.application().activeForm();
-      const std::string name = active ? active->name() : "";
-      const auto it = steps.find(name);
-      if (it == steps.end() || it->second.empty()) return;
-      auto step = std::move(it->second.front());
-      it->second.erase(it->second.begin());
-      step();
-    };
-  }
-  ~EditorRun() {
-    if (screenFile) std::fclose(screenFile);
-  }
-  EditorRun(const EditorRun&) = delete;
-  EditorRun& operator=(const EditorRun&) = delete;
+inline forms::HeadlessDisplay& headlessOf(StatusRecordingDisplay& display) { return display.inner; }
 
-  void then(const std::string& form, std::function<void()> step) { steps[form].push_back(std::move(step)); }
-  void altKey(char letter) { display.inner.key(letter, forms::kAltMask, 0); }
-  void enter() { display.inner.key(forms::key::Enter, 0, 13); }
-  void escape() { display.inner.key(forms::key::Escape, 0, 27); }
-  // Types a text into the box that has the keys and confirms it.
-  void answer(const std::string& text) {
-    display.inner.type(text);
-    enter();
+struct EditorRun : ScriptedHexcraftRun<StatusRecordingDisplay> {
+  EditorRun() {
+    app.tools().add("frmEditFile", [](const ShellForms& s) { return std::make_unique<FrmEditFile>(s); });
   }
+
   FrmEditFile& editor() { return *dynamic_cast<FrmEditFile*>(app.tools().form("frmEditFile")); }
   // The caption of the box that takes the keys, and whether `text` is on the screen now.
   std::string activeCaption() { return app.application().activeForm()->caption(); }
@@ -103,21 +70,12 @@ struct EditorRun {
     steps["frmMainMenu"].insert(steps["frmMainMenu"].begin(), [this] { altKey('E'); });
     then("frmCmnDlg", [this, dosPath] { answer(dosPath); });
     then("frmMainMenu", [this] { altKey('X'); });
-    return app.run("");
+    return runToEnd();
   }
   // Queues the editor's Exit as the last step of the editor.
   void thenExit() {
     then("frmEditFile", [this] { altKey('X'); });
   }
-
-  std::FILE* screenFile;
-  platform::TextScreen textScreen;
-  StatusRecordingDisplay display;
-  forms::testing::FakeClock clock;
-  NoShell shell;
-  forms::HostFileSystem files;
-  HexcraftApp app;
-  std::map<std::string, std::vector<std::function<void()>>> steps;
 };
 
 }  // namespace hexcraft::testing
