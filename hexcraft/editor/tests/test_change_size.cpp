@@ -5,10 +5,9 @@
 
 #include <filesystem>
 #include <string>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "file_size_limit.h"
 #include "test_file_ops_editor_run.h"
 
 namespace hexcraft {
@@ -16,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EditorRun;
+using testing::FileSizeLimit;
 
 class ChangeSizeScenario : public testing_support::TempDirTest {
  protected:
@@ -175,27 +175,6 @@ TEST_F(ChangeSizeScenario, ASizePastTwoGibibytesIsAHoleAndCutsBack) {
   EXPECT_TRUE(grown);
   EXPECT_EQ(readFile(host("DATA.BIN")), original.substr(0, 10));
 }
-
-// No file may grow past a million bytes while it lives, as on a disk that is nearly full.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit lower{bytes, saved_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, previousSignal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousSignal_)(int) = nullptr;
-};
 
 TEST_F(ChangeSizeScenario, ASizeTheDiskCannotHoldIsReportedAndTheFileKept) {
   useFile(100);

@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "file_size_limit.h"
 #include "immutable_file.h"
 #include "test_file_ops_editor_run.h"
 
@@ -20,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EditorRun;
+using testing::FileSizeLimit;
 
 constexpr std::string_view kErrorTitle = "Hexcraft v1.20 Error!";
 
@@ -35,28 +35,6 @@ std::string hexRow(EditorRun& run, int r) {
   const forms::Rect c = run.editor().pctHex.screenClientRect();
   return run.display.inner.plainRow(c.row + r).substr(static_cast<std::size_t>(c.col), 49);
 }
-
-// No file may be written past `bytes` while this lives, as on a disk that is full; a write past
-// it fails instead of ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit lower{bytes, saved_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, previousSignal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousSignal_)(int) = nullptr;
-};
 
 class EditorErrorScenario : public testing_support::TempDirTest {
  protected:
