@@ -33,6 +33,16 @@ class ChangeSizeScenario : public testing_support::TempDirTest {
     });
     run.then("InputBox", [&run, typed] { run.answer(typed); });
   }
+  // Queues OK for the error box that follows, once its caption and message are checked; notes
+  // in `reported` that it came.
+  static void answerErrorBox(EditorRun& run, std::string caption, std::string message, bool& reported) {
+    run.then("MsgBox", [&run, caption, message, &reported] {
+      reported = true;
+      EXPECT_EQ(run.activeCaption(), caption);
+      EXPECT_TRUE(run.shows(message)) << message;
+      run.enter();
+    });
+  }
   std::string original, path;
 };
 
@@ -182,12 +192,7 @@ TEST_F(ChangeSizeScenario, ASizeTheDiskCannotHoldIsReportedAndTheFileKept) {
   EditorRun run;
   bool reported = false, checked = false;
   changeSize(run, "2000000");
-  run.then("MsgBox", [&] {
-    reported = true;
-    EXPECT_EQ(run.activeCaption(), "Hexcraft");
-    EXPECT_TRUE(run.shows("Error expanding file."));
-    run.enter();
-  });
+  answerErrorBox(run, "Hexcraft", "Error expanding file.", reported);
   run.then("frmEditFile", [&] {
     checked = true;
     FrmEditFile& e = run.editor();
@@ -207,12 +212,7 @@ TEST_F(ChangeSizeScenario, ANumberNoFileCanHoldEndsInTheErrorRecovery) {
   EditorRun run;
   bool reported = false, checked = false;
   changeSize(run, "1e30");
-  run.then("MsgBox", [&] {
-    reported = true;
-    EXPECT_EQ(run.activeCaption(), "Error Reported!");
-    EXPECT_TRUE(run.shows("Error #6, Overflow"));
-    run.enter();
-  });
+  answerErrorBox(run, "Error Reported!", "Error #6, Overflow", reported);
   run.then("frmEditFile", [&] {
     checked = true;
     FrmEditFile& e = run.editor();
