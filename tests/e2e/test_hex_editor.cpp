@@ -125,8 +125,7 @@ TEST(HexEditorE2e, AFileThatCannotBeOpenedIsReportedAndHexcraftGoesOn) {
   EditFolder folder;
   ASSERT_FALSE(folder.path().empty());
   Terminal t({e2e::programPath("hexcraft")}, in(folder));
-  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20", 10s)) << t.screenText();
-  t.settle(30ms);
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
   t.send(keys::alt('e'));
   ASSERT_TRUE(t.waitFor("DATA.BIN")) << t.screenText();
   // The dialog has listed DATA.BIN; it becomes a directory before it is picked.
