@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "application.h"
+#include "basic_text.h"
 #include "caption_text.h"
 #include "file_system.h"
 #include "run_error.h"
@@ -84,16 +85,17 @@ FileList::Applied FileList::applyFileName(const std::string& typedIn) {
     setPath(parts.name);
     return Applied::Path;
   }
-  std::string wanted = upperAscii(parts.name);
+  // Names fold as the shown names do (platform::upperCase), so a typed name meets its entry.
+  std::string wanted = platform::upperCase(parts.name);
   for (int i = 0; i < listCount(); ++i)
-    if (upperAscii(list(i)) == wanted) {
+    if (platform::upperCase(list(i)) == wanted) {
       setListIndex(i);
       raise(onDblClick);
       return Applied::Chosen;
     }
   // The name of a subdirectory enters it, as a directory part does ("C:\TMP", "SUB").
   for (const std::string& sub : app().fileSystem().directories(path()))
-    if (upperAscii(sub) == wanted) {
+    if (platform::upperCase(sub) == wanted) {
       setPath(sub);
       return Applied::Path;
     }
