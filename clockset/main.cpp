@@ -3,10 +3,12 @@
 
 #include "basic_text.h"
 #include "clockset_run.h"
+#include "process_signals.h"
 #include "text_screen.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
+  platform::prepareProcessSignals();
   platform::TextScreen screen;
   clockset::ClocksetRun run(screen);
   return run.run(platform::commandLineTail(argc, argv));

@@ -7,10 +7,12 @@
 #include "deferred_display.h"
 #include "hexcraft_app.h"
 #include "ncurses_display.h"
+#include "process_signals.h"
 #include "text_screen.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
+  platform::prepareProcessSignals();
   platform::TextScreen textScreen;
   platform::SystemClock clock;
   // The terminal is taken over when the forms screen is first drawn, after the banner.
