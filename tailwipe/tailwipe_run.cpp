@@ -52,8 +52,12 @@ int TailwipeRun::run(const std::string& commandTail) {
 
 void TailwipeRun::filter(const std::string& typedName, const std::string& fileName) {
   // The name shown is upper case; an existing file is found whatever its case, and a new one
-  // gets the name as it was typed.
-  platform::BinaryFile file(existsOnHost(fileName) ? fileName : typedName);
+  // gets the name as it was typed. A blank cannot stand in a DOS file name: a name holding one
+  // that names no existing file is two names run together ("A.TXT B.TXT" from a shell's *.TXT),
+  // never a file to create.
+  const bool exists = existsOnHost(fileName);
+  if (!exists && typedName.find(' ') != std::string::npos) throw platform::RunError(platform::kBadFileName);
+  platform::BinaryFile file(exists ? fileName : typedName);
   const int64_t length = file.length();
   if (length == 0) {
     screen_.printLine("File is empty!");

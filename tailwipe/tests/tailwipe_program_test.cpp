@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -164,12 +165,15 @@ TEST_P(TailwipeOpenFailures, EndThroughTheHandlerAndTouchNothing) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "SUBDIR"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "NODIR"));
   EXPECT_EQ(dir.read("KEEP.TXT"), "\x1a");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "a file was created";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TailwipeOpenFailures,
     ::testing::Values(OpenFailure{"Directory", "SUBDIR", "subdir", 75, "Path/File access error"},
-                      OpenFailure{"MissingDirectory", "NODIR\\X.TXT", "nodir\\x.txt", 76, "Path not found"}),
+                      OpenFailure{"MissingDirectory", "NODIR\\X.TXT", "nodir\\x.txt", 76, "Path not found"},
+                      // Two names (a shell's expansion of *.txt) name no file: no DOS name holds a blank.
+                      OpenFailure{"NameWithABlank", "A.TXT B.TXT", "a.txt b.txt", 64, "Bad file name"}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(Tailwipe, FileThatMayNotBeWrittenIsLeftUnchanged) {
