@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "button.h"
+#include "caption_text.h"
 #include "control.h"
 #include "menu.h"
 
@@ -167,7 +168,8 @@ void Form::draw(Canvas& screen, bool active) const {
     uint8_t title = active ? makeAttr(settings.colour(setting::TitleText), settings.colour(setting::TitleBack))
                            : makeAttr(settings.colour(setting::InactiveTitleText), settings.colour(setting::InactiveTitleBack));
     win.fill({0, 0, 1, r.width}, ' ', title);
-    std::string cap = caption_.substr(0, static_cast<std::size_t>(std::max(0, r.width - 2)));
+    // A title too long for the window keeps its end (a file name, what happened to it).
+    std::string cap = shortenKeepingEnd(caption_, r.width - 2);
     win.text(0, (r.width - static_cast<int>(cap.size())) / 2, cap, title);
   }
   Rect cr = screenClientRect();

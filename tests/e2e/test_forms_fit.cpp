@@ -1,0 +1,55 @@
+// The forms where a long text meets the 80 x 25 screen, in a real terminal: a box titled with a
+// deep path stays on the screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program_session.h"
+#include "terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Terminal;
+namespace keys = e2e::keys;
+namespace fs = std::filesystem;
+
+TEST(FormsFitE2e, MissingToolBoxOfADeepFolderKeepsToTheScreen) {
+  // The Control Center's own folder is deep, so the box's title (the tool's path) is longer
+  // than the screen is wide.
+  const e2e::ScratchFolder folder("kestrel-fit-e2e");
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path bin = folder.path() / "A-RATHER-LONG-FOLDER-NAME" / "ANOTHER-LONG-FOLDER-NAME" / "BIN";
+  fs::create_directories(bin);
+  fs::copy_file(e2e::programPath("kestrel"), bin / "kestrel");
+  fs::permissions(bin / "kestrel", fs::perms::owner_all);
+
+  Terminal t({(bin / "kestrel").string()}, e2e::startedIn(folder.path()));
+  ASSERT_TRUE(e2e::mainMenuShown(t, {"Edit Files in Hexadecimal", "Exit"}));
+  t.send(keys::alt('p'));
+  ASSERT_TRUE(t.waitFor("Pageview Command Line Options")) << t.screenText();
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitFor("Cannot Chain To Executable!")) << t.screenText();
+  t.settle(30ms);
+  const auto title = t.find("\\BIN\\PAGEVIEW Non-Existant!");
+  ASSERT_TRUE(title.has_value()) << "the title keeps its end:\n" << t.screenText();
+  const std::string titleRow = t.row(title->first);
+  EXPECT_TRUE(titleRow.ends_with("\\ANOTHER-LONG-FOLDER-NAME\\BIN\\PAGEVIEW Non-Existant!")) << titleRow;
+  EXPECT_NE(titleRow.find("C:\\...\\"), std::string::npos) << "the cut is marked: " << titleRow;
+  // Both side borders are on the screen, on the row below the title.
+  const std::string below = t.row(title->first + 1);
+  EXPECT_EQ(t.cell(title->first + 1, 0).text, "│") << below;
+  EXPECT_EQ(t.cell(title->first + 1, 79).text, "│") << below;
+  const auto message = t.find("Cannot Chain To Executable!");
+  EXPECT_GT(message->second, 0) << t.screenText();
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitForGone("Cannot Chain To Executable!")) << t.screenText();
+  t.send(keys::CtrlF4);
+  const auto status = t.waitExit(10s);
+  ASSERT_TRUE(status.has_value()) << t.screenText();
+  EXPECT_EQ(status->code, 0) << status->text();
+  EXPECT_TRUE(e2e::terminalGivenBack(t));
+}
+
+}  // namespace
