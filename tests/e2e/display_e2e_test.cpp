@@ -232,6 +232,8 @@ TEST(DisplayE2e, UnderlinedCellsReachTheTerminal) {
   EXPECT_TRUE(p.t.waitFor(underlined(19))) << "and comes back";
   p.t.send(keys::ch(U'f'));
   ASSERT_TRUE(p.next("key 70 shift 0 char 102"));
+  // The probe reports the key before it draws the new colours.
+  EXPECT_TRUE(p.t.waitFor([](const Terminal& t) { return t.cell(16, 19).fg == 15; })) << "the focused colours";
   const auto cell = p.t.cell(16, 19);
   EXPECT_EQ(cell.fg, 15) << "the focused colours";
   EXPECT_TRUE(cell.underline) << "kept through the change of colour";
