@@ -116,6 +116,33 @@ void requireFreeSpace(int fd, int64_t bytes) {
   if (static_cast<uint64_t>(bytes) / disk.f_frsize + 1 > blocks) throw platform::RunError(platform::kDiskFull, ENOSPC);
 }
 
+// Reserves the disk blocks that a copy into the existing file `fd` will write, before its first
+// byte changes: those under the data of the source (its holes stay holes where the file has
+// none) and under the page. Throws 61 when the disk or the quota cannot give them; where the file
+// system reserves nothing, the free-space check is all there is.
+void reserveBlocks(int fd, const std::string& sourceHost, int64_t length, int64_t pageStart, std::size_t pageLength) {
+  bool supported = true;
+  const auto reserve = [&](int64_t from, int64_t bytes) {
+    if (!supported || bytes <= 0) return;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(bytes)) == 0) return;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) platform::throwErrno(errno);
+    supported = false;
+  };
+  const Descriptor source(::open(sourceHost.c_str(), O_RDONLY | O_CLOEXEC));
+  for (int64_t at = 0; at < length;) {
+    const off_t data = source ? ::lseek(source.get(), static_cast<off_t>(at), SEEK_DATA) : -1;
+    if (data < 0) {
+      if (errno != ENXIO) reserve(at, length - at);  // no map of the source's data: all of it
+      break;
+    }
+    off_t hole = ::lseek(source.get(), data, SEEK_HOLE);
+    if (hole < 0 || hole > length) hole = static_cast<off_t>(length);
+    reserve(data, hole - data);
+    at = hole;
+  }
+  reserve(pageStart - 1, static_cast<int64_t>(pageLength));
+}
+
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while the object lives; they act when it ends.
 class HeldEndSignals {
  public:
@@ -351,9 +378,7 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
 
   // Written in place: refused before the first byte changes when the disk cannot take it.
   requireFreeSpace(existing.get(), sourceBytes - allocatedBytes(old));
-  if (length > old.st_size && ::fallocate(existing.get(), FALLOC_FL_KEEP_SIZE, 0, length) != 0 &&
-      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-    platform::throwErrno(errno);
+  reserveBlocks(existing.get(), source.hostPath(), length, pageStart, shown.size());
   copyInto(source, existing.get(), length, false, old.st_size, shown, pageStart, held);
   cleanup.dismiss();
 }

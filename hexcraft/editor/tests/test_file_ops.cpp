@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -360,6 +362,39 @@ TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
   }
 }
 INSTANTIATE_TEST_SUITE_P(Target, DiskFullTest, ::testing::Values("New", "Existing", "InPlace", "DanglingLink"),
+                         [](const auto& param) { return std::string(param.param); });
+
+// A copy the disk has no room for is refused before the target is touched, whether the target
+// is new, replaced or written in place. The disk is a 1 MiB tmpfs mounted in a mount namespace
+// of the child's own, so it goes with the child.
+class NoRoomTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoRoomTest, ACopyTheDiskCannotHoldIsRefused) {
+  constexpr int kNoMount = 77;
+  const std::string kind = GetParam();
+  const std::string original = pattern(2'000'000);
+  makeFile("SRC.BIN", original);
+  fs::create_directory(host("DISK"));
+  const int result = inChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", host("DISK").c_str(), "tmpfs", 0, "size=1m") != 0)
+      return kNoMount;
+    if (kind != "New") makeFile("DISK/T.BIN", "the old target");
+    if (kind == "InPlace") fs::create_hard_link(host("DISK/T.BIN"), host("DISK/OTHER.BIN"));
+    EXPECT_EQ(saveAs("DISK\\T.BIN", "page", 1), platform::kDiskFull);
+    if (kind == "New") {
+      EXPECT_TRUE(names("DISK").empty());
+    } else {
+      EXPECT_EQ(readFile(host("DISK/T.BIN")), "the old target");
+      EXPECT_EQ(names("DISK").size(), kind == "InPlace" ? 2u : 1u);
+    }
+    return testing::childResult();
+  });
+  if (result == kNoMount) GTEST_SKIP() << "no small disk can be mounted here (needs root and mount rights)";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readFile(host("SRC.BIN")), original);
+}
+INSTANTIATE_TEST_SUITE_P(Targets, NoRoomTest, ::testing::Values("New", "Replaced", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
 
 struct SizeAnswer {
