@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,10 +38,29 @@ BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
   fd_ = fd;
 }
 
+BinaryFile BinaryFile::openForReading(const std::string& path) {
+  BinaryFile file;
+  file.hostPath_ = hostPathOf(path);
+  int fd = -1;
+  do {
+    fd = ::open(file.hostPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throwPathErrno(errno, file.hostPath_);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw RunError(kBadFileMode);
+  }
+  file.fd_ = fd;
+  file.readOnly_ = true;
+  return file;
+}
+
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(std::exchange(other.position_, 1)),
-      hostPath_(std::move(other.hostPath_)) {}
+      hostPath_(std::move(other.hostPath_)),
+      readOnly_(std::exchange(other.readOnly_, false)) {}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
   if (this != &other) {
@@ -48,6 +68,7 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     position_ = std::exchange(other.position_, 1);
     hostPath_ = std::move(other.hostPath_);
+    readOnly_ = std::exchange(other.readOnly_, false);
   }
   return *this;
 }
@@ -76,6 +97,7 @@ std::size_t BinaryFile::readAt(int64_t position, std::span<uint8_t> buffer) {
 
 void BinaryFile::writeAt(int64_t position, std::span<const uint8_t> data) {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  if (readOnly_) throw RunError(kPermissionDenied, EBADF);
   const off_t start = hostOffset(position);
   if (static_cast<uint64_t>(start) > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - data.size())
     throw RunError(kBadRecordNumber);
@@ -103,12 +125,31 @@ int64_t BinaryFile::length() const {
 
 void BinaryFile::setLength(int64_t length) {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  if (readOnly_) throw RunError(kPermissionDenied, EBADF);
   if (length < 0) throw RunError(kIllegalFunctionCall);
   int rc = 0;
   do {
     rc = ::ftruncate(fd_, static_cast<off_t>(length));
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) throwErrno(errno);
+}
+
+bool BinaryFile::tryLockShared() {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  int rc = 0;
+  do {
+    rc = ::flock(fd_, LOCK_SH | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  throwErrno(errno);
+}
+
+bool BinaryFile::isNamedBy(const std::string& hostPath) const {
+  struct stat open {};
+  struct stat named {};
+  return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 void BinaryFile::close() {

@@ -14,6 +14,10 @@ class BinaryFile {
   // a missing file is created. Throws RunError when it cannot be opened: 70 for a read-only file,
   // 75 for a directory, 76 for a missing directory, 54 for a device or pipe.
   explicit BinaryFile(const std::string& path);
+  // Opens the existing file `path` for reading only, for a file that may be read but not
+  // written; writes and length changes through the handle throw RunError 70. Throws as the
+  // constructor does (53 for a missing file).
+  static BinaryFile openForReading(const std::string& path);
   BinaryFile(const BinaryFile&) = delete;
   BinaryFile& operator=(const BinaryFile&) = delete;
   BinaryFile(BinaryFile&& other) noexcept;
@@ -23,12 +27,20 @@ class BinaryFile {
   bool isOpen() const noexcept { return fd_ >= 0; }
   // The host path that was opened.
   const std::string& hostPath() const noexcept { return hostPath_; }
+  // Opened for reading only (openForReading).
+  bool readOnly() const noexcept { return readOnly_; }
+  // Takes a shared advisory lock (flock) on the open file without waiting; false when another
+  // handle holds an exclusive one. The lock lasts until the file is closed.
+  bool tryLockShared();
+  // Does the host path `hostPath` name the very file this handle has open (the same inode)?
+  bool isNamedBy(const std::string& hostPath) const;
 
   // Reads up to buffer.size() bytes starting at the 1-based position; returns the count read
   // (short only at the end of the file). Throws RunError on a failed read, 63 for a position
   // below 1, 52 when the file is closed.
   std::size_t readAt(int64_t position, std::span<uint8_t> buffer);
-  // Writes all of `data` at the 1-based position; throws RunError (61 on a full disk, 57 ...)
+  // Writes all of `data` at the 1-based position; throws RunError (61 on a full disk or past the
+  // file-size limit, 70 for a handle opened for reading only, 57 ...)
   // when the whole range could not be written; a range past the end makes the file longer (the
   // gap reads as zero bytes).
   void writeAt(int64_t position, std::span<const uint8_t> data);
@@ -45,6 +57,7 @@ class BinaryFile {
   int fd_ = -1;
   int64_t position_ = 1;
   std::string hostPath_;
+  bool readOnly_ = false;
 };
 
 }  // namespace platform
