@@ -1,5 +1,6 @@
 #include "binary_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -121,6 +122,26 @@ int64_t BinaryFile::length() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throwErrno(errno);
   return static_cast<int64_t>(st.st_size);
+}
+
+std::optional<int64_t> BinaryFile::nextDataAt(int64_t position) const {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  const off_t start = hostOffset(position);
+  const off_t found = ::lseek(fd_, start, SEEK_DATA);
+  if (found >= 0) return static_cast<int64_t>(found) + 1;
+  if (errno == ENXIO) return std::nullopt;  // only holes, or the end, from here on
+  if (errno == EINVAL) return position;     // no map of holes: all is data
+  throwErrno(errno);
+}
+
+int64_t BinaryFile::nextHoleAt(int64_t position) const {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  const off_t start = hostOffset(position);
+  const off_t found = ::lseek(fd_, start, SEEK_HOLE);
+  if (found >= 0) return static_cast<int64_t>(found) + 1;
+  if (errno == ENXIO) return position;  // at or past the end
+  if (errno == EINVAL) return std::max(position, length() + 1);
+  throwErrno(errno);
 }
 
 void BinaryFile::setLength(int64_t length) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -47,6 +48,14 @@ class BinaryFile {
   // The 1-based position after the last byte read or written (1 for a new handle).
   int64_t position() const noexcept { return position_; }
   int64_t length() const;
+  // The host's map of the file's holes: ranges that hold no data and read as zero bytes. Where
+  // the host keeps no such map the whole file is data.
+  // The 1-based position of the first byte at or after `position` that holds data, or nothing
+  // when only holes follow up to the end of the file.
+  std::optional<int64_t> nextDataAt(int64_t position) const;
+  // The 1-based position of the first byte at or after `position` that lies in a hole; the end of
+  // the file counts as one (length + 1, or `position` itself when that lies past the end).
+  int64_t nextHoleAt(int64_t position) const;
   // Cuts the file or extends it with zero bytes; 5 for a negative length.
   void setLength(int64_t length);
   // Closes the file (nothing happens when it is closed already); throws RunError when the host

@@ -4,20 +4,19 @@
 
 #include <cstdint>
 #include <exception>
-#include <vector>
 
 #include "banner.h"
 #include "basic_text.h"
 #include "binary_file.h"
 #include "dos_path.h"
 #include "marker_filter.h"
+#include "marker_pass.h"
 #include "run_error.h"
 
 namespace tailwipe {
 
 namespace {
 
-constexpr int64_t kBlockSize = 16384;
 constexpr int kBarCells = 50;
 constexpr char kEmptyCell = '\xB1';   // medium shade
 constexpr char kFilledCell = '\xB2';  // dark shade
@@ -68,27 +67,17 @@ void TailwipeRun::filter(const std::string& typedName, const std::string& fileNa
   screen_.print(std::string(kBarCells, kEmptyCell));
   screen_.flush();
 
-  std::vector<uint8_t> buffer(static_cast<std::size_t>(kBlockSize));
-  int64_t position = 1;
   int shownCells = 0;
-  do {
-    const int64_t left = length - position + 1;
-    if (left < static_cast<int64_t>(buffer.size())) buffer.resize(static_cast<std::size_t>(left));
-    if (file.readAt(position, buffer) != buffer.size()) {
-      // The file became shorter under us: writing the block back would lengthen it.
-      throw platform::RunError(platform::kInputPastEndOfFile);
-    }
-    wipeMarkers(buffer);
-    file.writeAt(position, buffer);
-    position += static_cast<int64_t>(buffer.size());
-    const int cells = progressCells(position - 1, length, kBarCells);
+  HostPassFile host(file);
+  wipeFile(host, length, [&](int64_t done) {
+    const int cells = progressCells(done, length, kBarCells);
     screen_.toColumnOne();
     screen_.print(std::string(static_cast<std::size_t>(cells), kFilledCell));
     if (cells != shownCells) {
       screen_.flush();
       shownCells = cells;
     }
-  } while (position <= length);
+  });
   file.close();
 }
 
