@@ -96,11 +96,13 @@ bool ArchiveListing::open(const std::string& hostPath, const std::string& mask) 
   const bool all = matchesEverything(mask);
   try {
     FileSource source(hostPath);
+    source.setDeadline(Source::Clock::now() + budget_.countingTime);
     listAnyArchive(source, [&](Member&& member) {
       if (member.name.empty()) member.name = nameFromArchive(hostPath);
       if (!all && !platform::wildcardMatch(mask, member.name)) return true;
       return keep(member);
     });
+    if (source.cutByTime()) cut_ = true;
   } catch (const std::bad_alloc&) {
     // Memory ran out before the budget did: what was kept is listed, and the listing is cut.
     cut_ = true;

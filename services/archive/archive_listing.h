@@ -4,10 +4,13 @@
 // The members are kept packed: a fixed record of a few dozen bytes each, their names one after
 // another in large blocks, so a listing of millions of members costs little more than its names.
 // A listing has a budget: at most `maxMembers` members and at most `baseBytes` plus
-// `bytesPerMember` for each member kept. An archive that asks for more is listed up to the
-// budget and the listing says it was cut.
+// `bytesPerMember` for each member kept, and `countingTime` for unpacking data to count sizes
+// and CRCs the format does not store. An archive that asks for more is listed up to the budget
+// (past the time, with the format's stored fields where it has them) and the listing says it
+// was cut.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,6 +26,7 @@ struct ListingBudget {
   std::size_t maxMembers = 2'000'000;
   std::size_t baseBytes = std::size_t{64} << 20;
   std::size_t bytesPerMember = 100;
+  std::chrono::steady_clock::duration countingTime = std::chrono::seconds(10);
 };
 
 class ArchiveListing {
