@@ -121,6 +121,13 @@ NcursesDisplay::Impl::Impl() {
   screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) throw platform::RunError(platform::kDeviceUnavailable, 0);
   set_term(screen);
+  // A terminal that cannot place the cursor (TERM=dumb) cannot show the screen either.
+  if (!isString(tigetstr("cup"))) {
+    endwin();
+    delscreen(screen);
+    screen = nullptr;
+    throw platform::RunError(platform::kDeviceUnavailable, 0);
+  }
   guard->chainResizeSignal();
 
   cbreak();

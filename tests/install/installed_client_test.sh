@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix (cmake --install), then builds and runs a small
 # client of libkestrun.so against that tree twice: through find_package(kestrun) and through
-# pkg-config. Also checks what the installed library exports and that each installed program
-# and the library take the platform code from the one private shared library.
+# pkg-config. Also checks what the installed library exports, that each installed program and
+# the library take the platform code from the one private shared library, and that every
+# installed manual page renders.
 # usage: installed_client_test.sh <build tree> <source folder of the client> [sanitizer flags]
 set -euo pipefail
 build=$1
@@ -50,3 +51,14 @@ flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs kestrun)
 # shellcheck disable=SC2086
 ${CXX:-c++} -std=c++20 $san_flags "$client_src/main.cpp" $flags -o "$scratch/pc-client"
 LD_LIBRARY_PATH=$lib "$scratch/pc-client" "$missing"
+
+echo "== manual pages"
+for page in man1/hexcraft.1 man1/kestrel.1 man1/clockset.1 man1/tailwipe.1 man3/kestrun.3; do
+  file=$prefix/share/man/$page.gz
+  [ -f "$file" ] || fail "$page not installed"
+  text=$(MANWIDTH=80 man -l "$file" 2>&1) || fail "man -l $page failed"
+  for heading in NAME SYNOPSIS DESCRIPTION; do
+    grep -q "^$heading" <<<"$text" || fail "$page has no $heading"
+  done
+done
+echo "all checks passed"
