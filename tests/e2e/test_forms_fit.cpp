@@ -1,5 +1,5 @@
 // The forms where a long text meets the 80 x 25 screen, in a real terminal: a box titled with a
-// deep path stays on the screen.
+// deep path stays on the screen, a deep folder's path shows where it leads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +45,28 @@ TEST(FormsFitE2e, MissingToolBoxOfADeepFolderKeepsToTheScreen) {
   EXPECT_GT(message->second, 0) << t.screenText();
   t.send(keys::Enter);
   ASSERT_TRUE(t.waitForGone("Cannot Chain To Executable!")) << t.screenText();
+  t.send(keys::CtrlF4);
+  const auto status = t.waitExit(10s);
+  ASSERT_TRUE(status.has_value()) << t.screenText();
+  EXPECT_EQ(status->code, 0) << status->text();
+  EXPECT_TRUE(e2e::terminalGivenBack(t));
+}
+
+TEST(FormsFitE2e, DeepPathsShowTheirEndInTheDialogAndTheEditor) {
+  const e2e::ScratchFolder folder("kestrel-deep-e2e");
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path deep = folder.path() / "AAAAAAAAAA" / "BBBBBBBBBB" / "CCCCCCCCCC" / "DDDDDDDDDD";
+  folder.write(deep.lexically_relative(folder.path()) / "data.bin", "0123456789");
+
+  Terminal t({e2e::programPath("hexcraft")}, e2e::startedIn(deep));
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
+  t.send(keys::alt('e'));
+  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("C:\\...\\CCCCCCCCCC\\DDDDDDDDDD")) << "the path label shows the folder:\n" << t.screenText();
+  ASSERT_TRUE(e2e::pickFile(t, "Open File", "DATA.BIN"));
+  ASSERT_TRUE(t.waitFor("File Name:")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("C:\\...\\CCCCCCCCCC\\DDDDDDDDDD\\DATA.BIN")) << "the editor's label shows the file:\n"
+                                                                         << t.screenText();
   t.send(keys::CtrlF4);
   const auto status = t.waitExit(10s);
   ASSERT_TRUE(status.has_value()) << t.screenText();
