@@ -13,10 +13,13 @@
 // itself.
 //
 // The forms screen is the terminal's alternate screen, so the plain text screen keeps what was
-// printed on it before; suspend() brings that back. The terminal is given back in its normal
-// state however the program ends (see TerminalGuard).
+// printed on it before; suspend() brings that back. A terminal without an alternate screen (the
+// Linux console) has the forms screen drawn over the plain one: there suspend() clears it and
+// has what the program printed before written again (`reprintPlainScreen`). The terminal is
+// given back in its normal state however the program ends (see TerminalGuard).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "forms/display.h"
@@ -27,7 +30,9 @@ class NcursesDisplay : public Display {
  public:
   // Takes over the terminal on standard input and output. Throws platform::RunError (device
   // unavailable) when they are no terminal or the terminal type is unknown.
-  NcursesDisplay();
+  // `reprintPlainScreen` writes the plain text screen's lines again (see above); none: the
+  // screen is only cleared.
+  explicit NcursesDisplay(std::function<void()> reprintPlainScreen = {});
   ~NcursesDisplay() override;
   NcursesDisplay(const NcursesDisplay&) = delete;
   NcursesDisplay& operator=(const NcursesDisplay&) = delete;
