@@ -234,7 +234,8 @@ void NcursesDisplay::Impl::writeRow(int row) {
     const Cell& cell = image.at(row, col);
     const TerminalPen pen = palette.penFor(cell.attr);
     if (pen.newPair) {
-      init_pair(static_cast<short>(pen.pair), static_cast<short>(pen.foreground), static_cast<short>(pen.background));
+      // Extended, for the colour numbers of a direct-colour terminal (0xRRGGBB).
+      init_extended_pair(pen.pair, pen.foreground, pen.background);
     }
     attr_t attrs = WA_NORMAL;
     if (pen.bold) attrs |= WA_BOLD;

@@ -3,8 +3,9 @@
 // The 80 x 25 screen is shown centred in a larger terminal; a smaller terminal shows a request to
 // enlarge it instead, and the screen comes back once it is large enough. Code page 437 characters
 // are shown in their Unicode form on a UTF-8 terminal, as ASCII stand-ins otherwise. The PC's 16
-// colours are used as they are on a 16-colour terminal; with 8 colours bright foregrounds become
-// bold. present() sends only the cells that changed.
+// colours come from the PC's palette on a terminal with 256 or direct colours (see
+// TerminalPalette), are the terminal's own first 16 on a 16-colour terminal; with 8 colours bright
+// foregrounds become bold. present() sends only the cells that changed.
 //
 // Keys arrive as PC key strokes (see display.h), Alt+key from the Esc prefix that terminals send;
 // a lone Esc is reported after about 25 ms. Ctrl+C ends the program like SIGINT. Mouse presses,
