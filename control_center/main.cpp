@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
   platform::prepareProcessSignals();
   platform::TextScreen textScreen;
   platform::SystemClock clock;
-  // The terminal is taken over when the forms screen is first drawn, after the banner.
-  forms::DeferredDisplay display([] { return std::make_unique<forms::NcursesDisplay>(); });
+  // The terminal is taken over when the forms screen is first drawn, after the banner; where it
+  // has no alternate screen, the banner is printed again when the forms screen goes.
+  forms::DeferredDisplay display(
+      [&textScreen] { return std::make_unique<forms::NcursesDisplay>([&textScreen] { textScreen.reprint(); }); });
   return control_center::runControlCenter(display, clock, platform::commandLineTail(argc, argv), textScreen);
 }

@@ -67,7 +67,15 @@ void FileList::setPattern(const std::string& pattern) {
 
 void FileList::refreshList() {
   std::string p = path();
-  replaceItems(sortedFiles(app().fileSystem(), p, pattern_), -1);
+  std::vector<std::string> names;
+  try {
+    names = sortedFiles(app().fileSystem(), p, pattern_);
+  } catch (const platform::RunError&) {
+    // The directory cannot be read any more: its old names are no longer there to choose.
+    replaceItems({}, -1);
+    throw;
+  }
+  replaceItems(std::move(names), -1);
 }
 
 FileList::Applied FileList::applyFileName(const std::string& typedIn) {
@@ -78,7 +86,10 @@ FileList::Applied FileList::applyFileName(const std::string& typedIn) {
   if (!parts.directory.empty()) setPath(parts.directory);
   if (parts.name.empty()) return parts.directory.empty() ? Applied::NotFound : Applied::Path;
   if (hasWildcard(parts.name)) {
-    setPattern(parts.name);
+    // The pattern in use already: the directory is read again, so the list shows what it
+    // holds now (and a directory that has gone is reported).
+    if (parts.name == pattern_) refreshList();
+    else setPattern(parts.name);
     return Applied::Pattern;
   }
   if (parts.name == "." || parts.name == "..") {

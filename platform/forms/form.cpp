@@ -138,7 +138,13 @@ void Form::saveOrRestoreDesign() {
   cls();
 }
 
-bool Form::previewKey(int, int, int) { return false; }
+bool Form::previewKey(int keyCode, int shift, int) {
+  if (!arrowsMoveFocus_ || shift != 0) return false;
+  const bool back = keyCode == key::Up || keyCode == key::Left;
+  if (!back && keyCode != key::Down && keyCode != key::Right) return false;
+  if (Control* next = nextInTabOrder(activeControl(), back)) next->setFocus();
+  return true;
+}
 
 namespace {
 void drawControl(const Control& c, Canvas& parent, const Rect& parentClientScreen, const DisplaySettings& settings,

@@ -1,5 +1,5 @@
-// Message and input boxes keep to the 80 x 25 screen: a long title keeps its end, a long message
-// is wrapped and shown whole.
+// Texts that meet the 80 x 25 screen: message and input boxes keep to it (a long title keeps its
+// end, a long message is wrapped and shown whole), and a path label shows a deep path's end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "caption_text.h"
 #include "harness.h"
+#include "label.h"
 
 namespace forms {
 namespace {
@@ -147,6 +148,32 @@ TEST(InputBox, ALongTitleKeepsItsEndInsideTheBox) {
   EXPECT_LE(box.right, kScreenCols - 1);
   ASSERT_FALSE(box.lines.empty());
   EXPECT_EQ(box.lines.front(), "New size of the file?");
+}
+
+TEST(Label, KeepEndShowsTheEndOfADeepPathAndShortPathsAsTheyAre) {
+  Harness h;
+  struct PathForm : Form {
+    explicit PathForm(Application& app) : Form(app, "frmPath", FormKind::TopLevel, {0, 0, 5, 40}, "Path") {
+      lblPath.setUseMnemonic(false);
+      lblPath.setKeepEnd(true);
+    }
+    Label lblPath{*this, "lblPath", "", {1, 2, 1, 33}, 0};
+    Label lblBelow{*this, "lblBelow", "below", {2, 2, 1, 33}, 1};
+  } form(h.app);
+  form.load();
+  form.show();
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\A\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD", "C:\\...\\CCCCCCCCCC\\DDDDDDDDDD"},
+      {"C:\\TMP\\R&D", "C:\\TMP\\R&D"},
+      {"C:\\", "C:\\"},
+  };
+  for (const auto& [path, shown] : cases) {
+    form.lblPath.setCaption(path);
+    h.app.refresh();
+    EXPECT_EQ(trimmed(h.display.plainRow(2).substr(3, 33)), shown);
+    EXPECT_EQ(trimmed(h.display.plainRow(3).substr(3, 33)), "below") << "the label keeps to its one row";
+    EXPECT_EQ(form.lblPath.caption(), path) << "the caption holds the whole path";
+  }
 }
 
 }  // namespace
