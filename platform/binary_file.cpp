@@ -57,6 +57,12 @@ BinaryFile::~BinaryFile() {
 }
 
 std::size_t BinaryFile::readAt(int64_t position, std::span<uint8_t> buffer) {
+  const std::size_t done = readAtShared(position, buffer);
+  position_ = position + static_cast<int64_t>(done);
+  return done;
+}
+
+std::size_t BinaryFile::readAtShared(int64_t position, std::span<uint8_t> buffer) const {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
   const off_t start = hostOffset(position);
   std::size_t done = 0;
@@ -70,7 +76,6 @@ std::size_t BinaryFile::readAt(int64_t position, std::span<uint8_t> buffer) {
     if (got == 0) break;  // end of the file
     done += static_cast<std::size_t>(got);
   }
-  position_ = position + static_cast<int64_t>(done);
   return done;
 }
 
@@ -109,6 +114,24 @@ void BinaryFile::setLength(int64_t length) {
     rc = ::ftruncate(fd_, static_cast<off_t>(length));
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) throwErrno(errno);
+}
+
+std::optional<BinaryFile::DataRun> BinaryFile::dataRunFrom(int64_t position) const {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  const off_t start = hostOffset(position);
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+  const off_t data = ::lseek(fd_, start, SEEK_DATA);
+  if (data < 0) {
+    if (errno == ENXIO) return std::nullopt;  // a hole up to the end, or past the end
+  } else {
+    const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+    if (hole > data) return DataRun{static_cast<int64_t>(data) + 1, static_cast<int64_t>(hole) + 1};
+  }
+#endif
+  // The host cannot tell where its holes are: all of the rest is data.
+  const int64_t end = length() + 1;
+  if (position >= end) return std::nullopt;
+  return DataRun{position, end};
 }
 
 void BinaryFile::close() {
