@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -251,11 +252,17 @@ struct BatchResult {
 class ParallelScan {
  public:
   ParallelScan(BlockPlan& plan, const Matcher& matcher, unsigned threads) : plan_(plan), matcher_(matcher) {
+    // The threads take no signals (they inherit the mask): those stay with the program's thread.
+    sigset_t all {};
+    sigset_t previous {};
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {
       for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
       // Fewer threads than asked for; none at all is told by started().
     }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   ParallelScan(const ParallelScan&) = delete;
   ParallelScan& operator=(const ParallelScan&) = delete;
