@@ -79,6 +79,12 @@ BinaryFile::~BinaryFile() {
 }
 
 std::size_t BinaryFile::readAt(int64_t position, std::span<uint8_t> buffer) {
+  const std::size_t done = readAtShared(position, buffer);
+  position_ = position + static_cast<int64_t>(done);
+  return done;
+}
+
+std::size_t BinaryFile::readAtShared(int64_t position, std::span<uint8_t> buffer) const {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
   const off_t start = hostOffset(position);
   std::size_t done = 0;
@@ -92,7 +98,6 @@ std::size_t BinaryFile::readAt(int64_t position, std::span<uint8_t> buffer) {
     if (got == 0) break;  // end of the file
     done += static_cast<std::size_t>(got);
   }
-  position_ = position + static_cast<int64_t>(done);
   return done;
 }
 
@@ -171,6 +176,14 @@ bool BinaryFile::isNamedBy(const std::string& hostPath) const {
   struct stat named {};
   return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+std::optional<BinaryFile::DataRun> BinaryFile::dataRunFrom(int64_t position) const {
+  const std::optional<int64_t> first = nextDataAt(position);
+  if (!first) return std::nullopt;
+  const int64_t end = nextHoleAt(*first);
+  if (end <= *first) return std::nullopt;  // at or past the end of the file
+  return DataRun{*first, end};
 }
 
 void BinaryFile::close() {

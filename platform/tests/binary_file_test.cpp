@@ -228,6 +228,33 @@ TEST_F(BinaryFileTest, HolesAndDataAreFoundByPosition) {
   EXPECT_EQ(file.nextDataAt(3 * kMiB), std::nullopt);
 }
 
+TEST_F(BinaryFileTest, DataRunsPassOverHoles) {
+  constexpr int64_t kMiB = 1 << 20;
+  BinaryFile file("HOLES.BIN");
+  file.setLength(3 * kMiB);
+  file.writeAt(kMiB + 1, bytes(std::string(4096, 'D')));
+  const auto run = file.dataRunFrom(1);
+  ASSERT_TRUE(run.has_value());
+  EXPECT_GE(run->first, 1);
+  EXPECT_LE(run->first, kMiB + 1);
+  EXPECT_GE(run->end, kMiB + 4097);
+  EXPECT_EQ(file.dataRunFrom(3 * kMiB + 1), std::nullopt);  // the end of the file
+  EXPECT_EQ(file.dataRunFrom(5 * kMiB), std::nullopt);
+  struct stat st {};
+  ASSERT_EQ(::stat("HOLES.BIN", &st), 0);
+  if (st.st_blocks * 512 < 3 * kMiB) {
+    // The host keeps the holes: the one run is exactly the data written.
+    EXPECT_EQ(run, (BinaryFile::DataRun{kMiB + 1, kMiB + 4097}));
+    EXPECT_EQ(file.dataRunFrom(kMiB + 100), (BinaryFile::DataRun{kMiB + 100, kMiB + 4097}));
+    EXPECT_EQ(file.dataRunFrom(2 * kMiB), std::nullopt);
+  } else {
+    EXPECT_EQ(file.dataRunFrom(2 * kMiB), (BinaryFile::DataRun{2 * kMiB, 3 * kMiB + 1}));
+  }
+  EXPECT_THROW((void)file.dataRunFrom(0), RunError);
+  file.close();
+  EXPECT_THROW((void)file.dataRunFrom(1), RunError);
+}
+
 TEST_F(BinaryFileTest, AWriteCutShortByAFullDiskRaisesDiskFull) {
   makeFile("full.bin");
   const pid_t child = ::fork();
