@@ -1,5 +1,6 @@
 #include "text_screen.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -46,6 +47,11 @@ void TextScreen::printLine(std::string_view cp437Text) {
 }
 
 void TextScreen::print(std::string_view cp437Text) {
+  // Printable ASCII is the same in every form.
+  if (std::all_of(cp437Text.begin(), cp437Text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    std::fwrite(cp437Text.data(), 1, cp437Text.size(), out_);
+    return;
+  }
   const std::string bytes = encode(cp437Text);
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
 }
