@@ -56,10 +56,15 @@ struct DirCloser {
   void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
 
-// File systems whose every change passes through this machine's kernel, so that a watch sees it.
-bool changesAllSeenHere(int fd) {
+// What the host says of a file system's stamps and changes.
+struct FileSystemKind {
+  bool changesAllSeenHere = false;  // every change passes through this machine's kernel
+  bool fineStamps = false;          // stamped in nanoseconds from the kernel's clock
+};
+
+FileSystemKind fileSystemKind(int fd) {
   struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return false;
+  if (::fstatfs(fd, &fs) != 0) return {};
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53:      // ext2, ext3, ext4
     case 0x01021994:  // tmpfs
@@ -67,13 +72,14 @@ bool changesAllSeenHere(int fd) {
     case 0x58465342:  // xfs
     case 0x9123683E:  // btrfs
     case 0xF2F52010:  // f2fs
+      return {true, true};
     case 0x2FC12FC1:  // zfs
     case 0x794C7630:  // overlayfs
     case 0x4D44:      // FAT
     case 0x2011BAB0:  // exFAT
-      return true;
+      return {true, false};
     default:
-      return false;
+      return {};
   }
 }
 
@@ -81,15 +87,30 @@ constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
 
 }  // namespace
 
+std::optional<std::size_t> DirNameCache::Listing::indexOfHost(std::string_view hostName) const {
+  std::call_once(byHostMade_, [this] {
+    byHost_.reserve(hostNames.size());
+    for (std::size_t i = 0; i < hostNames.size(); ++i) byHost_.emplace(hostNames[i], i);
+  });
+  const auto at = byHost_.find(hostName);
+  if (at == byHost_.end()) return std::nullopt;
+  return at->second;
+}
+
 struct DirNameCache::Kept {
   std::string path;  // the path the listing was read under
   DirKey key;
+  std::chrono::nanoseconds settle{};  // the settle time of its file system
   int watch = -1;  // the watch that keeps a listing not yet settled current, -1 for a settled one
   std::shared_ptr<const Listing> listing;
 };
 
-DirNameCache::DirNameCache(std::chrono::nanoseconds settleTime, std::size_t capacity, bool watch)
-    : settleTime_(settleTime), capacity_(std::max<std::size_t>(capacity, 1)), watch_(watch) {}
+DirNameCache::DirNameCache(std::chrono::nanoseconds settleTime, std::chrono::nanoseconds fineSettleTime,
+                           std::size_t capacity, bool watch)
+    : settleTime_(settleTime),
+      fineSettleTime_(fineSettleTime),
+      capacity_(std::max<std::size_t>(capacity, 1)),
+      watch_(watch) {}
 
 DirNameCache::~DirNameCache() {
   if (events_ >= 0) ::close(events_);
@@ -142,6 +163,16 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::current(const std::st
     takeEvents();
     const auto hit = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return sameKey(k.key, now); });
     if (hit != kept_.end()) {
+      if (hit->watch >= 0) {
+        // No event so far: once the times have settled, they keep the listing safe alone.
+        timespec present {};
+        ::clock_gettime(CLOCK_REALTIME, &present);
+        const timespec settled = minus(present, hit->settle);
+        if (before(hit->key.modified, settled) && before(hit->key.changed, settled)) {
+          hit->watch = -1;
+          dropUnusedWatches();
+        }
+      }
       std::rotate(hit, hit + 1, kept_.end());
       return kept_.back().listing;
     }
@@ -180,13 +211,15 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::strin
     return nullptr;
   }
   const DirKey key = keyOf(opened);
-  const timespec settled = minus(started, settleTime_);
+  const FileSystemKind kind = fileSystemKind(fd);
+  const std::chrono::nanoseconds settle = kind.fineStamps ? fineSettleTime_ : settleTime_;
+  const timespec settled = minus(started, settle);
   const bool settledBefore = before(key.modified, settled) && before(key.changed, settled);
 
   // A directory changed too recently for its times to tell is watched from before its entries
   // are read, so that every later change of them is reported.
   int watch = -1;
-  if (!settledBefore && watch_ && changesAllSeenHere(fd)) {
+  if (!settledBefore && watch_ && kind.changesAllSeenHere) {
     const std::lock_guard lock(mutex_);
     takeEvents();
     if (events_ < 0 && !eventsTried_) {
@@ -225,11 +258,9 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::strin
   listing->visible = visibleNames(listing->hostNames);
   const std::size_t count = listing->hostNames.size();
   listing->byVisible.reserve(count);
-  listing->byHost.reserve(count);
   std::size_t shownAsNamed = 0;
   for (std::size_t i = 0; i < count; ++i) {
     listing->byVisible.emplace(listing->visible[i], i);
-    listing->byHost.emplace(listing->hostNames[i], i);
     if (listing->visible[i] == listing->hostNames[i]) ++shownAsNamed;
   }
   listing->mostlyShownAsNamed = shownAsNamed * 2 >= count;
@@ -241,7 +272,7 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::strin
     // One listing per directory: an older one of the same directory goes.
     std::erase_if(kept_, [&](const Kept& old) { return old.key.device == key.device && old.key.inode == key.inode; });
     if (kept_.size() >= capacity_) kept_.erase(kept_.begin());
-    kept_.push_back({hostDir, key, settledBefore ? -1 : watch, listing});
+    kept_.push_back({hostDir, key, settle, settledBefore ? -1 : watch, listing});
   }
   if (events_ >= 0) dropUnusedWatches();
   return listing;
@@ -268,9 +299,9 @@ std::optional<std::string> DirNameCache::visibleNameOf(const std::string& hostDi
   int error = 0;
   const auto found = listing(hostDir, error);
   if (!found) return std::nullopt;
-  const auto at = found->byHost.find(hostName);
-  if (at == found->byHost.end()) return std::nullopt;
-  return found->visible[at->second];
+  const auto at = found->indexOfHost(hostName);
+  if (!at) return std::nullopt;
+  return found->visible[*at];
 }
 
 std::size_t DirNameCache::directoryReads() const {
@@ -279,7 +310,8 @@ std::size_t DirNameCache::directoryReads() const {
 }
 
 DirNameCache& sharedNameCache() {
-  static DirNameCache cache;
+  // Never destroyed: the program's end need not take apart what it read.
+  static DirNameCache& cache = *new DirNameCache();
   return cache;
 }
 

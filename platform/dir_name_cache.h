@@ -15,15 +15,18 @@
 // moves in steps (a timer tick on most file systems, two seconds on FAT), so two changes close
 // together may carry the same time, and a listing read between them would look current. Two
 // things close it:
-// - A listing whose times lie more than `settleTime` before the moment the read began is safe
+// - A listing whose times lie more than a settle time before the moment the read began is safe
 //   by the times alone: any later change carries a later time. This holds for file systems that
-//   stamp with this machine's clock in steps no coarser than `settleTime`.
+//   stamp with this machine's clock in steps no coarser than the settle time: `fineSettleTime`
+//   for the local file systems known to stamp in nanoseconds from the kernel's clock, whose
+//   steps are a timer tick (at most 10 ms), `settleTime` for every other one.
 // - A listing of a directory changed more recently is kept only while the host reports every
 //   change of its entries: a watch (inotify) is put on the directory before it is read, and any
-//   event of that watch, or a lost event, drops the listing. This is trusted only on local file
-//   systems, whose every change passes through this machine's kernel; elsewhere (a network file
-//   system, where another machine may change the directory) such a listing is read afresh on
-//   every lookup until it has settled.
+//   event of that watch, or a lost event, drops the listing. Once the listing's times lie a
+//   settle time in the past with no event seen, the times alone keep it safe from then on, and
+//   the watch comes off. This is trusted only on local file systems, whose every change passes
+//   through this machine's kernel; elsewhere (a network file system, where another machine may
+//   change the directory) such a listing is read afresh on every lookup until it has settled.
 #pragma once
 
 #include <chrono>
@@ -42,22 +45,29 @@ namespace platform {
 class DirNameCache {
  public:
   static constexpr std::chrono::nanoseconds kDefaultSettleTime = std::chrono::seconds(2);
+  static constexpr std::chrono::nanoseconds kFineSettleTime = std::chrono::milliseconds(50);
 
   // The entries of one directory as read, in the host's order ("." and ".." left out).
   struct Listing {
     std::vector<std::string> hostNames;
     std::vector<std::string> visible;       // the visible name of each (visibleNames in dos_path.h)
     std::vector<unsigned char> types;       // the d_type the host gave each (DT_REG, DT_DIR, DT_LNK, ...)
-    // Both index the names above (the views point into them).
+    // Indexes the visible names above (the views point into them).
     std::unordered_map<std::string_view, std::size_t> byVisible;
-    std::unordered_map<std::string_view, std::size_t> byHost;
+    // The index of the host name `hostName`, nullopt for none (its index is made at first use).
+    std::optional<std::size_t> indexOfHost(std::string_view hostName) const;
     // Do most entries show under their own host name? Then looking at a typed name directly
     // mostly finds it; a hint for the order of looking, nothing more.
     bool mostlyShownAsNamed = false;
+
+   private:
+    mutable std::once_flag byHostMade_;
+    mutable std::unordered_map<std::string_view, std::size_t> byHost_;
   };
 
   // `watch` false leaves out the watches, so only settled listings are kept.
-  explicit DirNameCache(std::chrono::nanoseconds settleTime = kDefaultSettleTime, std::size_t capacity = 8,
+  explicit DirNameCache(std::chrono::nanoseconds settleTime = kDefaultSettleTime,
+                        std::chrono::nanoseconds fineSettleTime = kFineSettleTime, std::size_t capacity = 8,
                         bool watch = true);
   ~DirNameCache();
   DirNameCache(const DirNameCache&) = delete;
@@ -97,6 +107,7 @@ class DirNameCache {
   void dropUnusedWatches();
 
   std::chrono::nanoseconds settleTime_;
+  std::chrono::nanoseconds fineSettleTime_;
   std::size_t capacity_;
   bool watch_;
   int events_ = -1;  // the inotify descriptor, -1 until needed or when there is none

@@ -94,6 +94,14 @@ PlainForm plainForm(std::string_view hostName) {
 // entry does: every capital's Unicode character comes before those of the letters folded onto
 // it, and cp437ToUtf8 picks the first of the characters a byte stands for.
 bool showsAsItself(const std::string& typed, const std::string& host) {
+  if (std::all_of(typed.begin(), typed.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
+    // Plain ASCII, the usual case, is told without working out the plain form.
+    const auto shows = [](char c) {
+      return c >= 0x20 && c < 0x7F && !unshowable(static_cast<uint8_t>(c)) && !(c >= 'a' && c <= 'z');
+    };
+    return !typed.empty() && typed.front() != ' ' && typed.back() != ' ' && typed.back() != '.' &&
+           std::all_of(typed.begin(), typed.end(), shows);
+  }
   const PlainForm form = plainForm(host);
   return !form.lossy && form.name == typed;
 }
@@ -286,9 +294,9 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath) {
         resolved.entry = st;
       } else if (const auto listing = nameCache().keptListing(dir)) {
         // A listing that is current answers for every entry without a look at it.
-        const auto at = listing->byVisible.find(upperCase(names[i]));
+        const auto at = listing->byVisible.find(plain[i] ? names[i] : upperCase(names[i]));
         if (at != listing->byVisible.end()) candidate = walk.child(listing->hostNames[at->second]);
-        else missing = !listing->byHost.contains(typedHost[i]);
+        else missing = !listing->indexOfHost(typedHost[i]);
       } else if (auto found = nameCache().hostNameOf(dir, upperCase(names[i]))) {
         candidate = walk.child(*found);
       } else if (::lstat(candidate.c_str(), &st) == 0) {

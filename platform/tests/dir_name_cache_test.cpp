@@ -38,9 +38,11 @@ TEST_F(DirNameCacheTest, AChangedFolderIsReadAgain) {
   const struct {
     const char* mode;
     std::chrono::nanoseconds settle;
+    bool settlesWhileKept;  // the listing is read fresh, then its times settle before the change
   } modes[] = {
-      {"settled folders", kSettle},
-      {"fresh folders, watched", std::chrono::hours(1)},  // no folder settles in the test
+      {"settled folders", kSettle, false},
+      {"fresh folders, watched", std::chrono::hours(1), false},  // no folder settles in the test
+      {"fresh folders settling while kept", kSettle, true},
   };
   for (const auto& m : modes) {
     int n = 0;
@@ -50,15 +52,20 @@ TEST_F(DirNameCacheTest, AChangedFolderIsReadAgain) {
       if (*c.before != '\0') makeFile(folder.filename().string() + "/" + c.before, "b");
     }
     // Let every folder settle, so that its listing is kept by its times.
-    if (m.settle == kSettle) std::this_thread::sleep_for(kSettle * 3);
+    if (m.settle == kSettle && !m.settlesWhileKept) std::this_thread::sleep_for(kSettle * 3);
 
-    DirNameCache cache(m.settle);
+    DirNameCache cache(m.settle, m.settle);
     n = 0;
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(m.mode) + ": " + c.what);
       const std::string folder = host(std::string(m.mode) + std::to_string(++n));
       const auto wanted = [](const char* name) { return *name ? std::optional<std::string>(name) : std::nullopt; };
+      if (m.settlesWhileKept) {  // changed just now
+        std::ofstream(folder + "/fresh.tmp").put('x');
+        fs::remove(folder + "/fresh.tmp");
+      }
       EXPECT_EQ(cache.hostNameOf(folder, "B.TXT"), wanted(c.before));
+      if (m.settlesWhileKept) std::this_thread::sleep_for(kSettle * 3);
       const std::size_t reads = cache.directoryReads();
       EXPECT_EQ(cache.hostNameOf(folder, "A.TXT"), std::optional<std::string>("a.txt"));
       EXPECT_EQ(cache.directoryReads(), reads) << "an unchanged folder is read once";
@@ -77,7 +84,7 @@ TEST_F(DirNameCacheTest, AFolderChangedJustNowIsKeptOnlyWhileWatched) {
     std::size_t reads;  // for two lookups
   } cases[] = {{true, 1}, {false, 2}};
   for (const auto& c : cases) {
-    DirNameCache cache(DirNameCache::kDefaultSettleTime, 8, c.watch);  // two seconds to settle
+    DirNameCache cache(std::chrono::hours(1), std::chrono::hours(1), 8, c.watch);  // it never settles
     EXPECT_EQ(cache.hostNameOf(host("d"), "README.TXT"), std::optional<std::string>("readme.txt"));
     EXPECT_EQ(cache.hostNameOf(host("d"), "README.TXT"), std::optional<std::string>("readme.txt"));
     EXPECT_EQ(cache.directoryReads(), c.reads) << c.watch;
@@ -90,7 +97,7 @@ TEST_F(DirNameCacheTest, AFolderChangedJustNowIsKeptOnlyWhileWatched) {
 // either way the listing is read again.
 TEST_F(DirNameCacheTest, AFolderChangedManyTimesIsReadAgain) {
   makeFile("d/a.txt");
-  DirNameCache cache(std::chrono::hours(1));
+  DirNameCache cache(std::chrono::hours(1), std::chrono::hours(1));
   EXPECT_EQ(cache.hostNameOf(host("d"), "A.TXT"), std::optional<std::string>("a.txt"));
   for (int i = 0; i < 10000; ++i) {  // 20,000 events: more than the queue holds
     std::filesystem::rename(dir_ / "d" / "a.txt", dir_ / "d" / "b.txt");
