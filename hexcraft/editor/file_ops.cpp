@@ -238,7 +238,13 @@ bool tryLockExclusive(int fd) {
   return rc == 0;
 }
 
-// Gives the file `to` the name `hostPath`; `fresh` when no file had that name, which must still be
+// Gives up a lock taken with tryLockExclusive; true.
+bool unlock(int fd) {
+  ::flock(fd, LOCK_UN);
+  return true;
+}
+
+// Gives the file at `from` the name `hostPath`; `fresh` when no file had that name, which must still be
 // so (58 otherwise).
 void renameInto(const std::string& from, const std::string& hostPath, bool fresh) {
   if (fresh) {
@@ -249,18 +255,20 @@ void renameInto(const std::string& from, const std::string& hostPath, bool fresh
   if (::rename(from.c_str(), hostPath.c_str()) != 0) platform::throwPathErrno(errno, hostPath);
 }
 
-// Copies the first `length` bytes of `source` into `fd`, with the page over them. In a new file
+// Copies the first `length` bytes that `source` reads (at 0-based offsets) into `fd`, with the page over them. In a new file
 // (`intoNew`) pieces of zero bytes are left out, as holes that the final length fills, and a held
 // end signal stops the copy; in an existing file, of `oldLength` bytes, pieces of zero bytes are
 // written where the file holds other bytes.
-void copyInto(platform::BinaryFile& source, int fd, int64_t length, bool intoNew, int64_t oldLength,
+using ReadAt = std::function<std::size_t(int64_t offset, std::span<uint8_t> bytes)>;
+
+void copyInto(const ReadAt& source, int fd, int64_t length, bool intoNew, int64_t oldLength,
               std::span<const uint8_t> page, int64_t pageStart, const HeldEndSignals& held) {
   std::vector<uint8_t> chunk(kFileChunkBytes);
   std::vector<uint8_t> there(intoNew ? 0 : kFileChunkBytes);
   for (int64_t at = 0; at < length;) {
     if (intoNew && held.arrived()) platform::throwErrno(EINTR);
     const auto want = static_cast<std::size_t>(std::min<int64_t>(length - at, kFileChunkBytes));
-    const std::size_t got = source.readAt(at + 1, std::span(chunk.data(), want));
+    const std::size_t got = source(at, std::span(chunk.data(), want));
     if (got == 0) break;  // the file got shorter while it was copied
     const std::span<const uint8_t> piece(chunk.data(), got);
     bool write = !allZero(piece);
@@ -309,7 +317,7 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
                 int64_t pageStart, int64_t fileSize, const std::function<void(std::string_view)>& status) {
   const std::string targetHost = platform::hostPathOf(target);
   struct stat named {};
-  bool exists = ::lstat(targetHost.c_str(), &named) == 0;
+  const bool exists = ::lstat(targetHost.c_str(), &named) == 0;
   if (!exists && errno != ENOENT) platform::throwPathErrno(errno, targetHost);
   const bool link = exists && S_ISLNK(named.st_mode);
   struct stat old {};
@@ -351,9 +359,12 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
                                   ? std::min(allocatedBytes(sourceStat), length)
                                   : length;
 
-  // Replace the target by a new file, when that keeps everything the target was.
+  // Replace the target by a new file, when that keeps everything the target was. Whether another
+  // Hexcraft has it open is asked now and again just before the rename (it may open it while the
+  // copy is built); the lock is held only for the rename, so an editor opening the file meanwhile
+  // waits for the rename and then opens the new file.
   bool replace = !exists || (!link && old.st_nlink == 1 && !hasAccessList(existing.get()) &&
-                             tryLockExclusive(existing.get()));
+                             tryLockExclusive(existing.get()) && unlock(existing.get()));
   Descriptor scratch;
   if (replace) {
     const int fd = createScratchFile(parentOf(targetHost), cleanup);
@@ -367,19 +378,33 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   }
   status("Building New File...");
 
+  const ReadAt fromSource = [&source](int64_t offset, std::span<uint8_t> bytes) {
+    return source.readAt(offset + 1, bytes);
+  };
   if (replace) {
     requireFreeSpace(scratch.get(), sourceBytes);
-    copyInto(source, scratch.get(), length, true, 0, shown, pageStart, held);
-    scratch.reset();
-    renameInto(cleanup.scratchPath(), targetHost, !exists);
-    cleanup.dismiss();
-    return;
+    copyInto(fromSource, scratch.get(), length, true, 0, shown, pageStart, held);
+    if (!exists || tryLockExclusive(existing.get())) {
+      scratch.reset();
+      renameInto(cleanup.scratchPath(), targetHost, !exists);
+      cleanup.dismiss();
+      return;
+    }
+    // Another Hexcraft opened the target while the copy was built: the copy goes into it.
+    const int built = scratch.get();
+    const ReadAt fromCopy = [built](int64_t offset, std::span<uint8_t> bytes) { return readAll(built, bytes, offset); };
+    struct stat builtStat {};
+    requireFreeSpace(existing.get(), (::fstat(built, &builtStat) == 0 ? allocatedBytes(builtStat) : length) -
+                                         allocatedBytes(old));
+    reserveBlocks(existing.get(), cleanup.scratchPath(), length, 1, 0);
+    copyInto(fromCopy, existing.get(), length, false, old.st_size, {}, pageStart, held);
+    return;  // the cleanup removes the copy
   }
 
   // Written in place: refused before the first byte changes when the disk cannot take it.
   requireFreeSpace(existing.get(), sourceBytes - allocatedBytes(old));
   reserveBlocks(existing.get(), source.hostPath(), length, pageStart, shown.size());
-  copyInto(source, existing.get(), length, false, old.st_size, shown, pageStart, held);
+  copyInto(fromSource, existing.get(), length, false, old.st_size, shown, pageStart, held);
   cleanup.dismiss();
 }
 
