@@ -1,5 +1,6 @@
 #include "binary_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -78,6 +79,12 @@ BinaryFile::~BinaryFile() {
 }
 
 std::size_t BinaryFile::readAt(int64_t position, std::span<uint8_t> buffer) {
+  const std::size_t done = readAtShared(position, buffer);
+  position_ = position + static_cast<int64_t>(done);
+  return done;
+}
+
+std::size_t BinaryFile::readAtShared(int64_t position, std::span<uint8_t> buffer) const {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
   const off_t start = hostOffset(position);
   std::size_t done = 0;
@@ -91,7 +98,6 @@ std::size_t BinaryFile::readAt(int64_t position, std::span<uint8_t> buffer) {
     if (got == 0) break;  // end of the file
     done += static_cast<std::size_t>(got);
   }
-  position_ = position + static_cast<int64_t>(done);
   return done;
 }
 
@@ -123,6 +129,26 @@ int64_t BinaryFile::length() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+std::optional<int64_t> BinaryFile::nextDataAt(int64_t position) const {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  const off_t start = hostOffset(position);
+  const off_t found = ::lseek(fd_, start, SEEK_DATA);
+  if (found >= 0) return static_cast<int64_t>(found) + 1;
+  if (errno == ENXIO) return std::nullopt;  // only holes, or the end, from here on
+  if (errno == EINVAL) return position;     // no map of holes: all is data
+  throwErrno(errno);
+}
+
+int64_t BinaryFile::nextHoleAt(int64_t position) const {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  const off_t start = hostOffset(position);
+  const off_t found = ::lseek(fd_, start, SEEK_HOLE);
+  if (found >= 0) return static_cast<int64_t>(found) + 1;
+  if (errno == ENXIO) return position;  // at or past the end
+  if (errno == EINVAL) return std::max(position, length() + 1);
+  throwErrno(errno);
+}
+
 void BinaryFile::setLength(int64_t length) {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
   if (readOnly_) throw RunError(kPermissionDenied, EBADF);
@@ -150,6 +176,14 @@ bool BinaryFile::isNamedBy(const std::string& hostPath) const {
   struct stat named {};
   return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+std::optional<BinaryFile::DataRun> BinaryFile::dataRunFrom(int64_t position) const {
+  const std::optional<int64_t> first = nextDataAt(position);
+  if (!first) return std::nullopt;
+  const int64_t end = nextHoleAt(*first);
+  if (end <= *first) return std::nullopt;  // at or past the end of the file
+  return DataRun{*first, end};
 }
 
 void BinaryFile::close() {

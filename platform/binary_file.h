@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -39,6 +40,9 @@ class BinaryFile {
   // (short only at the end of the file). Throws RunError on a failed read, 63 for a position
   // below 1, 52 when the file is closed.
   std::size_t readAt(int64_t position, std::span<uint8_t> buffer);
+  // Reads as readAt does but leaves position() as it is, so that several threads may read the
+  // same open file at once.
+  std::size_t readAtShared(int64_t position, std::span<uint8_t> buffer) const;
   // Writes all of `data` at the 1-based position; throws RunError (61 on a full disk or past the
   // file-size limit, 70 for a handle opened for reading only, 57 ...)
   // when the whole range could not be written; a range past the end makes the file longer (the
@@ -47,8 +51,27 @@ class BinaryFile {
   // The 1-based position after the last byte read or written (1 for a new handle).
   int64_t position() const noexcept { return position_; }
   int64_t length() const;
+  // The host's map of the file's holes: ranges that hold no data and read as zero bytes. Where
+  // the host keeps no such map the whole file is data.
+  // The 1-based position of the first byte at or after `position` that holds data, or nothing
+  // when only holes follow up to the end of the file.
+  std::optional<int64_t> nextDataAt(int64_t position) const;
+  // The 1-based position of the first byte at or after `position` that lies in a hole; the end of
+  // the file counts as one (length + 1, or `position` itself when that lies past the end).
+  int64_t nextHoleAt(int64_t position) const;
   // Cuts the file or extends it with zero bytes; 5 for a negative length.
   void setLength(int64_t length);
+  // A run of data in a file that may hold holes: from the 1-based position `first` up to, not
+  // including, `end`. A hole reads as zero bytes.
+  struct DataRun {
+    int64_t first;
+    int64_t end;
+    bool operator==(const DataRun&) const = default;
+  };
+  // The first run of data at or after the 1-based `position`, as the host keeps the file (a host
+  // that keeps no holes reports the whole rest of the file as one run); nothing when only a hole,
+  // or nothing at all, follows `position`. The run never starts before `position`. Throws RunError 52 when the file is closed, 63 for a position below 1.
+  std::optional<DataRun> dataRunFrom(int64_t position) const;
   // Closes the file (nothing happens when it is closed already); throws RunError when the host
   // reports a failure on close, the handle being closed all the same.
   void close();

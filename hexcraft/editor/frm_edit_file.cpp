@@ -44,6 +44,7 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
       extra_(&shell.extra) {
   // A path or a page may hold "&"; it shows as it stands.
   lblName.setUseMnemonic(false);
+  lblName.setKeepEnd(true);  // a deep path shows the file's name
   lblWholePage.setUseMnemonic(false);
   pctHex.setBorderStyle(1);
   cmdUp.setMousePointer(kPointerUp);

@@ -204,6 +204,57 @@ TEST_F(BinaryFileTest, PositionsAndLengthsPastFourGibibytes) {
   EXPECT_EQ(file.position(), far + 2);
 }
 
+TEST_F(BinaryFileTest, HolesAndDataAreFoundByPosition) {
+  // 2 MiB: data in the first 4 KiB and at 1 MiB, holes between and after.
+  constexpr int64_t kMiB = 1 << 20;
+  makeFile("sparse.bin");
+  BinaryFile file("SPARSE.BIN");
+  file.setLength(2 * kMiB);
+  const std::vector<uint8_t> data(4096, 'd');
+  file.writeAt(1, data);
+  file.writeAt(kMiB + 1, data);
+  struct stat st {};
+  ASSERT_EQ(::stat(host("sparse.bin").c_str(), &st), 0);
+  if (st.st_blocks * 512 >= 2 * kMiB) GTEST_SKIP() << "the file system keeps no holes";
+
+  EXPECT_EQ(file.nextDataAt(1), 1);
+  EXPECT_EQ(file.nextDataAt(100), 100);
+  EXPECT_EQ(file.nextHoleAt(1), 4097);
+  EXPECT_EQ(file.nextDataAt(4097), kMiB + 1);
+  EXPECT_EQ(file.nextHoleAt(kMiB + 1), kMiB + 4097);
+  EXPECT_EQ(file.nextDataAt(kMiB + 4097), std::nullopt) << "only a hole follows";
+  EXPECT_EQ(file.nextHoleAt(kMiB + 4097), kMiB + 4097);
+  EXPECT_EQ(file.nextHoleAt(2 * kMiB + 1), 2 * kMiB + 1) << "the end counts as a hole";
+  EXPECT_EQ(file.nextDataAt(3 * kMiB), std::nullopt);
+}
+
+TEST_F(BinaryFileTest, DataRunsPassOverHoles) {
+  constexpr int64_t kMiB = 1 << 20;
+  BinaryFile file("HOLES.BIN");
+  file.setLength(3 * kMiB);
+  file.writeAt(kMiB + 1, bytes(std::string(4096, 'D')));
+  const auto run = file.dataRunFrom(1);
+  ASSERT_TRUE(run.has_value());
+  EXPECT_GE(run->first, 1);
+  EXPECT_LE(run->first, kMiB + 1);
+  EXPECT_GE(run->end, kMiB + 4097);
+  EXPECT_EQ(file.dataRunFrom(3 * kMiB + 1), std::nullopt);  // the end of the file
+  EXPECT_EQ(file.dataRunFrom(5 * kMiB), std::nullopt);
+  struct stat st {};
+  ASSERT_EQ(::stat("HOLES.BIN", &st), 0);
+  if (st.st_blocks * 512 < 3 * kMiB) {
+    // The host keeps the holes: the one run is exactly the data written.
+    EXPECT_EQ(run, (BinaryFile::DataRun{kMiB + 1, kMiB + 4097}));
+    EXPECT_EQ(file.dataRunFrom(kMiB + 100), (BinaryFile::DataRun{kMiB + 100, kMiB + 4097}));
+    EXPECT_EQ(file.dataRunFrom(2 * kMiB), std::nullopt);
+  } else {
+    EXPECT_EQ(file.dataRunFrom(2 * kMiB), (BinaryFile::DataRun{2 * kMiB, 3 * kMiB + 1}));
+  }
+  EXPECT_THROW((void)file.dataRunFrom(0), RunError);
+  file.close();
+  EXPECT_THROW((void)file.dataRunFrom(1), RunError);
+}
+
 TEST_F(BinaryFileTest, AWriteCutShortByAFullDiskRaisesDiskFull) {
   makeFile("full.bin");
   const pid_t child = ::fork();
