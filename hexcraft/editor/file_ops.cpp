@@ -18,6 +18,7 @@
 
 #include "basic_text.h"
 #include "dos_path.h"
+#include "process_signals.h"
 #include "run_error.h"
 
 namespace hexcraft {
@@ -59,7 +60,8 @@ std::string parentOf(const std::string& hostPath) {
 std::size_t readAll(int fd, std::span<uint8_t> bytes, int64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    const ssize_t got =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) platform::throwErrno(errno);
     if (got == 0) break;
@@ -71,7 +73,8 @@ std::size_t readAll(int fd, std::span<uint8_t> bytes, int64_t offset) {
 void writeAll(int fd, std::span<const uint8_t> bytes, int64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    const ssize_t put =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) platform::throwErrno(errno);
     if (put == 0) throw platform::RunError(platform::kDiskFull, ENOSPC);
@@ -143,12 +146,14 @@ void reserveBlocks(int fd, const std::string& sourceHost, int64_t length, int64_
   reserve(pageStart - 1, static_cast<int64_t>(pageLength));
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while the object lives; they act when it ends.
+// The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 ...; not the
+// faults, which cannot wait) wait while the object lives; they act when it ends.
 class HeldEndSignals {
  public:
   HeldEndSignals() {
     sigemptyset(&held_);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held_, sig);
+    for (int sig : platform::endingSignals())
+      if (!isFault(sig)) sigaddset(&held_, sig);
     ::sigprocmask(SIG_BLOCK, &held_, &previous_);
   }
   ~HeldEndSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -159,12 +164,17 @@ class HeldEndSignals {
   bool arrived() const {
     sigset_t pending;
     if (::sigpending(&pending) != 0) return false;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-      if (sigismember(&pending, sig) == 1 && sigismember(&previous_, sig) != 1) return true;
+    for (int sig = 1; sig < NSIG; ++sig)
+      if (sigismember(&held_, sig) == 1 && sigismember(&pending, sig) == 1 && sigismember(&previous_, sig) != 1)
+        return true;
     return false;
   }
 
  private:
+  static bool isFault(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGABRT || sig == SIGSYS ||
+           sig == SIGTRAP;
+  }
   sigset_t held_{};
   sigset_t previous_{};
 };
@@ -255,10 +265,10 @@ void renameInto(const std::string& from, const std::string& hostPath, bool fresh
   if (::rename(from.c_str(), hostPath.c_str()) != 0) platform::throwPathErrno(errno, hostPath);
 }
 
-// Copies the first `length` bytes that `source` reads (at 0-based offsets) into `fd`, with the page over them. In a new file
-// (`intoNew`) pieces of zero bytes are left out, as holes that the final length fills, and a held
-// end signal stops the copy; in an existing file, of `oldLength` bytes, pieces of zero bytes are
-// written where the file holds other bytes.
+// Copies the first `length` bytes that `source` reads (at 0-based offsets) into `fd`, with the
+// page over them. In a new file (`intoNew`) pieces of zero bytes are left out, as holes that the
+// final length fills, and a held end signal stops the copy; in an existing file, of `oldLength`
+// bytes, pieces of zero bytes are written where the file holds other bytes.
 using ReadAt = std::function<std::size_t(int64_t offset, std::span<uint8_t> bytes)>;
 
 void copyInto(const ReadAt& source, int fd, int64_t length, bool intoNew, int64_t oldLength,
@@ -353,7 +363,8 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   }
   const int64_t length = source.length();
   requireFileSizeLimit(length);
-  const std::span<const uint8_t> shown = page.first(std::min(page.size(), pageBytesInFile(fileSize, pageStart, page.size())));
+  const std::span<const uint8_t> shown =
+      page.first(std::min(page.size(), pageBytesInFile(fileSize, pageStart, page.size())));
   struct stat sourceStat {};
   const int64_t sourceBytes = source.isOpen() && ::stat(source.hostPath().c_str(), &sourceStat) == 0
                                   ? std::min(allocatedBytes(sourceStat), length)
@@ -394,8 +405,8 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
     const int built = scratch.get();
     const ReadAt fromCopy = [built](int64_t offset, std::span<uint8_t> bytes) { return readAll(built, bytes, offset); };
     struct stat builtStat {};
-    requireFreeSpace(existing.get(), (::fstat(built, &builtStat) == 0 ? allocatedBytes(builtStat) : length) -
-                                         allocatedBytes(old));
+    requireFreeSpace(existing.get(),
+                     (::fstat(built, &builtStat) == 0 ? allocatedBytes(builtStat) : length) - allocatedBytes(old));
     reserveBlocks(existing.get(), cleanup.scratchPath(), length, 1, 0);
     copyInto(fromCopy, existing.get(), length, false, old.st_size, {}, pageStart, held);
     return;  // the cleanup removes the copy

@@ -48,7 +48,8 @@ platform::BinaryFile openForEditing(const std::string& path);
 //   mode stay. Before its first byte is changed the copy is refused (61) when the file-size limit
 //   or the free space of the disk cannot take it.
 //
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back while the copy is built: one that arrives
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and the other signals that end the program (but the faults)
+// are held back while the copy is built: one that arrives
 // while a new file is built removes it and then takes its course; one that arrives while the
 // existing file is written in place takes its course once the file is whole.
 //

@@ -319,8 +319,9 @@ TEST_P(ZeroTail, TheCopyEqualsTheSourceByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Targets, ZeroTail, ::testing::Values("New", "Replaced", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
 
-// SIGINT, SIGTERM, SIGHUP or SIGQUIT while the copy is built: the program still ends by it, and
-// no scratch file stays behind; a copy written into an existing file in place is finished first.
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT or another signal that ends the program while the copy is
+// built: the program still ends by it, and no scratch file stays behind; a copy written into an
+// existing file in place is finished first.
 struct SignalCase {
   int signal;
   bool inPlace;
@@ -354,9 +355,11 @@ TEST_P(SignalDuringCopy, EndsTheProgramWithNoScratchFileLeft) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy,
                          ::testing::Values(SignalCase{SIGINT, false}, SignalCase{SIGTERM, false},
                                            SignalCase{SIGHUP, false}, SignalCase{SIGQUIT, false},
+                                           SignalCase{SIGUSR1, false}, SignalCase{SIGALRM, false},
                                            SignalCase{SIGTERM, true}),
                          [](const auto& param) {
-                           return std::string(sigabbrev_np(param.param.signal)) + (param.param.inPlace ? "InPlace" : "");
+                           const std::string name = sigabbrev_np(param.param.signal);
+                           return name + (param.param.inPlace ? "InPlace" : "");
                          });
 
 // A copy the file-size limit cannot take (the child may write no file past 100,000 bytes) is
