@@ -9,6 +9,7 @@ PACKAGES=(
   libncurses-dev libvterm-dev tmux
   libarchive-dev zlib1g-dev liblzma-dev libbz2-dev
   zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
+  gcab genisoimage cpio lzip lz4 rpm
   hyperfine python3
 )
 
