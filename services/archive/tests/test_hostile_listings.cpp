@@ -173,13 +173,17 @@ TEST(HostileListings, AListingPastItsBudgetIsCutAndSaysSo) {
 }
 
 TEST(HostileListings, InputsTheFuzzerFoundListWithinTheLimit) {
-  if (!std::filesystem::is_directory(kFuzzRegressions)) GTEST_SKIP() << "no fuzz regressions kept";
-  for (const auto& entry : std::filesystem::directory_iterator(kFuzzRegressions)) {
-    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-    const std::string path = entry.path().string();
-    const ChildResult result = inLimitedChild([&] { return listThroughServices(path).members; });
-    EXPECT_TRUE(result.exitedCleanly) << path;
+  int replayed = 0;
+  if (std::filesystem::is_directory(kFuzzRegressions)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kFuzzRegressions)) {
+      if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+      const std::string path = entry.path().string();
+      const ChildResult result = inLimitedChild([&] { return listThroughServices(path).members; });
+      EXPECT_TRUE(result.exitedCleanly) << path;
+      ++replayed;
+    }
   }
+  if (replayed == 0) GTEST_SKIP() << "no fuzz regressions kept yet";
 }
 
 }  // namespace
