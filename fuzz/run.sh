@@ -88,15 +88,26 @@ mkdir -p "$work/seeds/zoo"
   printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
 } > "$work/seeds/zoo/crafted.zoo"
 
+# A 7z whose packed header states 134,217,728 members, and the inputs found before.
+mkdir -p "$work/seeds/sevenzip"
+python3 "$top/services/archive/tests/hostile_7z.py" "$work/seeds/sevenzip/hostile.7z" 2>/dev/null || true
+regressions=$top/services/archive/tests/fuzz_regressions
+
 status=0
 for target in $targets; do
   name=${target#fuzz_}
   fmt=$name
-  mkdir -p "$work/corpus/$name" "$work/seeds/$fmt" "$work/art/$name"
+  # The listing step reads every format: it is seeded with all of them, and its memory limit
+  # leaves room for a 7z header of the largest size read (256 MiB) beside the listing's budget.
+  seeds=$work/seeds/$fmt rss=512
+  if [ "$name" = listing_step ]; then seeds=$work/seeds rss=1024; fi
+  mkdir -p "$work/corpus/$name" "$seeds" "$work/art/$name"
+  extra=()
+  [ -d "$regressions" ] && extra=("$regressions")
   log=$work/$name.log
-  "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 -max_len=65536 \
+  "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb="$rss" -timeout=5 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$work/art/$name/" \
-    "$work/corpus/$name" "$work/seeds/$fmt" >"$log" 2>&1
+    "$work/corpus/$name" "$seeds" "${extra[@]}" >"$log" 2>&1
   rc=$?
   execs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
   if [ $rc -eq 0 ]; then
@@ -117,5 +128,6 @@ for target in $targets; do
     cp "$a" "$keep/$name-$(basename "$a")"
     echo "  input kept as $keep/$name-$(basename "$a") ($(stat -c %s "$a") bytes)"
   done
+  echo "  with its fix, add the input to services/archive/tests/fuzz_regressions/ (HostileListings replays it)"
 done
 exit $status

@@ -1,5 +1,6 @@
 #include "dir_search.h"
 
+#include "cp437.h"
 #include "dos_path.h"
 #include "host_directory.h"
 #include "run_error.h"
@@ -8,8 +9,6 @@ namespace platform {
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool globMatch(std::string_view pattern, std::string_view name) {
   // Iterative matching with one backtrack point for the last '*'.
   std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
@@ -17,7 +16,7 @@ bool globMatch(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || upperCp437(pattern[p]) == upperCp437(name[n]))) {
       ++p;
       ++n;
     } else if (starP != std::string_view::npos) {

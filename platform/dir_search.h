@@ -27,7 +27,8 @@ class DirSearch {
   std::size_t index_ = 0;
 };
 
-// Does the visible name match the pattern ("*" any run, "?" one character, case ignored)? A
+// Does the visible name match the pattern ("*" any run, "?" one character, letters folded as
+// upperCp437 folds them)? A
 // pattern ending in ".*" also matches a name without a dot, so "*.*" matches every name and
 // "README.*" matches README.
 bool wildcardMatch(const std::string& pattern, const std::string& name);

@@ -1,16 +1,18 @@
 // Visible names
 // -------------
-// A host name is shown as its code page 437 form with the ASCII letters in upper case. A
-// character without a code page 437 form, a byte that is no valid UTF-8, a control character, a
-// backslash and a colon each show as '_'; such a name is "lossy", since its visible form does
-// not lead back to it.
+// How a host name shows is set out in dos_path.h. Here, the "plain form" of a host name is its
+// code page 437 form folded by upperCp437, with leading blanks and trailing blanks and dots
+// taken off; a name is "lossy" when that form does not carry it unchanged: a character without
+// a code page 437 form, a byte that is no valid UTF-8, a control character, a backslash, a
+// colon, "*" or "?" (each shown as '_'), or blanks or dots that were taken off.
 //
 // Within one directory the plain form goes to the first lossless name of each group of names
 // with the same plain form, taken in byte order of the host names. Every other name (the later
-// members of a group, every lossy name) gets a tag "~N" before its extension: the smallest
-// N >= 1 that gives a name not yet taken, the host names again taken in byte order. So for
-// "README.TXT" and "readme.txt" the first shows as README.TXT and the second as README~1.TXT.
-// The visible names stay the same from call to call as long as the directory keeps its entries.
+// members of a group, every lossy name) gets a tag "~N" before the extension of its plain form:
+// the smallest N >= 1 that gives a name not yet taken, the host names again taken in byte order.
+// So for "README.TXT" and "readme.txt" the first shows as README.TXT and the second as
+// README~1.TXT, and "X.TXT " shows as X~1.TXT. The visible names stay the same from call to
+// call as long as the directory keeps its entries.
 
 #include "dos_path.h"
 
@@ -25,6 +27,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "basic_text.h"
 #include "cp437.h"
 #include "dir_name_cache.h"
 #include "run_error.h"
@@ -40,11 +43,9 @@ struct PlainForm {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string upperAsciiText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperAscii(c);
-  return out;
-}
+// Characters a name shows as '_': those a DOS-form path cannot hold as part of a name, and the
+// wildcards, which a typed name would turn into a pattern.
+bool unshowable(uint8_t c) { return c < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '*' || c == '?'; }
 
 PlainForm plainForm(std::string_view hostName) {
   PlainForm form;
@@ -59,14 +60,31 @@ PlainForm plainForm(std::string_view hostName) {
       continue;
     }
     const auto c = unicodeToCp437(*u);
-    if (!c || *c < 0x20 || *c == 0x7F || *c == '\\' || *c == ':') {
+    if (!c || unshowable(*c)) {
       form.name += '_';
       form.lossy = true;
       continue;
     }
-    form.name += upperAscii(static_cast<char>(*c));
+    form.name += upperCp437(static_cast<char>(*c));
+  }
+  // Typed names lose leading and trailing blanks and trailing dots, so a shown name has none.
+  const std::size_t first = form.name.find_first_not_of(' ');
+  std::size_t end = form.name.size();
+  while (end > 0 && (form.name[end - 1] == ' ' || form.name[end - 1] == '.')) --end;
+  if (first != 0 || end != form.name.size()) {
+    form.name = first < end ? form.name.substr(first, end - first) : std::string();
+    form.lossy = true;
   }
   return form;
+}
+
+// Is `typed` (code page 437) a name that shows as itself? Then the host name it spells is the
+// first of its group in byte order, so an entry of that name shows under `typed` and no other
+// entry does: every capital's Unicode character comes before those of the letters folded onto
+// it, and cp437ToUtf8 picks the first of the characters a byte stands for.
+bool showsAsItself(const std::string& typed, const std::string& host) {
+  const PlainForm form = plainForm(host);
+  return !form.lossy && form.name == typed;
 }
 
 std::string withTag(const std::string& name, unsigned n) {
@@ -201,11 +219,18 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath) {
 
   ResolvedDosPath resolved;
   std::vector<std::string> typedHost;
+  std::vector<bool> plain;  // does the typed name show as itself?
   typedHost.reserve(names.size());
-  for (const std::string& name : names) typedHost.push_back(cp437ToUtf8(name));
+  plain.reserve(names.size());
+  bool allPlain = true;
+  for (const std::string& name : names) {
+    typedHost.push_back(cp437ToUtf8(name));
+    plain.push_back(showsAsItself(name, typedHost.back()));
+    allPlain = allPlain && plain.back();
+  }
 
-  // The common case first: every name is an exact host name.
-  if (names.size() > 1) {
+  // The common case first: every name is a host name that shows as typed.
+  if (names.size() > 1 && allPlain) {
     HostWalk exact = walk;
     for (const std::string& name : typedHost) exact.path = exact.child(name);
     struct stat st {};
@@ -215,18 +240,23 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath) {
       return resolved;
     }
   }
-  // Name by name otherwise: an exact match, else the entry that shows under the typed name.
-  // Below a name that matches nothing, nothing can match, so the rest is kept as typed.
+  // Name by name otherwise: the entry that shows under the typed name (folded as the listing
+  // folds), else the host name spelt as typed. Below a name that matches nothing, nothing can
+  // match, so the rest is kept as typed.
   bool missing = false;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string candidate = walk.child(typedHost[i]);
     resolved.entry.reset();
     if (!missing) {
       struct stat st {};
-      if (::lstat(candidate.c_str(), &st) == 0) {
+      if (plain[i] && ::lstat(candidate.c_str(), &st) == 0) {
         resolved.entry = st;
-      } else if (auto found = nameCache().hostNameOf(walk.dirArgument(), upperAsciiText(names[i]))) {
+      } else if (auto found = nameCache().hostNameOf(walk.dirArgument(), upperCase(names[i]))) {
         candidate = walk.child(*found);
+      } else if (!plain[i] && ::lstat(candidate.c_str(), &st) == 0) {
+        // No entry shows under this name, but one is called so (a directory that may be
+        // searched and not read, or a name typed byte for byte as the host has it).
+        resolved.entry = st;
       } else {
         missing = true;
       }

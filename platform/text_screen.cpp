@@ -40,17 +40,30 @@ std::string TextScreen::encode(std::string_view cp437Text) const {
   return out;
 }
 
+void TextScreen::send(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  // Kept for reprint(): more than a screen's worth, bounded for a long run, cut at a line's start.
+  constexpr std::size_t kKept = 16384;
+  printed_.append(bytes);
+  if (printed_.size() > 2 * kKept) {
+    std::size_t cut = printed_.find('\n', printed_.size() - kKept);
+    printed_.erase(0, cut == std::string::npos ? printed_.size() - kKept : cut + 1);
+  }
+}
+
 void TextScreen::printLine(std::string_view cp437Text) {
   print(cp437Text);
-  std::fputc('\n', out_);
+  send("\n");
 }
 
-void TextScreen::print(std::string_view cp437Text) {
-  const std::string bytes = encode(cp437Text);
-  std::fwrite(bytes.data(), 1, bytes.size(), out_);
-}
+void TextScreen::print(std::string_view cp437Text) { send(encode(cp437Text)); }
 
-void TextScreen::toColumnOne() { std::fputc('\r', out_); }
+void TextScreen::toColumnOne() { send("\r"); }
+
+void TextScreen::reprint() {
+  std::fwrite(printed_.data(), 1, printed_.size(), out_);
+  std::fflush(out_);
+}
 
 void TextScreen::flush() { std::fflush(out_); }
 

@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "kestrun.h"
 #include "listing_line.h"
 #include "run_error.h"
 
@@ -92,6 +93,8 @@ int buildListing(ArchiveServices& services, const std::string& fullPath,
     if (const auto failed = attempt([&] { services.findNext(next); })) {
       attempt([&] { addLine(listingErrorLine(*failed)); });
       next = 1;
+    } else if (next == kestrun::kArchiveListingCut) {
+      attempt([&] { addLine(std::string(kListingCut)); });
     }
     status = next;
     ++count;

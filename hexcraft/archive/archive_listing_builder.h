@@ -6,7 +6,8 @@
 // its name empty). The member loop ends when the services say there is no further member, and
 // also when the call that moves to the next member fails: the listing then ends with a line
 // "Error #" + number + ", " + the standard message text, so a cut-short listing never passes
-// for a whole one.
+// for a whole one. A listing the services cut short (more members than one listing may keep)
+// ends with a line that says so.
 #pragma once
 
 #include <functional>

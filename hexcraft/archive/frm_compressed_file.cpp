@@ -18,7 +18,7 @@ FrmCompressedFile::FrmCompressedFile(const ShellForms& shell)
     : FrmCompressedFile(shell, std::make_unique<KestrunArchiveServices>()) {}
 
 FrmCompressedFile::FrmCompressedFile(const ShellForms& shell, std::unique_ptr<ArchiveServices> services)
-    : Form(shell.app, "frmCompressedFile", forms::FormKind::Child, {3, 1, 17, 76}),
+    : Form(shell.app, "frmCompressedFile", forms::FormKind::Child, {3, 0, 17, 80}),
       mainMenu_(&shell.mainMenu),
       services_(std::move(services)) {
   onLoad = [this] { formLoad(); };

@@ -24,7 +24,9 @@ class FrmCompressedFile final : public forms::Form {
   static constexpr std::string_view kDialogTitle = "Open Compressed File";
 
   forms::Button cmdExit{*this, "cmdExit", "E&xit", {0, 62, 3, 12}, 0};
-  forms::ListBox lstCompressedFile{*this, "lstCompressedFile", {3, 0, 12, 74}, 1};
+  // The whole width of the screen: a line of a 22-character name and two sizes of 13 characters
+  // (a thousand million or more) needs 76 columns, and is shown whole.
+  forms::ListBox lstCompressedFile{*this, "lstCompressedFile", {3, 0, 12, 78}, 1};
   forms::Label lblFileName{*this, "lblFileName", "File Name:", {0, 0, 1, 10}, 2};
   forms::Label lblFileDate{*this, "lblFileDate", "File Date:", {1, 0, 1, 10}, 3};
   forms::Label lblFileTime{*this, "lblFileTime", "File Time:", {2, 0, 1, 10}, 4};

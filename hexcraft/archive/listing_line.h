@@ -13,6 +13,9 @@ inline constexpr std::string_view kListingHeader =
 inline constexpr std::string_view kListingRule =
     "------------------- -------- -------- -------- ----------- -----------";
 inline constexpr std::string_view kNoFilesFound = "No File(s) Found";
+// The last line of a listing that the services cut short: the archive holds more members than
+// one listing may keep, or more data than can be unpacked in the time a listing may take.
+inline constexpr std::string_view kListingCut = "Listing Cut Short: Archive Too Large To List Whole";
 
 // What the archive services report for one member. `nameText` is the name buffer as returned
 // (80 characters, blank-filled, or longer for a longer name) and `nameLength` the name's length.

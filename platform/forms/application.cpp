@@ -356,7 +356,7 @@ void Application::compose() {
   if (frameShown) {
     uint8_t title = makeAttr(settings_.colour(setting::TitleText), settings_.colour(setting::TitleBack));
     screen.fill({0, 0, 1, kScreenCols}, ' ', title);
-    std::string cap = fr->caption().substr(0, kScreenCols);
+    std::string cap = shortenKeepingEnd(fr->caption(), kScreenCols);
     screen.text(0, (kScreenCols - static_cast<int>(cap.size())) / 2, cap, title);
     drawMenuBar(screen, *fr, 1);
     int desk = settings_.colour(setting::Desktop);

@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "button.h"
+#include "caption_text.h"
 #include "control.h"
 #include "menu.h"
 
@@ -137,7 +138,13 @@ void Form::saveOrRestoreDesign() {
   cls();
 }
 
-bool Form::previewKey(int, int, int) { return false; }
+bool Form::previewKey(int keyCode, int shift, int) {
+  if (!arrowsMoveFocus_ || shift != 0) return false;
+  const bool back = keyCode == key::Up || keyCode == key::Left;
+  if (!back && keyCode != key::Down && keyCode != key::Right) return false;
+  if (Control* next = nextInTabOrder(activeControl(), back)) next->setFocus();
+  return true;
+}
 
 namespace {
 void drawControl(const Control& c, Canvas& parent, const Rect& parentClientScreen, const DisplaySettings& settings,
@@ -167,7 +174,8 @@ void Form::draw(Canvas& screen, bool active) const {
     uint8_t title = active ? makeAttr(settings.colour(setting::TitleText), settings.colour(setting::TitleBack))
                            : makeAttr(settings.colour(setting::InactiveTitleText), settings.colour(setting::InactiveTitleBack));
     win.fill({0, 0, 1, r.width}, ' ', title);
-    std::string cap = caption_.substr(0, static_cast<std::size_t>(std::max(0, r.width - 2)));
+    // A title too long for the window keeps its end (a file name, what happened to it).
+    std::string cap = shortenKeepingEnd(caption_, r.width - 2);
     win.text(0, (r.width - static_cast<int>(cap.size())) / 2, cap, title);
   }
   Rect cr = screenClientRect();

@@ -1,10 +1,44 @@
 #include "list_box.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "run_error.h"
 
 namespace forms {
+
+namespace {
+// The first block of a list is small; each further one doubles, up to this size. A line longer
+// than a block gets a block of its own.
+constexpr std::size_t kFirstBlock = 4 * 1024;
+constexpr std::size_t kLargestBlock = 1024 * 1024;
+}  // namespace
+
+void ListLines::push_back(std::string_view text) {
+  if (text.size() > std::numeric_limits<uint32_t>::max()) text = text.substr(0, std::numeric_limits<uint32_t>::max());
+  if (blocks_.empty() || blocks_.back().size() + text.size() > blocks_.back().capacity()) {
+    const std::size_t next = blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, blocks_.back().capacity() * 2);
+    std::string block;
+    block.reserve(std::max(next, text.size()));
+    blocks_.push_back(std::move(block));
+  }
+  std::string& block = blocks_.back();
+  spans_.push_back({static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(block.size()),
+                    static_cast<uint32_t>(text.size())});
+  block.append(text);
+}
+
+std::string ListLines::operator[](std::size_t index) const {
+  const Span& span = spans_[index];
+  return blocks_[span.block].substr(span.offset, span.length);
+}
+
+void ListLines::erase(std::size_t index) { spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(index)); }
+
+void ListLines::clear() {
+  spans_ = {};
+  blocks_ = {};
+}
 
 ListBox::ListBox(Form& form, std::string name, Rect rect, int tabIndex) : Control(form, std::move(name), {}, rect, tabIndex) {
   props_.borderStyle = 1;
@@ -20,11 +54,11 @@ Rect ListBox::clientArea() const {
   return {0, 0, height(), width() - 1};
 }
 
-void ListBox::addItem(std::string text) { items_.push_back(std::move(text)); }
+void ListBox::addItem(std::string text) { items_.push_back(text); }
 
 void ListBox::removeItem(int index) {
   if (index < 0 || index >= listCount()) throw platform::RunError(platform::kIllegalFunctionCall);
-  items_.erase(items_.begin() + index);
+  items_.erase(static_cast<std::size_t>(index));
   if (listIndex_ == index) listIndex_ = -1;
   else if (listIndex_ > index) --listIndex_;
   setTopIndex(topIndex_);
@@ -36,7 +70,7 @@ void ListBox::clear() {
   topIndex_ = 0;
 }
 
-const std::string& ListBox::list(int index) const {
+std::string ListBox::list(int index) const {
   if (index < 0 || index >= listCount()) throw platform::RunError(platform::kIllegalFunctionCall);
   return items_[static_cast<std::size_t>(index)];
 }
@@ -64,7 +98,8 @@ void ListBox::scrollIntoView() {
 }
 
 void ListBox::replaceItems(std::vector<std::string> items, int select) {
-  items_ = std::move(items);
+  items_.clear();
+  for (const std::string& item : items) items_.push_back(item);
   listIndex_ = select < listCount() ? select : -1;
   topIndex_ = 0;
   scrollIntoView();

@@ -8,12 +8,38 @@
 // arrows scroll by a line and its track by a page, the wheel scrolls by three lines.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control.h"
 
 namespace forms {
+
+// The lines of a list, packed: their characters one after another in blocks, and for each line
+// where it lies. A line costs its characters and 12 bytes, so a list of millions of lines (an
+// archive listing) stays small.
+class ListLines {
+ public:
+  std::size_t size() const { return spans_.size(); }
+  bool empty() const { return spans_.empty(); }
+  void push_back(std::string_view text);
+  std::string operator[](std::size_t index) const;
+  // The characters of an erased line stay in their block until the list is cleared.
+  void erase(std::size_t index);
+  void clear();
+
+ private:
+  struct Span {
+    uint32_t block = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+  };
+  std::deque<Span> spans_;
+  std::vector<std::string> blocks_;
+};
 
 class ListBox : public Control {
  public:
@@ -25,7 +51,7 @@ class ListBox : public Control {
   void clear();
   int listCount() const { return static_cast<int>(items_.size()); }
   // The line at index; throws RunError 5 when there is none.
-  const std::string& list(int index) const;
+  std::string list(int index) const;
   int listIndex() const { return listIndex_; }
   // Selects a line (-1: none), scrolls it into view and raises click when it changed.
   void setListIndex(int index);
@@ -58,7 +84,7 @@ class ListBox : public Control {
 
  private:
   void scrollIntoView();
-  std::vector<std::string> items_;
+  ListLines items_;
   int listIndex_ = -1;
   int topIndex_ = 0;
   mutable int linesDrawn_ = 0;

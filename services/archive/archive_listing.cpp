@@ -1,6 +1,9 @@
 #include "archive_listing.h"
 
+#include <algorithm>
 #include <exception>
+#include <limits>
+#include <new>
 
 #include "archive_dispatch.h"
 #include "dir_search.h"
@@ -9,6 +12,9 @@
 
 namespace kestrun::archive {
 namespace {
+
+// Names are packed into blocks of this size; a longer name gets a block of its own.
+constexpr std::size_t kNameBlock = std::size_t{1} << 20;
 
 bool matchesEverything(const std::string& mask) { return mask.empty() || mask == "*" || mask == "*.*"; }
 
@@ -28,35 +34,101 @@ std::string nameFromArchive(const std::string& hostPath) {
 
 }  // namespace
 
+std::size_t ArchiveListing::bytesHeld() const {
+  std::size_t blocks = 0;
+  for (const auto& block : nameBlocks_) blocks += block.capacity();
+  return records_.size() * sizeof(Record) + blocks;
+}
+
+// Adds one member unless that would take the listing past its budget.
+bool ArchiveListing::keep(const Member& member) {
+  const std::size_t count = records_.size() + 1;
+  const std::size_t allowed = budget_.baseBytes + budget_.bytesPerMember * count;
+  const std::size_t length = member.name.size();
+  const bool newBlock = nameBlocks_.empty() || nameBlocks_.back().size() + length > nameBlocks_.back().capacity();
+  const std::size_t blockBytes = newBlock ? std::max(kNameBlock, length) : 0;
+  if (count > budget_.maxMembers || length > std::numeric_limits<uint32_t>::max() ||
+      count * sizeof(Record) + nameBytes_ + blockBytes > allowed) {
+    cut_ = true;
+    return false;
+  }
+  if (newBlock) {
+    nameBlocks_.emplace_back();
+    nameBlocks_.back().reserve(blockBytes);
+    nameBytes_ += blockBytes;
+  }
+  Record record;
+  record.block = static_cast<uint32_t>(nameBlocks_.size() - 1);
+  record.offset = static_cast<uint32_t>(nameBlocks_.back().size());
+  record.length = static_cast<uint32_t>(length);
+  record.crc = member.crc;
+  record.uncompressed = member.uncompressed;
+  record.compressed = member.compressed;
+  record.stamp[0] = member.month;
+  record.stamp[1] = member.day;
+  record.stamp[2] = member.year;
+  record.stamp[3] = member.hour;
+  record.stamp[4] = member.minute;
+  record.stamp[5] = member.second;
+  nameBlocks_.back() += member.name;
+  records_.push_back(record);
+  return true;
+}
+
+void ArchiveListing::load(std::size_t index) {
+  haveCurrent_ = index < records_.size();
+  if (!haveCurrent_) return;
+  const Record& r = records_[index];
+  current_.name.assign(nameBlocks_[r.block], r.offset, r.length);
+  current_.crc = r.crc;
+  current_.uncompressed = r.uncompressed;
+  current_.compressed = r.compressed;
+  current_.month = r.stamp[0];
+  current_.day = r.stamp[1];
+  current_.year = r.stamp[2];
+  current_.hour = r.stamp[3];
+  current_.minute = r.stamp[4];
+  current_.second = r.stamp[5];
+}
+
 bool ArchiveListing::open(const std::string& hostPath, const std::string& mask) {
   close();
   const bool all = matchesEverything(mask);
   try {
     FileSource source(hostPath);
+    source.setDeadline(Source::Clock::now() + budget_.countingTime);
     listAnyArchive(source, [&](Member&& member) {
       if (member.name.empty()) member.name = nameFromArchive(hostPath);
-      if (all || platform::wildcardMatch(mask, member.name)) members_.push_back(std::move(member));
-      return true;
+      if (!all && !platform::wildcardMatch(mask, member.name)) return true;
+      return keep(member);
     });
+    if (source.cutByTime()) cut_ = true;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the budget did: what was kept is listed, and the listing is cut.
+    cut_ = true;
   } catch (const std::exception&) {
     // The members read before the failure stay listed.
   }
-  return !members_.empty();
+  load(0);
+  return haveCurrent_;
 }
 
 bool ArchiveListing::next() {
-  if (index_ < members_.size()) ++index_;
-  return index_ < members_.size();
+  if (index_ < records_.size()) ++index_;
+  load(index_);
+  return haveCurrent_;
 }
 
-const Member* ArchiveListing::current() const {
-  return index_ < members_.size() ? &members_[index_] : nullptr;
-}
+const Member* ArchiveListing::current() const { return haveCurrent_ ? &current_ : nullptr; }
 
 void ArchiveListing::close() {
-  members_.clear();
-  members_.shrink_to_fit();
+  records_ = {};
+  nameBlocks_ = {};
+  nameBytes_ = 0;
   index_ = 0;
+  cut_ = false;
+  current_ = Member{};
+  haveCurrent_ = false;
 }
 
 }  // namespace kestrun::archive

@@ -1,8 +1,20 @@
 // One archive listing: the members of an archive whose names match a mask, read once when the
 // listing opens and then handed out one at a time.
+//
+// The members are kept packed: a fixed record of a few dozen bytes each, their names one after
+// another in large blocks, so a listing of millions of members costs little more than its names.
+// A listing has a budget: at most `maxMembers` members and at most `baseBytes` plus
+// `bytesPerMember` for each member kept, and `countingTime` for unpacking data to count sizes
+// and CRCs the format does not store. An archive that asks for more is listed up to the budget
+// (past the time, with the format's stored fields where it has them) and the listing says it
+// was cut.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +22,18 @@
 
 namespace kestrun::archive {
 
+struct ListingBudget {
+  std::size_t maxMembers = 2'000'000;
+  std::size_t baseBytes = std::size_t{64} << 20;
+  std::size_t bytesPerMember = 100;
+  std::chrono::steady_clock::duration countingTime = std::chrono::seconds(10);
+};
+
 class ArchiveListing {
  public:
+  ArchiveListing() = default;
+  explicit ArchiveListing(ListingBudget budget) : budget_(budget) {}
+
   // Reads the archive at the host path and keeps the members whose names match the mask
   // (wildcards "*" and "?", case ignored; "*.*" matches every member). A member without a name
   // of its own (a bare compressed stream) is named after the archive, less its last extension.
@@ -22,12 +44,35 @@ class ArchiveListing {
   bool next();
   // The current member, or nullptr when there is none.
   const Member* current() const;
+  // True when the archive held more members than the budget allowed: the listing ends early.
+  bool cut() const { return cut_; }
+  // How many members the listing holds, and the bytes it keeps for them.
+  std::size_t size() const { return records_.size(); }
+  std::size_t bytesHeld() const;
   // Ends the listing; harmless when none is open.
   void close();
 
  private:
-  std::vector<Member> members_;
+  struct Record {
+    uint32_t block = 0;   // which name block holds the name
+    uint32_t offset = 0;  // where in that block it starts
+    uint32_t length = 0;
+    uint32_t crc = 0;
+    int64_t uncompressed = 0;
+    int64_t compressed = 0;
+    int16_t stamp[6] = {};  // month, day, year, hour, minute, second
+  };
+  bool keep(const Member& member);
+  void load(std::size_t index);
+
+  ListingBudget budget_;
+  std::deque<Record> records_;
+  std::vector<std::string> nameBlocks_;
+  std::size_t nameBytes_ = 0;
   std::size_t index_ = 0;
+  bool cut_ = false;
+  Member current_;
+  bool haveCurrent_ = false;
 };
 
 }  // namespace kestrun::archive

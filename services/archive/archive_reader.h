@@ -2,8 +2,10 @@
 // lists the members from the directory structures, never unpacking anything to disk.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,12 +23,29 @@ struct Member {
 
 // Read-only random access to the archive's bytes. Readers never trust a stored size or count
 // beyond what size() allows.
+//
+// A source also carries the time allowed for work that the format's own fields can stand in
+// for: unpacking data only to count its real size or compute a CRC the format does not store.
+// Past that deadline a reader takes the stored fields (gzip) or ends its listing (a compressed
+// tar, whose later members cannot be reached without unpacking, says so through
+// markCutByTime()), so a compression bomb cannot hold the listing without end.
 class Source {
  public:
+  using Clock = std::chrono::steady_clock;
   virtual ~Source() = default;
   virtual int64_t size() const = 0;
   // Reads up to buffer.size() bytes at the 0-based offset; returns the count read (short at the end).
   virtual std::size_t readAt(int64_t offset, std::span<uint8_t> buffer) = 0;
+
+  void setDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+  bool pastDeadline() const { return deadline_ && Clock::now() >= *deadline_; }
+  // A listing that ended before the archive's end because the deadline passed.
+  void markCutByTime() { cutByTime_ = true; }
+  bool cutByTime() const { return cutByTime_; }
+
+ private:
+  std::optional<Clock::time_point> deadline_;
+  bool cutByTime_ = false;
 };
 
 // Receives each member in archive order; returns false to stop the listing early.

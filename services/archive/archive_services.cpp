@@ -34,7 +34,11 @@ void ArchiveFindFirst(const std::string& archivePath, const std::string& mask, i
   status = listing.open(hostPath, mask) ? 0 : 1;
 }
 
-void ArchiveFindNext(int16_t& status) { status = theListing().next() ? 0 : 1; }
+void ArchiveFindNext(int16_t& status) {
+  auto& listing = theListing();
+  if (listing.next()) status = 0;
+  else status = listing.cut() ? kArchiveListingCut : int16_t{1};
+}
 
 // The whole name, blank-filled to 80 characters when shorter; a longer name is returned whole.
 void ArchiveEntryName(std::string& text, int16_t& length) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -101,8 +102,11 @@ class BitVector {
     return ((bits_[static_cast<std::size_t>(i / 8)] >> (7 - i % 8)) & 1) != 0;
   }
   uint64_t ones() const {
+    if (all_) return count_;
     uint64_t n = 0;
-    for (uint64_t i = 0; i < count_; ++i) n += (*this)[i] ? 1u : 0u;
+    const uint64_t whole = count_ / 8;
+    for (uint64_t i = 0; i < whole; ++i) n += static_cast<uint64_t>(std::popcount(bits_[static_cast<std::size_t>(i)]));
+    for (uint64_t i = whole * 8; i < count_; ++i) n += (*this)[i] ? 1u : 0u;
     return n;
   }
 
@@ -435,18 +439,30 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
         break;
     }
   }
+  // Every member has a name of at least one character and its terminator in the names (4
+  // bytes); an archive without names holds a single stream read from a pipe, or one member per
+  // stream. A count beyond that is damage: the members whose names are there are listed (none
+  // when there are no names).
+  const bool haveNames = !names.empty();
+  const uint64_t backed = haveNames ? names.size() / 4 : std::max<uint64_t>(1, streams.substreams.size());
+  const bool countDamaged = fileCount > backed;
   Cursor nameCursor(names), mtimeCursor(mtimes), attributeCursor(attributes);
   std::size_t stream = 0;
   uint64_t emptyIndex = 0;
   for (uint64_t i = 0; i < fileCount; ++i) {
     Member member;
     std::u16string name;
+    bool terminated = false;
     while (nameCursor.remaining() >= 2) {
       auto unit = nameCursor.bytes(2);
       const auto c = static_cast<char16_t>(le16(unit, 0));
-      if (c == 0) break;
+      if (c == 0) {
+        terminated = true;
+        break;
+      }
       name += c;
     }
+    if (countDamaged && !terminated) return;  // the names ran out before the stated count
     member.name = utf8ToCp437Lossy(utf16ToUtf8(name));
     if (mtimeDefined[i] && mtimeCursor.remaining() >= 8) setFiletimeStamp(member, mtimeCursor.u64());
     uint32_t attribute = 0;

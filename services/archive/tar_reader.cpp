@@ -5,8 +5,10 @@
 // anywhere.
 //
 // Sizes: a tar member's packed size is its data rounded up to whole 512-byte records, the room
-// it takes in the tar (a compressed tar stores no size per member). The CRC-32 is computed over
-// the member's data. A bare compressed stream shows the whole file as its packed size.
+// it takes in the tar (a compressed tar stores no size per member); a sparse member takes only
+// its stored data. The CRC-32 is computed over the member's content, a sparse member's holes as
+// the zeros they read as. A bare compressed stream shows the whole file as its packed size. A
+// gzip member's real size is counted while it is inflated: its trailer keeps it modulo 2^32.
 #include <archive.h>
 #include <archive_entry.h>
 #include <zlib.h>
@@ -102,18 +104,23 @@ std::string latin1ToCp437(const std::string& text) {
   return utf8ToCp437Lossy(utf8);
 }
 
+struct Inflated {
+  std::optional<int64_t> end;  // just past the compressed data; nullopt when damaged or cut short
+  uint64_t produced = 0;       // bytes the data unpacked to
+  bool timedOut = false;       // the source's deadline passed first
+};
+
 // Inflates raw deflate data from `at`, discarding the output (or keeping its first bytes in
-// `head`); returns the offset just past the compressed data, or nullopt when it is damaged or
-// cut short.
-std::optional<int64_t> inflateThrough(ByteWindow& window, int64_t at, std::vector<uint8_t>* head,
-                                      std::size_t headLength) {
+// `head`, then stopping), counting what it unpacks to.
+Inflated inflateThrough(ByteWindow& window, const Source& clock, int64_t at, std::vector<uint8_t>* head,
+                        std::size_t headLength) {
+  Inflated done;
   z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return done;
   std::vector<uint8_t> input;
   std::vector<uint8_t> output(kBlock);
   int64_t fed = at;
-  std::optional<int64_t> end;
-  for (;;) {
+  for (unsigned turn = 1;; ++turn) {
     if (stream.avail_in == 0) {
       const auto chunk = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(kBlock), window.size() - fed));
       if (chunk == 0) break;
@@ -127,23 +134,37 @@ std::optional<int64_t> inflateThrough(ByteWindow& window, int64_t at, std::vecto
     stream.next_out = output.data();
     stream.avail_out = static_cast<uInt>(output.size());
     const int result = inflate(&stream, Z_NO_FLUSH);
+    const std::size_t produced = output.size() - stream.avail_out;
+    done.produced += produced;
     if (head != nullptr && head->size() < headLength) {
-      const std::size_t produced = output.size() - stream.avail_out;
       const std::size_t take = std::min(produced, headLength - head->size());
       head->insert(head->end(), output.begin(), output.begin() + static_cast<std::ptrdiff_t>(take));
       if (head->size() >= headLength) break;
     }
     if (result == Z_STREAM_END) {
-      end = fed - static_cast<int64_t>(stream.avail_in);
+      done.end = fed - static_cast<int64_t>(stream.avail_in);
       break;
     }
     if (result != Z_OK) break;
+    if (turn % 256 == 0 && clock.pastDeadline()) {
+      done.timedOut = true;
+      break;
+    }
   }
   inflateEnd(&stream);
-  return end;
+  return done;
 }
 
-void listGzipMembers(ByteWindow& window, const MemberSink& sink) {
+// The smallest size of at least `counted` bytes that the trailer's size modulo 2^32 allows.
+int64_t sizeFromTrailer(uint64_t counted, uint32_t modulo) {
+  const uint64_t more = (static_cast<uint64_t>(modulo) - counted) & 0xFFFFFFFFu;
+  return static_cast<int64_t>(std::min<uint64_t>(counted + more, INT64_MAX));
+}
+
+// Each member's real size is counted while it is inflated (the trailer keeps it modulo 2^32
+// only). Past the deadline the rest of the file is taken as one last member, as its trailer at
+// the end of the file describes it.
+void listGzipMembers(ByteWindow& window, const Source& clock, const MemberSink& sink) {
   int64_t at = 0;
   while (at < window.size()) {
     auto header = readGzipHeader(window, at);
@@ -151,8 +172,18 @@ void listGzipMembers(ByteWindow& window, const MemberSink& sink) {
     Member member;
     member.name = latin1ToCp437(header->name);
     if (header->mtime != 0) setUnixStamp(member, header->mtime);
-    const auto dataEnd = inflateThrough(window, at + static_cast<int64_t>(header->length), nullptr, 0);
-    auto trailer = dataEnd ? window.get(*dataEnd, 8) : std::span<const uint8_t>{};
+    const Inflated data = inflateThrough(window, clock, at + static_cast<int64_t>(header->length), nullptr, 0);
+    if (data.timedOut) {
+      auto trailer = window.get(window.size() - 8, 8);
+      if (!trailer.empty()) {
+        member.crc = le32(trailer, 0);
+        member.uncompressed = sizeFromTrailer(data.produced, le32(trailer, 4));
+      }
+      member.compressed = window.size() - at;
+      sink(std::move(member));
+      return;
+    }
+    auto trailer = data.end ? window.get(*data.end, 8) : std::span<const uint8_t>{};
     if (trailer.empty()) {
       // Damaged or cut short: the member is shown with what its header says.
       member.compressed = window.size() - at;
@@ -160,19 +191,19 @@ void listGzipMembers(ByteWindow& window, const MemberSink& sink) {
       return;
     }
     member.crc = le32(trailer, 0);
-    member.uncompressed = le32(trailer, 4);
-    member.compressed = *dataEnd + 8 - at;
+    member.uncompressed = sizeFromTrailer(data.produced, le32(trailer, 4));
+    member.compressed = *data.end + 8 - at;
     if (!sink(std::move(member))) return;
-    at = *dataEnd + 8;
+    at = *data.end + 8;
   }
 }
 
 // Does the first gzip member hold a tar?
-bool gzipHoldsTar(ByteWindow& window) {
+bool gzipHoldsTar(ByteWindow& window, const Source& clock) {
   auto header = readGzipHeader(window, 0);
   if (!header) return false;
   std::vector<uint8_t> head;
-  inflateThrough(window, static_cast<int64_t>(header->length), &head, 512);
+  inflateThrough(window, clock, static_cast<int64_t>(header->length), &head, 512);
   return isTarHeader(head);
 }
 
@@ -222,6 +253,29 @@ class ArchiveHandle {
   struct archive* handle_;
 };
 
+// The CRC after `count` more zero bytes.
+uLong crcWithZeros(uLong crc, int64_t count) {
+  static const std::vector<uint8_t> zeros(kBlock);
+  // The CRC of `count` zeros on their own, built from a block of zeros by doubling, then
+  // joined to what came before.
+  const auto tail = static_cast<uInt>(count % static_cast<int64_t>(kBlock));
+  uLong ofZeros = crc32(0, zeros.data(), tail);
+  int64_t length = tail;
+  uLong power = crc32(0, zeros.data(), static_cast<uInt>(kBlock));
+  int64_t powerLength = static_cast<int64_t>(kBlock);
+  for (int64_t blocks = count / static_cast<int64_t>(kBlock); blocks > 0; blocks >>= 1) {
+    if ((blocks & 1) != 0) {
+      ofZeros = crc32_combine64(ofZeros, power, powerLength);
+      length += powerLength;
+    }
+    if (blocks > 1) {
+      power = crc32_combine64(power, power, powerLength);
+      powerLength *= 2;
+    }
+  }
+  return crc32_combine64(crc, ofZeros, length);
+}
+
 int64_t recordRounded(int64_t size) { return size <= 0 ? 0 : ((size + 511) / 512) * 512; }
 
 bool listWithLibarchive(Source& source, const MemberSink& sink) {
@@ -262,32 +316,46 @@ bool listWithLibarchive(Source& source, const MemberSink& sink) {
       }
       if (archive_entry_mtime_is_set(entry)) setUnixStamp(member, archive_entry_mtime(entry));
     }
-    // The CRC over the member's data, block by block as libarchive hands it over.
+    // The CRC over the member's content, block by block as libarchive hands it over. A sparse
+    // member's blocks come with gaps between their offsets: the holes, which read as zeros.
     uLong crc = crc32(0, nullptr, 0);
-    int64_t total = 0;
+    int64_t stored = 0;  // bytes of data the archive holds
+    int64_t reached = 0; // the content's length so far, holes included
     const void* block = nullptr;
     size_t blockSize = 0;
     la_int64_t offset = 0;
-    bool damaged = false;
-    for (;;) {
+    bool damaged = false, timedOut = false;
+    for (unsigned turn = 1;; ++turn) {
       const int got = archive_read_data_block(a, &block, &blockSize, &offset);
       if (got == ARCHIVE_EOF) break;
       if (got != ARCHIVE_OK && got != ARCHIVE_WARN) {
         damaged = true;
         break;
       }
+      if (offset > reached) crc = crcWithZeros(crc, offset - reached);
       crc = crc32(crc, static_cast<const Bytef*>(block), static_cast<uInt>(blockSize));
-      total += static_cast<int64_t>(blockSize);
+      stored += static_cast<int64_t>(blockSize);
+      reached = std::max<int64_t>(reached, offset + static_cast<int64_t>(blockSize));
+      if (turn % 64 == 0 && source.pastDeadline()) {
+        timedOut = true;
+        break;
+      }
     }
-    member.crc = static_cast<uint32_t>(crc);
+    const bool sized = !raw && archive_entry_size_is_set(entry);
+    if (!damaged && !timedOut && sized && archive_entry_size(entry) > reached) {
+      crc = crcWithZeros(crc, archive_entry_size(entry) - reached);  // a hole at the end
+    }
+    member.crc = timedOut ? 0 : static_cast<uint32_t>(crc);
     if (raw) {
-      member.uncompressed = total;
+      member.uncompressed = stored;
       member.compressed = source.size();
     } else {
-      member.uncompressed = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : total;
-      member.compressed = recordRounded(member.uncompressed);
+      member.uncompressed = sized ? archive_entry_size(entry) : reached;
+      // The room the member takes: its stored data, which for a sparse member is less than its size.
+      member.compressed = recordRounded(archive_entry_sparse_count(entry) > 0 ? stored : member.uncompressed);
     }
-    if (!sink(std::move(member)) || damaged || raw) return true;
+    if (timedOut) source.markCutByTime();
+    if (!sink(std::move(member)) || damaged || raw || timedOut) return true;
     result = archive_read_next_header(a, &entry);
     if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return true;
   }
@@ -298,9 +366,9 @@ bool listWithLibarchive(Source& source, const MemberSink& sink) {
 bool listTarFamily(Source& source, const MemberSink& sink) {
   ByteWindow window(source);
   auto magic = window.get(0, 2);
-  if (!magic.empty() && magic[0] == 0x1F && magic[1] == 0x8B && !gzipHoldsTar(window)) {
+  if (!magic.empty() && magic[0] == 0x1F && magic[1] == 0x8B && !gzipHoldsTar(window, source)) {
     if (!readGzipHeader(window, 0)) return false;
-    listGzipMembers(window, sink);
+    listGzipMembers(window, source, sink);
     return true;
   }
   return listWithLibarchive(source, sink);

@@ -81,6 +81,21 @@ TEST_F(KestrunTest, StampIsSetAndReadInLocalTime) {
   EXPECT_EQ(stampOf("FILE.TXT"), (Stamp{2, 29, 2000, 23, 59, 59}));
 }
 
+// Host files TWIN.TXT and twin.txt show as TWIN.TXT and TWIN~1.TXT; a path reaches the file shown
+// under it whatever case it is given in, never the host file that happens to be spelt so.
+TEST_F(KestrunTest, APathReachesTheFileShownUnderItInAnyCase) {
+  makeFile("TWIN.TXT", "upper");
+  makeFile("twin.txt", "lower case");
+  SetFileDateTime("TWIN~1.TXT", 1, 2, 2001, 3, 4, 5);
+  SetFileDateTime("twin.txt", 6, 7, 1994, 8, 9, 10);
+  EXPECT_EQ(mtimeOf("twin.txt"), 978422645);  // 2001-01-02 08:04:05 UTC: only the tagged name reached it
+  EXPECT_EQ(stampOf("twin.txt"), (Stamp{6, 7, 1994, 8, 9, 10}));
+  EXPECT_EQ(stampOf("TWIN.TXT"), (Stamp{6, 7, 1994, 8, 9, 10}));
+  EXPECT_EQ(stampOf("Twin~1.txt"), (Stamp{1, 2, 2001, 3, 4, 5}));
+  EXPECT_EQ(GetFileSize("twin~1.txt"), 10);
+  EXPECT_EQ(GetFileSize("twin.txt"), 5);
+}
+
 TEST_F(KestrunTest, TwoDigitYearsMeanNineteenEightyToTwentySeventyNine) {
   const struct {
     int16_t given;

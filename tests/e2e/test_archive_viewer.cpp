@@ -58,7 +58,7 @@ TEST(ArchiveViewerE2e, PickAnArchiveSeeItsListingAndGoBack) {
   t.settle(50ms);
 
   // The form's title row is screen row 5 (the frame's work area starts at row 2, the form at
-  // its row 3); its inside starts at row 6, column 2.
+  // its row 3); it spans the screen's width, its inside starts at row 6, column 1.
   const auto title = t.find("View Compressed File");
   ASSERT_TRUE(title) << t.screenText();
   EXPECT_EQ(title->first, 5) << t.screenText();
@@ -67,7 +67,7 @@ TEST(ArchiveViewerE2e, PickAnArchiveSeeItsListingAndGoBack) {
   const auto fileName = t.find("File Name: C:\\");
   ASSERT_TRUE(fileName) << t.screenText();
   EXPECT_EQ(fileName->first, 6);
-  EXPECT_EQ(fileName->second, 2);
+  EXPECT_EQ(fileName->second, 1);
   EXPECT_NE(t.row(6).find("\\T.ZIP"), std::string::npos) << t.screenText();
   EXPECT_NE(t.row(7).find("File Date: "), std::string::npos) << t.screenText();
   EXPECT_NE(t.row(8).find("File Time: "), std::string::npos) << t.screenText();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -32,8 +33,12 @@ class OtherTool final : public forms::Form {
 // Hexcraft with the viewer (and a stand-in editor) installed. Each time input runs out, the
 // step for the form that takes the keys runs; a form without a step ends the test's input.
 struct HexcraftRun : testing::ScriptedHexcraftRun<forms::HeadlessDisplay> {
-  HexcraftRun() {
-    app.tools().add("frmCompressedFile", [](const ShellForms& s) { return std::make_unique<FrmCompressedFile>(s); });
+  using Services = std::function<std::unique_ptr<ArchiveServices>()>;
+  // The viewer reads archives through libkestrun, or through `services` when given.
+  explicit HexcraftRun(Services services = nullptr) {
+    app.tools().add("frmCompressedFile", [services](const ShellForms& s) {
+      return services ? std::make_unique<FrmCompressedFile>(s, services()) : std::make_unique<FrmCompressedFile>(s);
+    });
     app.tools().add("frmEditFile", [](const ShellForms& s) { return std::make_unique<OtherTool>(s.app); });
   }
 
@@ -95,7 +100,7 @@ TEST_F(ArchiveViewerScenario, ListsTheArchiveAndExitRestoresTheMainMenu) {
     sawViewer = true;
     FrmCompressedFile& v = *run.viewer();
     EXPECT_EQ(v.caption(), "View Compressed File");
-    EXPECT_EQ(v.rect(), (forms::Rect{3, 1, 17, 76}));
+    EXPECT_EQ(v.rect(), (forms::Rect{3, 0, 17, 80}));
     EXPECT_EQ(v.activeControl(), &v.cmdExit);
     EXPECT_EQ(menu.windowState(), forms::WindowState::Minimized);
     EXPECT_EQ(v.lblName.caption(), archive);
@@ -127,6 +132,51 @@ TEST_F(ArchiveViewerScenario, ListsTheArchiveAndExitRestoresTheMainMenu) {
   EXPECT_TRUE(sawDialog);
   EXPECT_TRUE(sawViewer);
   EXPECT_TRUE(backAtMenu);
+}
+
+// One member with a name of 22 characters and sizes of a thousand million and more.
+class OneHugeMember final : public ArchiveServices {
+ public:
+  void getFileDate(const std::string&, int16_t& month, int16_t& day, int16_t& year) override {
+    month = 11, day = 1, year = 1994;
+  }
+  void getFileTime(const std::string&, int16_t& hour, int16_t& minute, int16_t& second) override {
+    hour = minute = second = 0;
+  }
+  void findFirst(const std::string&, const std::string&, int16_t& status) override { status = 0; }
+  void findNext(int16_t& status) override { status = 1; }
+  void entryName(std::string& text, int16_t& length) override {
+    text = "A_NAME_OF_22_CHARS.BIN";
+    length = static_cast<int16_t>(text.size());
+    text.resize(80, ' ');
+  }
+  void entryDate(int16_t& month, int16_t& day, int16_t& year) override { month = 1, day = 2, year = 2000; }
+  void entryTime(int16_t& hour, int16_t& minute, int16_t& second) override { hour = 3, minute = 4, second = 6; }
+  void entryCrc(uint32_t& crc) override { crc = 0xFFFFFFFF; }
+  void entrySizes(int64_t& uncompressed, int64_t& compressed) override {
+    uncompressed = 5'000'000'000;
+    compressed = 1'234'567'890;
+  }
+  void close() override {}
+};
+
+TEST_F(ArchiveViewerScenario, SizesOfThirteenCharactersAreShownWhole) {
+  HexcraftRun run([] { return std::make_unique<OneHugeMember>(); });
+  bool checked = false;
+  run.then("frmMainMenu", [&] { run.altKey('C'); });
+  run.then("frmCmnDlg", [&] { run.pick(archive); });
+  run.then("frmCompressedFile", [&] {
+    checked = true;
+    const std::string line = "A_NAME_OF_22_CHARS.BIN01-02-00 03:04:06 FFFFFFFF 1,234,567,890 5,000,000,000";
+    ASSERT_EQ(run.listLines().at(2), line);
+    run.app.application().refresh();
+    const auto at = run.display.find(line);
+    EXPECT_NE(at.first, -1) << "the line is not shown whole";
+    run.altKey('X');
+  });
+  run.then("frmMainMenu", [&] { run.altKey('X'); });
+  EXPECT_EQ(run.runToEnd(), 0);
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(ArchiveViewerScenario, CancelledDialogUnloadsTheViewerAndLeavesTheMainMenu) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive_listing_builder.h"
+#include "kestrun.h"
 #include "listing_line.h"
 #include "run_error.h"
 
@@ -29,6 +30,7 @@ class FakeServices final : public ArchiveServices {
   std::string failOn;
   int error = platform::kDeviceIoError;
   bool always = false;
+  int16_t endStatus = 1;  // the status after the last member
 
   void getFileDate(const std::string& path, int16_t& month, int16_t& day, int16_t& year) override {
     step("GetFileDate " + path);
@@ -47,7 +49,7 @@ class FakeServices final : public ArchiveServices {
   void findNext(int16_t& status) override {
     step("ArchiveFindNext");
     ++at_;
-    status = at_ < members.size() ? 0 : 1;
+    status = at_ < members.size() ? int16_t{0} : endStatus;
   }
   void entryName(std::string& text, int16_t& length) override {
     step("ArchiveEntryName");
@@ -176,6 +178,19 @@ TEST(ListingBuilder, AFailingMoveToTheNextMemberEndsTheListingWithTheError) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[2].substr(0, 8), "ONE.TXT ");
   EXPECT_EQ(lines[3], "Error #57, " + platform::errorText(57));
+  EXPECT_EQ(services.calls.back(), "ArchiveClose");
+}
+
+TEST(ListingBuilder, AListingTheServicesCutShortEndsWithALineThatSaysSo) {
+  FakeServices services;
+  services.members = {{"ONE.TXT"}, {"TWO.TXT"}};
+  services.endStatus = kestrun::kArchiveListingCut;
+  int count = 0;
+  const auto lines = build(services, &count);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3].substr(0, 8), "TWO.TXT ");
+  EXPECT_EQ(lines[4], kListingCut);
   EXPECT_EQ(services.calls.back(), "ArchiveClose");
 }
 

@@ -84,6 +84,54 @@ TEST(StatedSizes, ZipLocalSizeToTheEndStillReachesTheNextMember) {
   EXPECT_EQ(members, 2u);
 }
 
+TEST(StatedSizes, Zip64ExtraHoldsOnlyTheFieldsMarkedInTheHeader) {
+  // A central header whose packed size alone is 0xFFFFFFFF: its ZIP64 extra holds that one
+  // field, the packed size, and the size stays the header's own.
+  std::vector<uint8_t> zip;
+  addLocalMember(zip, "a.bin", 7);
+  const std::string name = "a.bin";
+  const auto central = static_cast<uint32_t>(zip.size());
+  put32(zip, 0x02014b50);
+  put16(zip, 0x031e);      // made by Unix
+  put16(zip, 45);          // version needed
+  put16(zip, 0);           // flags
+  put16(zip, 8);           // deflated
+  put16(zip, 0);           // time
+  put16(zip, 0x2821);      // date
+  put32(zip, 0x3610a686);  // CRC
+  put32(zip, 0xFFFFFFFF);  // packed size: in the ZIP64 extra
+  put32(zip, 5);           // size
+  put16(zip, static_cast<uint16_t>(name.size()));
+  put16(zip, 12);          // extra length
+  put16(zip, 0);           // comment length
+  put16(zip, 0);           // disk
+  put16(zip, 0);           // internal attributes
+  put32(zip, 0100644u << 16);
+  put32(zip, 0);           // local header offset
+  zip.insert(zip.end(), name.begin(), name.end());
+  put16(zip, 0x0001);
+  put16(zip, 8);
+  put64(zip, 7);
+  const auto directorySize = static_cast<uint32_t>(zip.size()) - central;
+  put32(zip, 0x06054b50);
+  put16(zip, 0);
+  put16(zip, 0);
+  put16(zip, 1);
+  put16(zip, 1);
+  put32(zip, directorySize);
+  put32(zip, central);
+  put16(zip, 0);
+  MemorySource source(zip);
+  std::vector<Member> members;
+  EXPECT_TRUE(listZip(source, [&](Member&& m) {
+    members.push_back(std::move(m));
+    return true;
+  }));
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].compressed, 7);
+  EXPECT_EQ(members[0].uncompressed, 5);
+}
+
 // Caps the process's address space for one scope, `room` bytes above what it uses now.
 class AddressSpaceCap {
  public:
