@@ -18,7 +18,8 @@ targets=$(cat "$build/fuzz_targets.txt")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-corpus=$top/../shared/corpus/archives
+# The archive corpus the fuzz build was configured with (KESTREL_ARCHIVE_CORPUS; empty: none).
+corpus=$(sed -n 's/^KESTREL_ARCHIVE_CORPUS:PATH=//p' "$build/CMakeCache.txt")
 keep=${KESTREL_FUZZ_ARTIFACTS:-$top/build/fuzz/artifacts}
 mkdir -p "$keep"
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_corpus.h"
 #include "archive_dispatch.h"
 #include "archive_listing.h"
 #include "file_source.h"

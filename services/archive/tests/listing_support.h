@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_corpus.h"
 #include "archive_reader.h"
 
 namespace kestrun::archive::testing {
@@ -202,9 +203,7 @@ inline void expectSameMembers(const std::vector<Member>& ours, const std::vector
   }
 }
 
-// The shared corpus and its expected.tsv rows for one file and tool.
-inline std::filesystem::path corpusDir() { return KESTREL_ARCHIVE_CORPUS; }
-
+// The corpus's expected.tsv rows for one file and tool.
 inline std::vector<ToolMember> expectedRows(const std::string& file, const std::string& tool) {
   std::ifstream in(corpusDir() / "expected.tsv");
   std::vector<ToolMember> rows;

@@ -42,7 +42,7 @@ TEST_F(ArcTest, MatchesLsarOnArchivesMadeByArc) {
 TEST_F(ArcTest, MatchesCorpusListing) {
   for (const std::string file : {"made/arcdflt.arc", "made/arcstore.arc"}) {
     SCOPED_TRACE(file);
-    if (!std::filesystem::exists(corpusDir() / file)) GTEST_SKIP() << "shared corpus not present";
+    if (!corpusHas(file)) GTEST_SKIP() << kNoCorpus;
     const Listing ours = listBytes(listArc, readFile(corpusDir() / file));
     ASSERT_TRUE(ours.recognised);
     expectSameMembers(ours.members, expectedRows(file, "lsar"));  // 7z cannot read ARC

@@ -83,7 +83,7 @@ TEST_F(ArjTest, MatchesLsarAnd7zOnArchivesMadeByArj) {
 TEST_F(ArjTest, MatchesCorpusListing) {
   for (const std::string file : {"made/arj_default.arj", "made/arj_store.arj"}) {
     SCOPED_TRACE(file);
-    if (!std::filesystem::exists(corpusDir() / file)) GTEST_SKIP() << "shared corpus not present";
+    if (!corpusHas(file)) GTEST_SKIP() << kNoCorpus;
     const Listing ours = listBytes(listArj, readFile(corpusDir() / file));
     ASSERT_TRUE(ours.recognised);
     // The 7z rows give blank or 2003-01-06 stamps for these UNIX host archives; lsar's are right.

@@ -11,7 +11,7 @@
 namespace kestrun::archive::main_tests {
 namespace {
 
-const std::string kCorpus = KESTREL_ARCHIVE_CORPUS;
+const std::string kCorpus = corpusDir().string();
 
 std::vector<uint8_t> bytesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,7 +35,7 @@ TEST(DamagedArchives, EveryPrefixAndEveryByteFlipEndsCleanly) {
       "test_read_format_7zip_copy_2.7z", "test_read_format_7zip_lzma1_2.7z", "test_read_format_7zip_win_attrib.7z",
       "test_read_format_rar.rar", "test_read_format_rar_unicode.rar", "test_read_format_rar5_win32.rar",
       "test_compat_gzip_1.tgz", "made/BIG_n.BIN.gz", "made/zip64_infozip.zip"};
-  if (!std::filesystem::exists(kCorpus)) GTEST_SKIP() << "shared corpus not present";
+  if (!corpusHas()) GTEST_SKIP() << kNoCorpus;
   for (const std::string& sample : samples) {
     SCOPED_TRACE(sample);
     const auto whole = bytesOf(kCorpus + "/" + sample);

@@ -169,7 +169,7 @@ const Correction kCorrections[] = {
 };
 
 TEST_F(LzhTest, MatchesCorpusListing) {
-  if (!std::filesystem::exists(corpusDir() / "expected.tsv")) GTEST_SKIP() << "shared corpus not present";
+  if (!corpusHas("expected.tsv")) GTEST_SKIP() << kNoCorpus;
   for (const std::string file :
        {"made/lzh_lv0.lzh", "made/lzh_lv1.lzh", "made/lzh_lv2.lzh", "test_read_format_lha_bugfix_0.lzh",
         "test_read_format_lha_filename_utf16.lzh", "test_read_format_lha_header0.lzh",
@@ -190,7 +190,7 @@ TEST_F(LzhTest, MatchesCorpusListing) {
 
 TEST_F(LzhTest, LevelThreeHeaders) {
   const auto file = corpusDir() / "test_read_format_lha_header3.lzh";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "shared corpus not present";
+  if (!corpusHas(file)) GTEST_SKIP() << kNoCorpus;
   const Listing ours = listBytes(listLzh, readFile(file));
   ASSERT_TRUE(ours.recognised);
   auto expected = expectedRows("test_read_format_lha_header3.lzh", "lsar");
@@ -200,7 +200,7 @@ TEST_F(LzhTest, LevelThreeHeaders) {
 
 TEST_F(LzhTest, MatchesLhasaAndLsarListingWithStub) {
   const auto file = corpusDir() / "made/lzh_lv1.lzh";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "shared corpus not present";
+  if (!corpusHas(file)) GTEST_SKIP() << kNoCorpus;
   std::vector<uint8_t> bytes(3000, 'M');
   const auto archive = readFile(file);
   bytes.insert(bytes.end(), archive.begin(), archive.end());
@@ -212,7 +212,7 @@ TEST_F(LzhTest, MatchesLhasaAndLsarListingWithStub) {
 
 TEST_F(LzhTest, TruncatedAtEveryLengthListsAPrefix) {
   const auto file = corpusDir() / "test_read_format_lha_header1.lzh";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "shared corpus not present";
+  if (!corpusHas(file)) GTEST_SKIP() << kNoCorpus;
   const auto bytes = readFile(file);
   const Listing whole = listBytes(listLzh, bytes);
   ASSERT_EQ(whole.members.size(), 6u);

@@ -13,7 +13,7 @@
 namespace kestrun::archive::main_tests {
 namespace {
 
-const std::string kCorpus = KESTREL_ARCHIVE_CORPUS;
+const std::string kCorpus = corpusDir().string();
 
 struct Row {
   std::string name;
@@ -138,7 +138,7 @@ bool ownedHere(const std::string& file) {
 
 TEST(MainFormatsCorpus, EveryFileListsAsTheTruthSays) {
   useUtc();
-  if (!std::filesystem::exists(kCorpus + "/expected.tsv")) GTEST_SKIP() << "shared corpus not present";
+  if (!corpusHas("expected.tsv")) GTEST_SKIP() << kNoCorpus;
   const auto truth = loadTruth();
   std::set<std::string> files;
   for (const auto& [key, rows] : truth) {

@@ -14,7 +14,7 @@
 namespace kestrun::archive::main_tests {
 namespace {
 
-const std::string kCorpus = KESTREL_ARCHIVE_CORPUS;
+const std::string kCorpus = corpusDir().string();
 const std::string kStamp = "2001-02-03T04:05:06";
 
 std::string contentOf(const std::string& path) {
@@ -151,7 +151,7 @@ TEST_F(OtherFormats, ADebianPackageListsItsThreeMembers) {
 }
 
 TEST_F(OtherFormats, ARarSelfExtractorListsAsItsRar) {
-  if (!std::filesystem::exists(kCorpus)) GTEST_SKIP() << "shared corpus not present";
+  if (!corpusHas()) GTEST_SKIP() << kNoCorpus;
   // A stub that starts as an executable and holds a RAR signature without a main header after it.
   std::string stub = "MZ";
   stub += std::string(30000, '\x90');
