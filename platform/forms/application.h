@@ -33,6 +33,7 @@
 #include "display.h"
 #include "display_settings.h"
 #include "form.h"
+#include "menu_bar.h"
 
 namespace forms {
 
@@ -116,15 +117,9 @@ class Application {
   // --- Used by forms. ---
   void forget(Form& form);
   Form* menuBarForm() const;
-  bool menuOpen() const { return menu_.open; }
+  bool menuOpen() const { return menuBar_.isOpen(); }
 
  private:
-  struct MenuState {
-    bool open = false;
-    Form* owner = nullptr;
-    int title = 0;
-    int item = -1;
-  };
   struct MouseState {
     Control* captured = nullptr;
     Form* capturedForm = nullptr;
@@ -134,19 +129,8 @@ class Application {
   };
 
   void compose();
-  void drawMenuBar(Canvas& screen, const Form& owner, int row) const;
-  void drawMenuDrop(Canvas& screen) const;
-  int menuBarRow(const Form& owner) const;
-  std::vector<int> menuTitleColumns(const Form& owner) const;
-  Rect menuDropRect() const;
   void handleKey(const KeyInput& k);
   void handleMouse(const MouseInput& m);
-  bool handleMenuKey(const KeyInput& k);
-  bool handleMenuMouse(const MouseInput& m);
-  void openMenu(Form& owner, int title);
-  void closeMenu() { menu_ = MenuState{}; }
-  void moveMenuItem(int step);
-  bool tryShortcut(const KeyInput& k);
   bool tryAccessKey(Form& form, char letter);
   Form* formAt(int row, int col) const;
   Control* controlAt(Form& form, int row, int col) const;
@@ -160,7 +144,7 @@ class Application {
   DisplaySettings settings_;
   std::vector<Form*> forms_;  // loaded forms, back to front
   std::vector<Form*> modal_;  // the modal stack
-  MenuState menu_;
+  MenuBar menuBar_{settings_};
   MouseState mouse_;
   ScreenImage image_;
   std::string defaultTitle_ = "Kestrel";
