@@ -355,8 +355,8 @@ void Application::handleKey(const KeyInput& k) {
   if (!target->loaded()) return;
   bool stillFocused = focused && target->activeControl() == focused;
   if (code == key::Enter && k.shift == 0) {
-    if (focused && focused->isButton()) {
-      if (stillFocused) static_cast<Button*>(focused)->press();
+    if (focused && focused->answersEnter()) {
+      if (stillFocused) focused->defaultAction();
       return;
     }
     if (Button* d = target->defaultButton(); d && d->shown() && d->enabled()) {

@@ -65,13 +65,13 @@ Menu* Form::menu(std::string_view name) const {
 
 Button* Form::defaultButton() const {
   for (Control* c : controls_)
-    if (c->isButton() && static_cast<Button*>(c)->isDefault()) return static_cast<Button*>(c);
+    if (auto* b = dynamic_cast<Button*>(c); b && b->isDefault()) return b;
   return nullptr;
 }
 
 Button* Form::cancelButton() const {
   for (Control* c : controls_)
-    if (c->isButton() && static_cast<Button*>(c)->isCancel()) return static_cast<Button*>(c);
+    if (auto* b = dynamic_cast<Button*>(c); b && b->isCancel()) return b;
   return nullptr;
 }
 
