@@ -316,6 +316,11 @@ bool Application::tryAccessKey(Form& form, char letter) {
   return false;
 }
 
+// Keys take these steps in turn; the first step that takes a key ends its way. An open menu
+// takes every key, then a control whose drop-down is open; then the menu bar's keys (F10, Alt,
+// the items' shortcuts), the form's preview, Alt+letter access keys and Tab, before the key
+// events of the focused control (or of the form when no control has the focus) and Enter and Esc
+// for the default and cancel buttons; what is left is the focused control's own handling.
 void Application::handleKey(const KeyInput& k) {
   if (menuBar_.isOpen()) {
     menuBar_.handleOpenKey(k, menuBarForm());
@@ -324,62 +329,75 @@ void Application::handleKey(const KeyInput& k) {
   Form* target = activeForm();
   Control* focused = target ? target->activeControl() : nullptr;
   if (focused && focused->capturesInput()) {
-    int code = k.keyCode;
-    if (code && focused->onKeyDown) focused->onKeyDown(code, k.shift);
-    if (code) focused->keyDefault(code, k.shift);
-    else if (k.charCode) focused->charDefault(k.charCode);
+    keyToCapturingControl(k, *focused);
     return;
   }
-  if (menuBar_.openByKey(k, menuBarForm())) return;
-  if (menuBar_.tryShortcut(k, menuBarForm())) return;
-  if (!target) return;
-  if (target->previewKey(k.keyCode, k.shift, k.charCode)) return;
-  bool letterKey = (k.keyCode >= key::A && k.keyCode <= key::A + 25) || (k.keyCode >= key::Digit0 && k.keyCode <= key::Digit0 + 9);
-  if ((k.shift & kAltMask) && !(k.shift & kCtrlMask) && letterKey) {
-    char letter = static_cast<char>(k.keyCode);
-    if (menuBar_.openByAccessKey(letter, menuBarForm())) return;
-    if (tryAccessKey(*target, letter)) return;
-  }
-  if (k.keyCode == key::Tab && !(k.shift & (kCtrlMask | kAltMask))) {
-    if (Control* next = target->nextInTabOrder(focused, (k.shift & kShiftMask) != 0)) next->setFocus();
-    return;
-  }
-  int code = k.keyCode;
-  if (code) {
-    if (focused) {
-      if (focused->onKeyDown) focused->onKeyDown(code, k.shift);
-    } else if (target->onKeyDown) {
-      target->onKeyDown(code, k.shift);
-    }
-  }
+  if (menuBar_.openByKey(k, menuBarForm()) || menuBar_.tryShortcut(k, menuBarForm())) return;
+  if (!target || target->previewKey(k.keyCode, k.shift, k.charCode)) return;
+  if (altLetterKey(k, *target) || tabKey(k, *target, focused)) return;
+  int code = raiseKeyDown(k, *target, focused);
   if (!target->loaded()) return;
   bool stillFocused = focused && target->activeControl() == focused;
-  if (code == key::Enter && k.shift == 0) {
-    if (focused && focused->answersEnter()) {
-      if (stillFocused) focused->defaultAction();
-      return;
-    }
-    if (Button* d = target->defaultButton(); d && d->shown() && d->enabled()) {
-      d->press();
-      return;
-    }
-  } else if (code == key::Escape && k.shift == 0) {
-    if (Button* x = target->cancelButton(); x && x->shown() && x->enabled()) {
-      x->press();
-      return;
-    }
+  if ((code == key::Enter || code == key::Escape) && k.shift == 0) {
+    if (pressDefaultOrCancel(code, *target, focused, stillFocused)) return;
   } else if (code && stillFocused) {
     focused->keyDefault(code, k.shift);
   }
-  int ch = k.charCode;
-  if (ch == 0 || !target->loaded()) return;
+  typeCharacter(k.charCode, *target, focused);
+}
+
+void Application::keyToCapturingControl(const KeyInput& k, Control& focused) {
+  int code = k.keyCode;
+  if (code && focused.onKeyDown) focused.onKeyDown(code, k.shift);
+  if (code) focused.keyDefault(code, k.shift);
+  else if (k.charCode) focused.charDefault(k.charCode);
+}
+
+bool Application::altLetterKey(const KeyInput& k, Form& target) {
+  bool letterKey =
+      (k.keyCode >= key::A && k.keyCode <= key::A + 25) || (k.keyCode >= key::Digit0 && k.keyCode <= key::Digit0 + 9);
+  if (!(k.shift & kAltMask) || (k.shift & kCtrlMask) || !letterKey) return false;
+  char letter = static_cast<char>(k.keyCode);
+  return menuBar_.openByAccessKey(letter, menuBarForm()) || tryAccessKey(target, letter);
+}
+
+bool Application::tabKey(const KeyInput& k, Form& target, Control* focused) {
+  if (k.keyCode != key::Tab || (k.shift & (kCtrlMask | kAltMask))) return false;
+  if (Control* next = target.nextInTabOrder(focused, (k.shift & kShiftMask) != 0)) next->setFocus();
+  return true;
+}
+
+int Application::raiseKeyDown(const KeyInput& k, Form& target, Control* focused) {
+  int code = k.keyCode;
+  if (!code) return code;
   if (focused) {
-    if (target->activeControl() != focused) return;
-    if (focused->onKeyPress) focused->onKeyPress(ch);
-    if (ch && target->loaded() && target->activeControl() == focused) focused->charDefault(ch);
-  } else if (target->onKeyPress) {
-    target->onKeyPress(ch);
+    if (focused->onKeyDown) focused->onKeyDown(code, k.shift);
+  } else if (target.onKeyDown) {
+    target.onKeyDown(code, k.shift);
   }
+  return code;
+}
+
+bool Application::pressDefaultOrCancel(int code, Form& target, Control* focused, bool stillFocused) {
+  if (code == key::Enter && focused && focused->answersEnter()) {
+    if (stillFocused) focused->defaultAction();
+    return true;
+  }
+  Button* b = code == key::Enter ? target.defaultButton() : target.cancelButton();
+  if (!b || !b->shown() || !b->enabled()) return false;
+  b->press();
+  return true;
+}
+
+void Application::typeCharacter(int ch, Form& target, Control* focused) {
+  if (ch == 0 || !target.loaded()) return;
+  if (!focused) {
+    if (target.onKeyPress) target.onKeyPress(ch);
+    return;
+  }
+  if (target.activeControl() != focused) return;
+  if (focused->onKeyPress) focused->onKeyPress(ch);
+  if (ch && target.loaded() && target.activeControl() == focused) focused->charDefault(ch);
 }
 
 void Application::handleMouse(const MouseInput& m) {

@@ -130,6 +130,12 @@ class Application {
 
   void compose();
   void handleKey(const KeyInput& k);
+  void keyToCapturingControl(const KeyInput& k, Control& focused);
+  bool altLetterKey(const KeyInput& k, Form& target);
+  bool tabKey(const KeyInput& k, Form& target, Control* focused);
+  int raiseKeyDown(const KeyInput& k, Form& target, Control* focused);
+  bool pressDefaultOrCancel(int code, Form& target, Control* focused, bool stillFocused);
+  void typeCharacter(int ch, Form& target, Control* focused);
   void handleMouse(const MouseInput& m);
   bool tryAccessKey(Form& form, char letter);
   Form* formAt(int row, int col) const;

@@ -147,7 +147,8 @@ void MenuBar::handleOpenKey(const KeyInput& k, Form* barOwner) {
 
 void MenuBar::chooseOpenItem() {
   Menu* title = titleAt(*owner_, title_);
-  Menu* chosen = title->items().empty() ? title : (item_ >= 0 ? title->items()[static_cast<std::size_t>(item_)] : nullptr);
+  Menu* chosen = title;
+  if (!title->items().empty()) chosen = item_ >= 0 ? title->items()[static_cast<std::size_t>(item_)] : nullptr;
   close();
   if (chosen && chosen->enabled()) chosen->click();
 }
