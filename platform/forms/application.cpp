@@ -12,14 +12,13 @@
 namespace forms {
 
 namespace {
-constexpr int kIconWidth = 19;
 constexpr int kMaxBatch = 256;
 
 // Restores a stack to its size on leaving a scope, also when a handler throws.
 struct ModalGuard {
-  std::vector<Form*>& stack;
-  std::size_t size;
-  ~ModalGuard() { stack.resize(size); }
+  FormStack& stack;
+  std::size_t depth;
+  ~ModalGuard() { stack.setModalDepth(depth); }
 };
 }  // namespace
 
@@ -28,40 +27,32 @@ Application::Application(Display& display, const platform::Clock& clock, FileSys
 
 Application::~Application() = default;
 
+Form* Application::frame() const { return forms_.frame(); }
+Form* Application::findForm(std::string_view name) const { return forms_.find(name); }
+int Application::formCount() const { return forms_.count(); }
+Form* Application::activeForm() const { return forms_.active(); }
+Form* Application::menuBarForm() const { return forms_.menuBarOwner(); }
+
 FileSystem& Application::fileSystem() const {
   if (!fileSystem_) throw platform::RunError(platform::kDeviceUnavailable);
   return *fileSystem_;
 }
 
-Form* Application::frame() const {
-  for (Form* f : forms_)
-    if (f->kind() == FormKind::Frame) return f;
-  return nullptr;
-}
 
-Form* Application::findForm(std::string_view name) const {
-  for (Form* f : forms_)
-    if (f->name() == name) return f;
-  return nullptr;
-}
 
-int Application::formCount() const {
-  return static_cast<int>(std::count_if(forms_.begin(), forms_.end(), [](const Form* f) { return f->counted(); }));
-}
 
 bool Application::load(Form& form) {
   if (form.loaded()) return true;
   form.saveOrRestoreDesign();
   form.markLoaded(true);
   form.setVisibleFlag(false);
-  forms_.push_back(&form);
+  forms_.add(form);
   if (form.onLoad) form.onLoad();
   return form.loaded();
 }
 
 void Application::forget(Form& form) {
-  forms_.erase(std::remove(forms_.begin(), forms_.end(), &form), forms_.end());
-  modal_.erase(std::remove(modal_.begin(), modal_.end(), &form), modal_.end());
+  forms_.remove(form);
   menuBar_.forget(form);
   if (mouse_.capturedForm == &form) mouse_.captured = nullptr, mouse_.capturedForm = nullptr;
   form.markLoaded(false);
@@ -72,7 +63,7 @@ bool Application::unload(Form& form) {
   if (form.kind() == FormKind::Frame) {
     bool refused = false;
     std::vector<Form*> children;
-    for (Form* f : forms_)
+    for (Form* f : forms_.forms())
       if (f->kind() == FormKind::Child) children.push_back(f);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       if ((*it)->loaded() && !unload(**it)) refused = true;
@@ -102,17 +93,14 @@ void Application::hide(Form& form) {
 }
 
 void Application::activate(Form& form) {
-  auto it = std::find(forms_.begin(), forms_.end(), &form);
-  if (it == forms_.end()) return;
-  forms_.erase(it);
-  forms_.push_back(&form);
+  forms_.raise(form);
 }
 
 void Application::showModal(Form& form) {
   show(form);
   if (!form.loaded() || !form.visible()) return;
-  ModalGuard guard{modal_, modal_.size()};
-  modal_.push_back(&form);
+  ModalGuard guard{forms_, forms_.modalDepth()};
+  forms_.pushModal(form);
   menuBar_.close();
   runModalLoop(form);
 }
@@ -165,89 +153,6 @@ void Application::refresh() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Which form is where.
-
-std::vector<Form*> Application::drawOrder() const {
-  std::vector<Form*> out;
-  for (Form* f : forms_)
-    if (f->kind() == FormKind::Frame) out.push_back(f);
-  for (Form* f : forms_)
-    if (f->kind() == FormKind::Child) out.push_back(f);
-  for (Form* f : forms_)
-    if (f->kind() == FormKind::TopLevel && std::find(modal_.begin(), modal_.end(), f) == modal_.end()) out.push_back(f);
-  for (Form* f : modal_)
-    if (f->loaded()) out.push_back(f);
-  return out;
-}
-
-Form* Application::activeForm() const {
-  if (!modal_.empty()) return modal_.back();
-  std::vector<Form*> order = drawOrder();
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    Form* f = *it;
-    if (f->kind() == FormKind::Frame || !f->visible() || f->windowState() == WindowState::Minimized) continue;
-    return f;
-  }
-  Form* fr = frame();
-  return fr && fr->visible() ? fr : nullptr;
-}
-
-Form* Application::menuBarForm() const {
-  if (!modal_.empty()) return modal_.back()->menus().empty() ? nullptr : modal_.back();
-  Form* fr = frame();
-  if (fr && fr->visible()) return fr->menus().empty() ? nullptr : fr;
-  Form* a = activeForm();
-  if (a && !a->menus().empty()) return a;
-  return nullptr;
-}
-
-namespace {
-// Minimised child forms stand as small title bars along the bottom row of the work area.
-Rect iconRect(int index) {
-  int perRow = kScreenCols / (kIconWidth + 1);
-  return {kScreenRows - 1 - index / perRow, (index % perRow) * (kIconWidth + 1), 1, kIconWidth};
-}
-}  // namespace
-
-Form* Application::formAt(int row, int col) const {
-  std::vector<Form*> order = drawOrder();
-  int icon = 0;
-  std::vector<std::pair<Form*, Rect>> icons;
-  for (Form* f : order)
-    if (f->kind() == FormKind::Child && f->visible() && f->windowState() == WindowState::Minimized)
-      icons.emplace_back(f, iconRect(icon++));
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    Form* f = *it;
-    if (!f->visible() || f->kind() == FormKind::Frame) continue;
-    if (f->kind() == FormKind::Child && f->windowState() == WindowState::Minimized) {
-      for (auto& [form, r] : icons)
-        if (form == f && r.contains(row, col)) return f;
-      continue;
-    }
-    if (f->screenRect().contains(row, col)) return f;
-  }
-  Form* fr = frame();
-  return fr && fr->visible() ? fr : nullptr;
-}
-
-Control* Application::controlAt(Form& form, int row, int col) const {
-  // The last control created is on top; a container's children are above it.
-  std::function<Control*(const std::vector<Control*>&)> search = [&](const std::vector<Control*>& list) -> Control* {
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-      Control* c = *it;
-      if (!c->visible() || !c->screenRect().contains(row, col)) continue;
-      if (Control* inner = search(c->children())) return inner;
-      return c;
-    }
-    return nullptr;
-  };
-  std::vector<Control*> top;
-  for (Control* c : form.controls())
-    if (!c->container()) top.push_back(c);
-  return search(top);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Drawing.
 
 void Application::compose() {
@@ -266,10 +171,10 @@ void Application::compose() {
     screen.fill({kWorkAreaTop, 0, kScreenRows - kWorkAreaTop, kScreenCols}, ' ', makeAttr(desk, desk));
   }
   int icon = 0;
-  for (Form* f : drawOrder()) {
+  for (Form* f : forms_.drawOrder()) {
     if (f->kind() == FormKind::Frame || !f->visible()) continue;
     if (f->kind() == FormKind::Child && f->windowState() == WindowState::Minimized) {
-      Rect r = iconRect(icon++);
+      Rect r = FormStack::iconRect(icon++);
       uint8_t a = makeAttr(settings_.colour(setting::InactiveTitleText), settings_.colour(setting::InactiveTitleBack));
       screen.fill(r, ' ', a);
       screen.put(r.row, r.col, 0xF0, a);
@@ -427,8 +332,8 @@ void Application::handleMouse(const MouseInput& m) {
       mouse_.doubleClick = dbl;
       mouse_.captured = nullptr;
       mouse_.capturedForm = nullptr;
-      Form* f = formAt(m.row, m.col);
-      if (!modal_.empty() && f != modal_.back()) return;
+      Form* f = forms_.formAt(m.row, m.col);
+      if (!forms_.answersMouse(f)) return;
       if (!f) return;
       if (f->kind() == FormKind::Child && f->windowState() == WindowState::Minimized) {
         f->setWindowState(WindowState::Normal);
@@ -436,7 +341,7 @@ void Application::handleMouse(const MouseInput& m) {
         return;
       }
       if (f->kind() != FormKind::Frame) activate(*f);
-      Control* c = controlAt(*f, m.row, m.col);
+      Control* c = f->controlAt(m.row, m.col);
       if (!c || !c->enabled()) {
         if (f->onClick && f->screenClientRect().contains(m.row, m.col)) f->onClick();
         return;
@@ -466,9 +371,9 @@ void Application::handleMouse(const MouseInput& m) {
     case MouseAction::Move: {
       Control* c = mouse_.captured;
       if (!c) {
-        Form* f = formAt(m.row, m.col);
-        if (!f || (!modal_.empty() && f != modal_.back())) return;
-        c = controlAt(*f, m.row, m.col);
+        Form* f = forms_.formAt(m.row, m.col);
+        if (!f || !forms_.answersMouse(f)) return;
+        c = f->controlAt(m.row, m.col);
       }
       if (!c || !c->enabled() || !c->onMouseMove) return;
       float x, y;
@@ -478,9 +383,9 @@ void Application::handleMouse(const MouseInput& m) {
     }
     case MouseAction::WheelUp:
     case MouseAction::WheelDown: {
-      Form* f = formAt(m.row, m.col);
-      if (!f || (!modal_.empty() && f != modal_.back())) return;
-      Control* c = controlAt(*f, m.row, m.col);
+      Form* f = forms_.formAt(m.row, m.col);
+      if (!f || !forms_.answersMouse(f)) return;
+      Control* c = f->controlAt(m.row, m.col);
       if (c && c->enabled()) c->wheel(m.action == MouseAction::WheelUp ? -3 : 3);
       return;
     }

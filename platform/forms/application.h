@@ -33,6 +33,7 @@
 #include "display.h"
 #include "display_settings.h"
 #include "form.h"
+#include "form_stack.h"
 #include "menu_bar.h"
 
 namespace forms {
@@ -74,7 +75,7 @@ class Application {
   // One turn of the event loop (see above); the number of loaded forms.
   int dispatch();
   int formCount() const;
-  const std::vector<Form*>& loadedForms() const { return forms_; }
+  const std::vector<Form*>& loadedForms() const { return forms_.forms(); }
   Form* findForm(std::string_view name) const;
   // The form that takes the keys now.
   Form* activeForm() const;
@@ -138,18 +139,14 @@ class Application {
   void typeCharacter(int ch, Form& target, Control* focused);
   void handleMouse(const MouseInput& m);
   bool tryAccessKey(Form& form, char letter);
-  Form* formAt(int row, int col) const;
-  Control* controlAt(Form& form, int row, int col) const;
   void runModalLoop(Form& form);
   bool pollAndHandle(std::chrono::milliseconds wait);
-  std::vector<Form*> drawOrder() const;
 
   Display* display_;
   const platform::Clock* clock_;
   FileSystem* fileSystem_;
   DisplaySettings settings_;
-  std::vector<Form*> forms_;  // loaded forms, back to front
-  std::vector<Form*> modal_;  // the modal stack
+  FormStack forms_;
   MenuBar menuBar_{settings_};
   MouseState mouse_;
   ScreenImage image_;
