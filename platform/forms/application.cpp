@@ -54,7 +54,7 @@ bool Application::load(Form& form) {
 void Application::forget(Form& form) {
   forms_.remove(form);
   menuBar_.forget(form);
-  if (mouse_.capturedForm == &form) mouse_.captured = nullptr, mouse_.capturedForm = nullptr;
+  mouse_.forget(form);
   form.markLoaded(false);
 }
 
@@ -307,89 +307,7 @@ void Application::typeCharacter(int ch, Form& target, Control* focused) {
 
 void Application::handleMouse(const MouseInput& m) {
   if (menuBar_.handleMouse(m, menuBarForm())) return;
-  Form* active = activeForm();
-  Control* focused = active ? active->activeControl() : nullptr;
-  if (focused && focused->capturesInput() && m.action != MouseAction::Move) {
-    bool inside = focused->overlayContains(m.row, m.col);
-    if (inside || m.action == MouseAction::Press) {
-      focused->overlayMouse(m.row, m.col, m.action == MouseAction::Press);
-      if (inside || !focused->screenRect().contains(m.row, m.col)) return;
-    }
-  }
-  int buttonBit = m.button == 1 ? 1 : (m.button == 2 ? 2 : 4);
-  auto toClient = [&](Control* c, float& x, float& y) {
-    Rect cr = c->screenClientRect();
-    x = static_cast<float>(m.col - cr.col);
-    y = static_cast<float>(m.row - cr.row);
-  };
-  switch (m.action) {
-    case MouseAction::Press: {
-      long long now = clock_->steadyMilliseconds();
-      bool dbl = now - mouse_.lastPressMs <= kDoubleClickMs && m.row == mouse_.lastRow && m.col == mouse_.lastCol;
-      mouse_.lastPressMs = dbl ? -1000000 : now;
-      mouse_.lastRow = m.row;
-      mouse_.lastCol = m.col;
-      mouse_.doubleClick = dbl;
-      mouse_.captured = nullptr;
-      mouse_.capturedForm = nullptr;
-      Form* f = forms_.formAt(m.row, m.col);
-      if (!forms_.answersMouse(f)) return;
-      if (!f) return;
-      if (f->kind() == FormKind::Child && f->windowState() == WindowState::Minimized) {
-        f->setWindowState(WindowState::Normal);
-        activate(*f);
-        return;
-      }
-      if (f->kind() != FormKind::Frame) activate(*f);
-      Control* c = f->controlAt(m.row, m.col);
-      if (!c || !c->enabled()) {
-        if (f->onClick && f->screenClientRect().contains(m.row, m.col)) f->onClick();
-        return;
-      }
-      for (Control* p = c->container(); p; p = p->container())
-        if (!p->enabled()) return;
-      if (c->canFocus()) c->setFocus();
-      if (!f->loaded()) return;
-      mouse_.captured = c;
-      mouse_.capturedForm = f;
-      float x, y;
-      toClient(c, x, y);
-      if (c->onMouseMove) c->onMouseMove(buttonBit, m.shift, x, y);
-      Rect cr = c->screenClientRect();
-      if (mouse_.captured == c) c->mouseDown(m.row - cr.row, m.col - cr.col, m.button, dbl);
-      return;
-    }
-    case MouseAction::Release: {
-      Control* c = mouse_.captured;
-      mouse_.captured = nullptr;
-      mouse_.capturedForm = nullptr;
-      if (!c) return;
-      Rect cr = c->screenClientRect();
-      c->mouseUp(m.row - cr.row, m.col - cr.col, m.button, c->screenRect().contains(m.row, m.col), mouse_.doubleClick);
-      return;
-    }
-    case MouseAction::Move: {
-      Control* c = mouse_.captured;
-      if (!c) {
-        Form* f = forms_.formAt(m.row, m.col);
-        if (!f || !forms_.answersMouse(f)) return;
-        c = f->controlAt(m.row, m.col);
-      }
-      if (!c || !c->enabled() || !c->onMouseMove) return;
-      float x, y;
-      toClient(c, x, y);
-      c->onMouseMove(mouse_.captured ? buttonBit : 0, m.shift, x, y);
-      return;
-    }
-    case MouseAction::WheelUp:
-    case MouseAction::WheelDown: {
-      Form* f = forms_.formAt(m.row, m.col);
-      if (!f || !forms_.answersMouse(f)) return;
-      Control* c = f->controlAt(m.row, m.col);
-      if (c && c->enabled()) c->wheel(m.action == MouseAction::WheelUp ? -3 : 3);
-      return;
-    }
-  }
+  mouse_.handle(m);
 }
 
 }  // namespace forms

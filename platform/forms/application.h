@@ -35,6 +35,7 @@
 #include "form.h"
 #include "form_stack.h"
 #include "menu_bar.h"
+#include "mouse_router.h"
 
 namespace forms {
 
@@ -109,7 +110,7 @@ class Application {
   FileSystem& fileSystem() const;
 
   // The time within which a second press on the same cell is a double-click.
-  static constexpr long long kDoubleClickMs = 400;
+  static constexpr long long kDoubleClickMs = MouseRouter::kDoubleClickMs;
   // How long an idle dispatch waits for input.
   static constexpr int kIdleWaitMs = 50;
 
@@ -121,14 +122,6 @@ class Application {
   bool menuOpen() const { return menuBar_.isOpen(); }
 
  private:
-  struct MouseState {
-    Control* captured = nullptr;
-    Form* capturedForm = nullptr;
-    long long lastPressMs = -1000000;
-    int lastRow = -1, lastCol = -1;
-    bool doubleClick = false;
-  };
-
   void compose();
   void handleKey(const KeyInput& k);
   void keyToCapturingControl(const KeyInput& k, Control& focused);
@@ -148,7 +141,7 @@ class Application {
   DisplaySettings settings_;
   FormStack forms_;
   MenuBar menuBar_{settings_};
-  MouseState mouse_;
+  MouseRouter mouse_{forms_, *clock_};
   ScreenImage image_;
   std::string defaultTitle_ = "Kestrel";
 };
