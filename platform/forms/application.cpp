@@ -155,34 +155,23 @@ void Application::refresh() {
 // ---------------------------------------------------------------------------------------------
 // Drawing.
 
+// The screen in layers: the frame's title row, menu bar and desktop; the forms in draw order
+// (minimised child forms as icons); the menu bar of a form when no frame shows; the open
+// drop-down of the focused control; the open menu over everything.
 void Application::compose() {
   image_ = ScreenImage{};
   Canvas screen(image_);
   Form* fr = frame();
   Form* active = activeForm();
   bool frameShown = fr && fr->visible();
-  if (frameShown) {
-    uint8_t title = makeAttr(settings_.colour(setting::TitleText), settings_.colour(setting::TitleBack));
-    screen.fill({0, 0, 1, kScreenCols}, ' ', title);
-    std::string cap = shortenKeepingEnd(fr->caption(), kScreenCols);
-    screen.text(0, (kScreenCols - static_cast<int>(cap.size())) / 2, cap, title);
-    menuBar_.drawBar(screen, *fr, 1);
-    int desk = settings_.colour(setting::Desktop);
-    screen.fill({kWorkAreaTop, 0, kScreenRows - kWorkAreaTop, kScreenCols}, ' ', makeAttr(desk, desk));
-  }
+  if (frameShown) drawFrameChrome(screen, *fr);
   int icon = 0;
   for (Form* f : forms_.drawOrder()) {
     if (f->kind() == FormKind::Frame || !f->visible()) continue;
     if (f->kind() == FormKind::Child && f->windowState() == WindowState::Minimized) {
-      Rect r = FormStack::iconRect(icon++);
-      uint8_t a = makeAttr(settings_.colour(setting::InactiveTitleText), settings_.colour(setting::InactiveTitleBack));
-      screen.fill(r, ' ', a);
-      screen.put(r.row, r.col, 0xF0, a);
-      screen.text(r.row, r.col + 2, f->caption().substr(0, static_cast<std::size_t>(r.width - 3)), a);
-      continue;
-    }
-    // A child form is clipped to the work area.
-    if (f->kind() == FormKind::Child && frameShown) {
+      drawIcon(screen, *f, FormStack::iconRect(icon++));
+    } else if (f->kind() == FormKind::Child && frameShown) {
+      // A child form is clipped to the work area.
       Canvas work = screen.sub({kWorkAreaTop, 0, kScreenRows - kWorkAreaTop, kScreenCols});
       Canvas top = work.sub({-kWorkAreaTop, 0, kScreenRows, kScreenCols});
       f->draw(top, f == active);
@@ -193,14 +182,30 @@ void Application::compose() {
   if (!frameShown)
     if (Form* owner = menuBarForm()) menuBar_.drawBar(screen, *owner, 0);
   if (active && active->activeControl()) {
-    Control* c = active->activeControl();
     DrawContext ctx{settings_, true, true, active->foreColor(), active->backColor()};
-    c->drawOverlay(screen, ctx);
+    active->activeControl()->drawOverlay(screen, ctx);
   }
   if (menuBar_.isOpen()) {
     menuBar_.drawDrop(screen);
     image_.cursorVisible = false;
   }
+}
+
+void Application::drawFrameChrome(Canvas& screen, const Form& fr) const {
+  uint8_t title = makeAttr(settings_.colour(setting::TitleText), settings_.colour(setting::TitleBack));
+  screen.fill({0, 0, 1, kScreenCols}, ' ', title);
+  std::string cap = shortenKeepingEnd(fr.caption(), kScreenCols);
+  screen.text(0, (kScreenCols - static_cast<int>(cap.size())) / 2, cap, title);
+  menuBar_.drawBar(screen, fr, 1);
+  int desk = settings_.colour(setting::Desktop);
+  screen.fill({kWorkAreaTop, 0, kScreenRows - kWorkAreaTop, kScreenCols}, ' ', makeAttr(desk, desk));
+}
+
+void Application::drawIcon(Canvas& screen, const Form& form, const Rect& r) const {
+  uint8_t a = makeAttr(settings_.colour(setting::InactiveTitleText), settings_.colour(setting::InactiveTitleBack));
+  screen.fill(r, ' ', a);
+  screen.put(r.row, r.col, 0xF0, a);
+  screen.text(r.row, r.col + 2, form.caption().substr(0, static_cast<std::size_t>(r.width - 3)), a);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -123,6 +123,8 @@ class Application {
 
  private:
   void compose();
+  void drawFrameChrome(Canvas& screen, const Form& fr) const;
+  void drawIcon(Canvas& screen, const Form& form, const Rect& r) const;
   void handleKey(const KeyInput& k);
   void keyToCapturingControl(const KeyInput& k, Control& focused);
   bool altLetterKey(const KeyInput& k, Form& target);
