@@ -1,7 +1,5 @@
 #include "application.h"
 
-#include <algorithm>
-
 #include "button.h"
 #include "caption_text.h"
 #include "control.h"
@@ -14,7 +12,7 @@ namespace forms {
 namespace {
 constexpr int kMaxBatch = 256;
 
-// Restores a stack to its size on leaving a scope, also when a handler throws.
+// Sets the modal stack back to its depth on leaving a scope, also when a handler throws.
 struct ModalGuard {
   FormStack& stack;
   std::size_t depth;
@@ -37,9 +35,6 @@ FileSystem& Application::fileSystem() const {
   if (!fileSystem_) throw platform::RunError(platform::kDeviceUnavailable);
   return *fileSystem_;
 }
-
-
-
 
 bool Application::load(Form& form) {
   if (form.loaded()) return true;

@@ -22,6 +22,10 @@
 // opens the menu bar, and menu shortcuts click their items. Mouse: a press focuses and a release
 // over the same control clicks; a second press within 400 ms on the same cell is a double-click
 // (timed with the injected clock). The wheel scrolls lists.
+//
+// Its parts: the loaded forms and the modal stack (form_stack.h), the menu bar (menu_bar.h) and
+// the mouse below it (mouse_router.h). The keys it routes itself, in the steps that handleKey
+// lists; each control kind answers the keys and the mouse that reach it.
 #pragma once
 
 #include <memory>
@@ -40,7 +44,6 @@
 namespace forms {
 
 class Control;
-class Menu;
 class FileSystem;
 
 // Message-box type codes: buttons in the low bits, default button in bits 8-9.
