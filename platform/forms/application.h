@@ -24,8 +24,8 @@
 // (timed with the injected clock). The wheel scrolls lists.
 //
 // Its parts: the loaded forms and the modal stack (form_stack.h), the menu bar (menu_bar.h) and
-// the mouse below it (mouse_router.h). The keys it routes itself, in the steps that handleKey
-// lists; each control kind answers the keys and the mouse that reach it.
+// the routes of the keys (key_router.h) and of the mouse below the menu bar (mouse_router.h);
+// each control kind answers the keys and the mouse that reach it.
 #pragma once
 
 #include <memory>
@@ -38,6 +38,7 @@
 #include "display_settings.h"
 #include "form.h"
 #include "form_stack.h"
+#include "key_router.h"
 #include "menu_bar.h"
 #include "mouse_router.h"
 
@@ -129,14 +130,7 @@ class Application {
   void drawFrameChrome(Canvas& screen, const Form& fr) const;
   void drawIcon(Canvas& screen, const Form& form, const Rect& r) const;
   void handleKey(const KeyInput& k);
-  void keyToCapturingControl(const KeyInput& k, Control& focused);
-  bool altLetterKey(const KeyInput& k, Form& target);
-  bool tabKey(const KeyInput& k, Form& target, Control* focused);
-  int raiseKeyDown(const KeyInput& k, Form& target, Control* focused);
-  bool pressDefaultOrCancel(int code, Form& target, Control* focused, bool stillFocused);
-  void typeCharacter(int ch, Form& target, Control* focused);
   void handleMouse(const MouseInput& m);
-  bool tryAccessKey(Form& form, char letter);
   void runModalLoop(Form& form);
   bool pollAndHandle(std::chrono::milliseconds wait);
 
@@ -146,6 +140,7 @@ class Application {
   DisplaySettings settings_;
   FormStack forms_;
   MenuBar menuBar_{settings_};
+  KeyRouter keys_{forms_, menuBar_};
   MouseRouter mouse_{forms_, *clock_};
   ScreenImage image_;
   std::string defaultTitle_ = "Kestrel";

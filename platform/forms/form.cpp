@@ -1,7 +1,6 @@
 #include "form.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "application.h"
 #include "button.h"
@@ -55,21 +54,25 @@ Control* Form::control(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+// The visible control of the list under a screen cell, searching from the last one created (on
+// top); a container's controls are above it.
+Control* controlAtIn(const std::vector<Control*>& list, int row, int col) {
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    Control* c = *it;
+    if (!c->visible() || !c->screenRect().contains(row, col)) continue;
+    if (Control* inner = controlAtIn(c->children(), row, col)) return inner;
+    return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
 Control* Form::controlAt(int row, int col) const {
-  // The last control created is on top; a container's children are above it.
-  std::function<Control*(const std::vector<Control*>&)> search = [&](const std::vector<Control*>& list) -> Control* {
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-      Control* c = *it;
-      if (!c->visible() || !c->screenRect().contains(row, col)) continue;
-      if (Control* inner = search(c->children())) return inner;
-      return c;
-    }
-    return nullptr;
-  };
   std::vector<Control*> top;
   for (Control* c : controls_)
     if (!c->container()) top.push_back(c);
-  return search(top);
+  return controlAtIn(top, row, col);
 }
 
 Menu* Form::menu(std::string_view name) const {
