@@ -87,9 +87,7 @@ void Application::hide(Form& form) {
   menuBar_.forget(form);
 }
 
-void Application::activate(Form& form) {
-  forms_.raise(form);
-}
+void Application::activate(Form& form) { forms_.raise(form); }
 
 void Application::showModal(Form& form) {
   show(form);

@@ -130,18 +130,11 @@ void MenuBar::handleOpenKey(const KeyInput& k, Form* barOwner) {
   if (tryShortcut(k, barOwner)) return;
   switch (k.keyCode) {
     case key::Left:
-    case key::Right:
-      moveTitle(k.keyCode == key::Left ? -1 : 1);
-      return;
+    case key::Right: moveTitle(k.keyCode == key::Left ? -1 : 1); return;
     case key::Up:
-    case key::Down:
-      moveItem(k.keyCode == key::Up ? -1 : 1);
-      return;
-    case key::Enter:
-      chooseOpenItem();
-      return;
-    default:
-      chooseByLetter(k);
+    case key::Down: moveItem(k.keyCode == key::Up ? -1 : 1); return;
+    case key::Enter: chooseOpenItem(); return;
+    default: chooseByLetter(k);
   }
 }
 

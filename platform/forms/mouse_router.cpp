@@ -31,19 +31,11 @@ void MouseRouter::releaseCapture() {
 void MouseRouter::handle(const MouseInput& m) {
   if (toOpenDropDown(m)) return;
   switch (m.action) {
-    case MouseAction::Press:
-      press(m);
-      return;
-    case MouseAction::Release:
-      release(m);
-      return;
-    case MouseAction::Move:
-      move(m);
-      return;
+    case MouseAction::Press: press(m); return;
+    case MouseAction::Release: release(m); return;
+    case MouseAction::Move: move(m); return;
     case MouseAction::WheelUp:
-    case MouseAction::WheelDown:
-      wheel(m);
-      return;
+    case MouseAction::WheelDown: wheel(m); return;
   }
 }
 
