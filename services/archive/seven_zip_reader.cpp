@@ -482,7 +482,7 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
       name += c;
     }
     if (countDamaged && !terminated) return;  // the names ran out before the stated count
-    member.name = utf8ToCp437Lossy(utf16ToUtf8(name));
+    member.name = utf16ToCp437Lossy(name);
     if (mtimeDefined[i] && mtimeCursor.remaining() >= 8) setFiletimeStamp(member, mtimeCursor.u64());
     uint32_t attribute = 0;
     if (attributeDefined[i] && attributeCursor.remaining() >= 4) attribute = attributeCursor.u32();
