@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz preset) and runs each for SECONDS seconds, seeded with the
-# shared corpus's archives of its format and archives the installed archivers make. Exits
+# shared corpus's archives of its format and archives the installed archivers make (the terminal
+# decoders with key names, characters and mouse reports written out here). Exits
 # non-zero on a crash, leak, timeout or out-of-memory, naming the target, the kind of failure
 # and the input that caused it.
 #   fuzz/run.sh [SECONDS]        (default 20)
@@ -34,11 +35,13 @@ format_of() {
     1a0[1-9]*|1a0a*|1a0b*) echo arc; return ;;
     5a4f4f20*) echo zoo; return ;;
     ????2d6c68*|????2d6c7a*) echo lzh; return ;;
+    4d534346*|213c617263683e0a*|303730373031*|303730373037*|78617221*|edabeedb*) echo other; return ;;
   esac
   case $f in
     *.arj) echo arj ;; *.lzh|*.lha) echo lzh ;; *.arc|*.pak) echo arc ;; *.zoo) echo zoo ;;
     *.zip|*_sfx) echo zip ;; *.7z) echo sevenzip ;; *.rar) echo rar ;;
     *.tar|*.tgz|*.txz|*.tar.*|*.gz|*.bz2|*.xz|*.Z) echo tar ;;
+    *.cab|*.iso|*.cpio|*.a|*.deb|*.xar|*.rpm) echo other ;;
   esac
 }
 
@@ -67,6 +70,10 @@ head -c 3000 /dev/zero | tr '\0' 'x' > "$made/in/SUB/DATA.BIN"
   command -v zip >/dev/null && zip -q -r ../t.zip README.TXT EMPTY.DAT SUB
   command -v 7z >/dev/null && 7z a ../t.7z README.TXT EMPTY.DAT SUB >/dev/null 2>&1
   tar -czf ../t.tar.gz README.TXT EMPTY.DAT SUB 2>/dev/null
+  command -v gcab >/dev/null && gcab -c -z ../t.cab README.TXT SUB/DATA.BIN >/dev/null 2>&1
+  command -v cpio >/dev/null && find . -mindepth 1 | cpio -o -H newc --quiet > ../t.cpio 2>/dev/null
+  command -v ar >/dev/null && ar rcU ../t.a README.TXT SUB/DATA.BIN 2>/dev/null
+  command -v bsdtar >/dev/null && bsdtar --format=xar -cf ../t.xar README.TXT SUB 2>/dev/null
 ) || true
 for f in "$made"/t.*; do
   [ -f "$f" ] && seed "$(format_of "$f")" "$f"
@@ -93,17 +100,27 @@ mkdir -p "$work/seeds/sevenzip"
 python3 "$top/services/archive/tests/hostile_7z.py" "$work/seeds/sevenzip/hostile.7z" 2>/dev/null || true
 regressions=$top/services/archive/tests/fuzz_regressions
 
+# The terminal decoders, kept apart from the archives the listing step reads: key capability
+# names and typed characters; mouse reports in both forms behind a terminal size (rows, columns).
+terminal=$work/terminal-seeds
+mkdir -p "$terminal/terminal_keys" "$terminal/terminal_mouse"
+for cap in kcuu1 kf28 kf63 kDN5 kRIT3 kcbt; do printf '%s' "$cap" > "$terminal/terminal_keys/$cap"; done
+printf 'a\x1bZ9\x7f\x01\x0d\xe9\x00\x00\x00' > "$terminal/terminal_keys/typed"
+printf '\x32\x64\x1b[<0;41;13M\x1b[<32;42;13M\x1b[<0;200;1m\x1b[<65;41;13M' > "$terminal/terminal_mouse/sgr"
+printf '\x19\x50\x1b[M!!!\x1b[M#!!\x1b[Ma!!\xff\x10\x10\x1b[<2;1;1m' > "$terminal/terminal_mouse/legacy"
+
 status=0
 for target in $targets; do
   name=${target#fuzz_}
   fmt=$name
   # The listing step reads every format: it is seeded with all of them, and its memory limit
   # leaves room for a 7z header of the largest size read (256 MiB) beside the listing's budget.
-  seeds=$work/seeds/$fmt rss=512
+  seeds=$work/seeds/$fmt rss=512 kept=$regressions
   if [ "$name" = listing_step ]; then seeds=$work/seeds rss=1024; fi
+  case $name in terminal_*) seeds=$terminal/$name kept=$top/platform/forms/tests/fuzz_regressions ;; esac
   mkdir -p "$work/corpus/$name" "$seeds" "$work/art/$name"
   extra=()
-  [ -d "$regressions" ] && extra=("$regressions")
+  [ -d "$kept" ] && extra=("$kept")
   log=$work/$name.log
   "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb="$rss" -timeout=5 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$work/art/$name/" \
@@ -128,6 +145,9 @@ for target in $targets; do
     cp "$a" "$keep/$name-$(basename "$a")"
     echo "  input kept as $keep/$name-$(basename "$a") ($(stat -c %s "$a") bytes)"
   done
-  echo "  with its fix, add the input to services/archive/tests/fuzz_regressions/ (HostileListings replays it)"
+  case $name in
+    terminal_*) echo "  with its fix, add the input to platform/forms/tests/fuzz_regressions/ and a test that replays it" ;;
+    *) echo "  with its fix, add the input to services/archive/tests/fuzz_regressions/ (HostileListings replays it)" ;;
+  esac
 done
 exit $status
