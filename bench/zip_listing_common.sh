@@ -1,5 +1,5 @@
-# Shared by the ZIP listing benchmarks (sourced, not run): the test archive, best-of-5 timing and
-# the comparison with `unzip -Zv` and `7z l`.
+# Shared by the archive listing benchmarks (sourced, not run): the test archives, best-of-5
+# timing, peak memory and the comparison with `unzip -Zv` and `7z l`.
 
 # Writes a stored ZIP of 100,000 small members in 100 folders to $1.
 make_many_zip() {
@@ -41,4 +41,34 @@ compare_with_listers() {
       echo "$tool: not installed"
     fi
   done
+}
+
+# Writes a 7z of 100,100 small members in 100 folders to $1 (7z's default method, its header
+# packed as 7z packs it).
+make_many_7z() {
+  tree=$(mktemp -d)
+  python3 - "$tree" <<'PY'
+import os, sys
+root = sys.argv[1]
+for i in range(100100):
+    folder = os.path.join(root, "dir%03d" % (i // 1001))
+    if i % 1001 == 0:
+        os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "member%06d.txt" % i), "wb") as f:
+        f.write(b"" if i % 2 else b"x" * (i % 17))
+    os.utime(os.path.join(folder, "member%06d.txt" % i), (1577934246, 1577934246))
+PY
+  (cd "$tree" && 7z a -bd "$1" . >/dev/null)
+  rm -rf "$tree"
+}
+
+# Runs a command with its output discarded; prints its time in seconds and its peak memory in
+# KiB, as "seconds kib".
+time_and_peak() {
+  python3 - "$@" <<'PY'
+import resource, subprocess, sys, time
+start = time.monotonic()
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print("%.3f %d" % (time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))
+PY
 }

@@ -35,11 +35,13 @@ format_of() {
     1a0[1-9]*|1a0a*|1a0b*) echo arc; return ;;
     5a4f4f20*) echo zoo; return ;;
     ????2d6c68*|????2d6c7a*) echo lzh; return ;;
+    4d534346*|213c617263683e0a*|303730373031*|303730373037*|78617221*|edabeedb*) echo other; return ;;
   esac
   case $f in
     *.arj) echo arj ;; *.lzh|*.lha) echo lzh ;; *.arc|*.pak) echo arc ;; *.zoo) echo zoo ;;
     *.zip|*_sfx) echo zip ;; *.7z) echo sevenzip ;; *.rar) echo rar ;;
     *.tar|*.tgz|*.txz|*.tar.*|*.gz|*.bz2|*.xz|*.Z) echo tar ;;
+    *.cab|*.iso|*.cpio|*.a|*.deb|*.xar|*.rpm) echo other ;;
   esac
 }
 
@@ -68,6 +70,10 @@ head -c 3000 /dev/zero | tr '\0' 'x' > "$made/in/SUB/DATA.BIN"
   command -v zip >/dev/null && zip -q -r ../t.zip README.TXT EMPTY.DAT SUB
   command -v 7z >/dev/null && 7z a ../t.7z README.TXT EMPTY.DAT SUB >/dev/null 2>&1
   tar -czf ../t.tar.gz README.TXT EMPTY.DAT SUB 2>/dev/null
+  command -v gcab >/dev/null && gcab -c -z ../t.cab README.TXT SUB/DATA.BIN >/dev/null 2>&1
+  command -v cpio >/dev/null && find . -mindepth 1 | cpio -o -H newc --quiet > ../t.cpio 2>/dev/null
+  command -v ar >/dev/null && ar rcU ../t.a README.TXT SUB/DATA.BIN 2>/dev/null
+  command -v bsdtar >/dev/null && bsdtar --format=xar -cf ../t.xar README.TXT SUB 2>/dev/null
 ) || true
 for f in "$made"/t.*; do
   [ -f "$f" ] && seed "$(format_of "$f")" "$f"

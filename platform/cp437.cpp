@@ -115,6 +115,8 @@ char upperCp437(char ch) {
 }
 
 std::string cp437ToUtf8(std::string_view text) {
+  // Printable ASCII is the same in both.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (const char ch : text) appendUtf8(out, cp437ToUnicode(static_cast<uint8_t>(ch)));

@@ -7,8 +7,11 @@
 // collected when the search starts; next() hands them out one by one.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "dir_name_cache.h"
 
 namespace platform {
 
@@ -23,7 +26,8 @@ class DirSearch {
   std::string next();
 
  private:
-  std::vector<std::string> names_;
+  std::shared_ptr<const DirNameCache::Listing> listing_;
+  std::vector<std::size_t> matches_;  // indices into the listing
   std::size_t index_ = 0;
 };
 

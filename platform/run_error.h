@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "kestrun.h"
+#include "kestrun_error.h"
 
 namespace platform {
 

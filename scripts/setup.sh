@@ -20,6 +20,7 @@ TEST_PACKAGES=(
   dpkg-dev man-db
   hyperfine python3
   zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
+  gcab genisoimage cpio lzip lz4 rpm
 )
 
 set_name=${1:-}

@@ -10,27 +10,11 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
-#ifndef KESTRUN_API
-#define KESTRUN_API __attribute__((visibility("default")))
-#endif
+#include "kestrun_error.h"
 
 namespace kestrun {
-
-// A failed service: the classic run-time error number (53 "File not found", 76 "Path not found",
-// 70 "Permission denied" ...) and its standard message text, which what() also returns. The
-// class is defined wholly here, so a client needs nothing but this header to catch it.
-class KESTRUN_API Error : public std::runtime_error {
- public:
-  Error(int number, const std::string& text) : std::runtime_error(text), number_(number) {}
-  int number() const noexcept { return number_; }
-  const char* text() const noexcept { return what(); }
-
- private:
-  int number_;
-};
 
 // 0 when no such regular file, -1 when present; a bad path counts as no such file.
 KESTRUN_API int16_t FileExists(const std::string& path);

@@ -22,7 +22,20 @@ std::string zeroPadded(long value, int digits) {
   return text;
 }
 
-std::string twoDigits(int value) { return zeroPadded(value, 2); }
+std::string twoDigits(int value) {
+  if (value < 0 || value > 99) return zeroPadded(value, 2);
+  return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+}
+
+// Appends a value of at least two digits with a leading zero (the stamp fields).
+void appendTwoDigits(std::string& line, int value) {
+  if (value < 0 || value > 99) {
+    line += zeroPadded(value, 2);
+    return;
+  }
+  line += static_cast<char>('0' + value / 10);
+  line += static_cast<char>('0' + value % 10);
+}
 
 }  // namespace
 
@@ -37,16 +50,23 @@ std::string shownMemberName(std::string_view nameText, int length) {
 
 std::string memberLine(const MemberFields& member) {
   std::string line = shownMemberName(member.nameText, member.nameLength);
+  line.reserve(80);
   if (line.size() < static_cast<std::size_t>(kNameColumns)) line.resize(static_cast<std::size_t>(kNameColumns), ' ');
   // The year keeps its last two digits, 2000 showing as "00".
   const int year = ((member.year % 100) + 100) % 100;
-  line += twoDigits(member.month) + "-" + twoDigits(member.day) + "-" + twoDigits(year);
+  appendTwoDigits(line, member.month);
+  line += '-';
+  appendTwoDigits(line, member.day);
+  line += '-';
+  appendTwoDigits(line, year);
   line += ' ';
-  line += timeText(member.hour, member.minute, member.second);
+  appendTwoDigits(line, member.hour);
+  line += ':';
+  appendTwoDigits(line, member.minute);
+  line += ':';
+  appendTwoDigits(line, member.second);
   line += ' ';
-  char crc[9];
-  std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(member.crc));
-  line += crc;
+  for (int shift = 28; shift >= 0; shift -= 4) line += "0123456789ABCDEF"[(member.crc >> shift) & 0xFu];
   line += ' ';
   line += platform::FormatThousands(member.compressed, kSizeWidth);
   line += ' ';

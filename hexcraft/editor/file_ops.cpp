@@ -18,6 +18,7 @@
 
 #include "basic_text.h"
 #include "dos_path.h"
+#include "process_signals.h"
 #include "run_error.h"
 
 namespace hexcraft {
@@ -59,7 +60,8 @@ std::string parentOf(const std::string& hostPath) {
 std::size_t readAll(int fd, std::span<uint8_t> bytes, int64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    const ssize_t got =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) platform::throwErrno(errno);
     if (got == 0) break;
@@ -71,7 +73,8 @@ std::size_t readAll(int fd, std::span<uint8_t> bytes, int64_t offset) {
 void writeAll(int fd, std::span<const uint8_t> bytes, int64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    const ssize_t put =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) platform::throwErrno(errno);
     if (put == 0) throw platform::RunError(platform::kDiskFull, ENOSPC);
@@ -143,12 +146,14 @@ void reserveBlocks(int fd, const std::string& sourceHost, int64_t length, int64_
   reserve(pageStart - 1, static_cast<int64_t>(pageLength));
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while the object lives; they act when it ends.
+// The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 ...; not the
+// faults, which cannot wait) wait while the object lives; they act when it ends.
 class HeldEndSignals {
  public:
   HeldEndSignals() {
     sigemptyset(&held_);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held_, sig);
+    for (int sig : platform::endingSignals())
+      if (!isFault(sig)) sigaddset(&held_, sig);
     ::sigprocmask(SIG_BLOCK, &held_, &previous_);
   }
   ~HeldEndSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -159,12 +164,17 @@ class HeldEndSignals {
   bool arrived() const {
     sigset_t pending;
     if (::sigpending(&pending) != 0) return false;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-      if (sigismember(&pending, sig) == 1 && sigismember(&previous_, sig) != 1) return true;
+    for (int sig = 1; sig < NSIG; ++sig)
+      if (sigismember(&held_, sig) == 1 && sigismember(&pending, sig) == 1 && sigismember(&previous_, sig) != 1)
+        return true;
     return false;
   }
 
  private:
+  static bool isFault(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGABRT || sig == SIGSYS ||
+           sig == SIGTRAP;
+  }
   sigset_t held_{};
   sigset_t previous_{};
 };
@@ -238,7 +248,13 @@ bool tryLockExclusive(int fd) {
   return rc == 0;
 }
 
-// Gives the file `to` the name `hostPath`; `fresh` when no file had that name, which must still be
+// Gives up a lock taken with tryLockExclusive; true.
+bool unlock(int fd) {
+  ::flock(fd, LOCK_UN);
+  return true;
+}
+
+// Gives the file at `from` the name `hostPath`; `fresh` when no file had that name, which must still be
 // so (58 otherwise).
 void renameInto(const std::string& from, const std::string& hostPath, bool fresh) {
   if (fresh) {
@@ -249,18 +265,20 @@ void renameInto(const std::string& from, const std::string& hostPath, bool fresh
   if (::rename(from.c_str(), hostPath.c_str()) != 0) platform::throwPathErrno(errno, hostPath);
 }
 
-// Copies the first `length` bytes of `source` into `fd`, with the page over them. In a new file
-// (`intoNew`) pieces of zero bytes are left out, as holes that the final length fills, and a held
-// end signal stops the copy; in an existing file, of `oldLength` bytes, pieces of zero bytes are
-// written where the file holds other bytes.
-void copyInto(platform::BinaryFile& source, int fd, int64_t length, bool intoNew, int64_t oldLength,
+// Copies the first `length` bytes that `source` reads (at 0-based offsets) into `fd`, with the
+// page over them. In a new file (`intoNew`) pieces of zero bytes are left out, as holes that the
+// final length fills, and a held end signal stops the copy; in an existing file, of `oldLength`
+// bytes, pieces of zero bytes are written where the file holds other bytes.
+using ReadAt = std::function<std::size_t(int64_t offset, std::span<uint8_t> bytes)>;
+
+void copyInto(const ReadAt& source, int fd, int64_t length, bool intoNew, int64_t oldLength,
               std::span<const uint8_t> page, int64_t pageStart, const HeldEndSignals& held) {
   std::vector<uint8_t> chunk(kFileChunkBytes);
   std::vector<uint8_t> there(intoNew ? 0 : kFileChunkBytes);
   for (int64_t at = 0; at < length;) {
     if (intoNew && held.arrived()) platform::throwErrno(EINTR);
     const auto want = static_cast<std::size_t>(std::min<int64_t>(length - at, kFileChunkBytes));
-    const std::size_t got = source.readAt(at + 1, std::span(chunk.data(), want));
+    const std::size_t got = source(at, std::span(chunk.data(), want));
     if (got == 0) break;  // the file got shorter while it was copied
     const std::span<const uint8_t> piece(chunk.data(), got);
     bool write = !allZero(piece);
@@ -309,7 +327,7 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
                 int64_t pageStart, int64_t fileSize, const std::function<void(std::string_view)>& status) {
   const std::string targetHost = platform::hostPathOf(target);
   struct stat named {};
-  bool exists = ::lstat(targetHost.c_str(), &named) == 0;
+  const bool exists = ::lstat(targetHost.c_str(), &named) == 0;
   if (!exists && errno != ENOENT) platform::throwPathErrno(errno, targetHost);
   const bool link = exists && S_ISLNK(named.st_mode);
   struct stat old {};
@@ -345,15 +363,19 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   }
   const int64_t length = source.length();
   requireFileSizeLimit(length);
-  const std::span<const uint8_t> shown = page.first(std::min(page.size(), pageBytesInFile(fileSize, pageStart, page.size())));
+  const std::span<const uint8_t> shown =
+      page.first(std::min(page.size(), pageBytesInFile(fileSize, pageStart, page.size())));
   struct stat sourceStat {};
   const int64_t sourceBytes = source.isOpen() && ::stat(source.hostPath().c_str(), &sourceStat) == 0
                                   ? std::min(allocatedBytes(sourceStat), length)
                                   : length;
 
-  // Replace the target by a new file, when that keeps everything the target was.
+  // Replace the target by a new file, when that keeps everything the target was. Whether another
+  // Hexcraft has it open is asked now and again just before the rename (it may open it while the
+  // copy is built); the lock is held only for the rename, so an editor opening the file meanwhile
+  // waits for the rename and then opens the new file.
   bool replace = !exists || (!link && old.st_nlink == 1 && !hasAccessList(existing.get()) &&
-                             tryLockExclusive(existing.get()));
+                             tryLockExclusive(existing.get()) && unlock(existing.get()));
   Descriptor scratch;
   if (replace) {
     const int fd = createScratchFile(parentOf(targetHost), cleanup);
@@ -367,19 +389,33 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   }
   status("Building New File...");
 
+  const ReadAt fromSource = [&source](int64_t offset, std::span<uint8_t> bytes) {
+    return source.readAt(offset + 1, bytes);
+  };
   if (replace) {
     requireFreeSpace(scratch.get(), sourceBytes);
-    copyInto(source, scratch.get(), length, true, 0, shown, pageStart, held);
-    scratch.reset();
-    renameInto(cleanup.scratchPath(), targetHost, !exists);
-    cleanup.dismiss();
-    return;
+    copyInto(fromSource, scratch.get(), length, true, 0, shown, pageStart, held);
+    if (!exists || tryLockExclusive(existing.get())) {
+      scratch.reset();
+      renameInto(cleanup.scratchPath(), targetHost, !exists);
+      cleanup.dismiss();
+      return;
+    }
+    // Another Hexcraft opened the target while the copy was built: the copy goes into it.
+    const int built = scratch.get();
+    const ReadAt fromCopy = [built](int64_t offset, std::span<uint8_t> bytes) { return readAll(built, bytes, offset); };
+    struct stat builtStat {};
+    requireFreeSpace(existing.get(),
+                     (::fstat(built, &builtStat) == 0 ? allocatedBytes(builtStat) : length) - allocatedBytes(old));
+    reserveBlocks(existing.get(), cleanup.scratchPath(), length, 1, 0);
+    copyInto(fromCopy, existing.get(), length, false, old.st_size, {}, pageStart, held);
+    return;  // the cleanup removes the copy
   }
 
   // Written in place: refused before the first byte changes when the disk cannot take it.
   requireFreeSpace(existing.get(), sourceBytes - allocatedBytes(old));
   reserveBlocks(existing.get(), source.hostPath(), length, pageStart, shown.size());
-  copyInto(source, existing.get(), length, false, old.st_size, shown, pageStart, held);
+  copyInto(fromSource, existing.get(), length, false, old.st_size, shown, pageStart, held);
   cleanup.dismiss();
 }
 

@@ -38,8 +38,9 @@ platform::BinaryFile openForEditing(const std::string& path);
 //   once it is complete, so a failure half-way (a full disk, say) leaves an existing target as
 //   it was, and no file of that name behind when there was none. This is done when the target
 //   does not exist, or is a plain file with one name, no access list and no Hexcraft editing it
-//   (no shared lock on it), in a directory where a file may be made, and the new file can take
-//   its owner, group and mode.
+//   (no shared lock on it, asked before the copy and again at the rename: a copy built for a
+//   file that another Hexcraft opened meanwhile goes into that file in place), in a directory
+//   where a file may be made, and the new file can take its owner, group and mode.
 // - Written in place: otherwise (a symbolic link, a file with more names, another owner the
 //   process cannot give away, a directory that may not be written, a file another Hexcraft has
 //   open) the bytes go into the existing file itself, through a symbolic link into the file it
@@ -47,7 +48,8 @@ platform::BinaryFile openForEditing(const std::string& path);
 //   mode stay. Before its first byte is changed the copy is refused (61) when the file-size limit
 //   or the free space of the disk cannot take it.
 //
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back while the copy is built: one that arrives
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and the other signals that end the program (but the faults)
+// are held back while the copy is built: one that arrives
 // while a new file is built removes it and then takes its course; one that arrives while the
 // existing file is written in place takes its course once the file is whole.
 //

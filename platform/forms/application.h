@@ -33,6 +33,8 @@
 #include "display.h"
 #include "display_settings.h"
 #include "form.h"
+#include "form_stack.h"
+#include "menu_bar.h"
 
 namespace forms {
 
@@ -73,7 +75,7 @@ class Application {
   // One turn of the event loop (see above); the number of loaded forms.
   int dispatch();
   int formCount() const;
-  const std::vector<Form*>& loadedForms() const { return forms_; }
+  const std::vector<Form*>& loadedForms() const { return forms_.forms(); }
   Form* findForm(std::string_view name) const;
   // The form that takes the keys now.
   Form* activeForm() const;
@@ -116,15 +118,9 @@ class Application {
   // --- Used by forms. ---
   void forget(Form& form);
   Form* menuBarForm() const;
-  bool menuOpen() const { return menu_.open; }
+  bool menuOpen() const { return menuBar_.isOpen(); }
 
  private:
-  struct MenuState {
-    bool open = false;
-    Form* owner = nullptr;
-    int title = 0;
-    int item = -1;
-  };
   struct MouseState {
     Control* captured = nullptr;
     Form* capturedForm = nullptr;
@@ -134,33 +130,24 @@ class Application {
   };
 
   void compose();
-  void drawMenuBar(Canvas& screen, const Form& owner, int row) const;
-  void drawMenuDrop(Canvas& screen) const;
-  int menuBarRow(const Form& owner) const;
-  std::vector<int> menuTitleColumns(const Form& owner) const;
-  Rect menuDropRect() const;
   void handleKey(const KeyInput& k);
+  void keyToCapturingControl(const KeyInput& k, Control& focused);
+  bool altLetterKey(const KeyInput& k, Form& target);
+  bool tabKey(const KeyInput& k, Form& target, Control* focused);
+  int raiseKeyDown(const KeyInput& k, Form& target, Control* focused);
+  bool pressDefaultOrCancel(int code, Form& target, Control* focused, bool stillFocused);
+  void typeCharacter(int ch, Form& target, Control* focused);
   void handleMouse(const MouseInput& m);
-  bool handleMenuKey(const KeyInput& k);
-  bool handleMenuMouse(const MouseInput& m);
-  void openMenu(Form& owner, int title);
-  void closeMenu() { menu_ = MenuState{}; }
-  void moveMenuItem(int step);
-  bool tryShortcut(const KeyInput& k);
   bool tryAccessKey(Form& form, char letter);
-  Form* formAt(int row, int col) const;
-  Control* controlAt(Form& form, int row, int col) const;
   void runModalLoop(Form& form);
   bool pollAndHandle(std::chrono::milliseconds wait);
-  std::vector<Form*> drawOrder() const;
 
   Display* display_;
   const platform::Clock* clock_;
   FileSystem* fileSystem_;
   DisplaySettings settings_;
-  std::vector<Form*> forms_;  // loaded forms, back to front
-  std::vector<Form*> modal_;  // the modal stack
-  MenuState menu_;
+  FormStack forms_;
+  MenuBar menuBar_{settings_};
   MouseState mouse_;
   ScreenImage image_;
   std::string defaultTitle_ = "Kestrel";

@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "application.h"
 #include "button.h"
@@ -54,6 +55,23 @@ Control* Form::control(std::string_view name) const {
   return nullptr;
 }
 
+Control* Form::controlAt(int row, int col) const {
+  // The last control created is on top; a container's children are above it.
+  std::function<Control*(const std::vector<Control*>&)> search = [&](const std::vector<Control*>& list) -> Control* {
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      Control* c = *it;
+      if (!c->visible() || !c->screenRect().contains(row, col)) continue;
+      if (Control* inner = search(c->children())) return inner;
+      return c;
+    }
+    return nullptr;
+  };
+  std::vector<Control*> top;
+  for (Control* c : controls_)
+    if (!c->container()) top.push_back(c);
+  return search(top);
+}
+
 Menu* Form::menu(std::string_view name) const {
   for (Menu* title : menus_) {
     if (title->name() == name) return title;
@@ -65,13 +83,13 @@ Menu* Form::menu(std::string_view name) const {
 
 Button* Form::defaultButton() const {
   for (Control* c : controls_)
-    if (c->isButton() && static_cast<Button*>(c)->isDefault()) return static_cast<Button*>(c);
+    if (auto* b = dynamic_cast<Button*>(c); b && b->isDefault()) return b;
   return nullptr;
 }
 
 Button* Form::cancelButton() const {
   for (Control* c : controls_)
-    if (c->isButton() && static_cast<Button*>(c)->isCancel()) return static_cast<Button*>(c);
+    if (auto* b = dynamic_cast<Button*>(c); b && b->isCancel()) return b;
   return nullptr;
 }
 

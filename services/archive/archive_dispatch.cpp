@@ -16,8 +16,9 @@ bool listAnyArchive(Source& source, const MemberSink& sink) {
   for (Reader reader : firm) {
     if (reader(source, sink)) return true;
   }
-  // ARC's only mark is one byte, so it is tried last.
-  for (Reader reader : {listArj, listLzh, listZip, listArc}) {
+  // ARC's only mark is one byte, so it is tried last of the readers here; then a RAR behind a
+  // stub, and the formats read through libarchive.
+  for (Reader reader : {listArj, listLzh, listZip, listArc, listRarSfx, listOtherFormats}) {
     if (reader(source, sink)) return true;
   }
   return false;

@@ -61,5 +61,11 @@ bool listArj(Source& source, const MemberSink& sink);
 bool listLzh(Source& source, const MemberSink& sink);       // header levels 0, 1, 2
 bool listArc(Source& source, const MemberSink& sink);       // ARC and PAK
 bool listZoo(Source& source, const MemberSink& sink);
+// Through libarchive, for formats no reader here knows: cabinet, ISO 9660, cpio (newc, odc and
+// the payload of RPM packages), ar (Debian packages), xar; the CRC-32 computed over the data.
+bool listOtherFormats(Source& source, const MemberSink& sink);
+// A RAR behind an executable stub (a self-extractor): the first RAR signature in the first
+// 2 MiB that a main header follows.
+bool listRarSfx(Source& source, const MemberSink& sink);
 
 }  // namespace kestrun::archive

@@ -1,5 +1,8 @@
 // RAR 4 (blocks with 16-bit header sizes) and RAR 5 (headers of variable-length numbers). Only
 // the headers are read. Archives whose headers are encrypted give nothing to list.
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -85,8 +88,8 @@ std::string slashes(std::string name) {
   return name;
 }
 
-void listRar4(ByteWindow& window, const MemberSink& sink) {
-  int64_t at = static_cast<int64_t>(kRar4Signature.size());
+void listRar4(ByteWindow& window, int64_t start, const MemberSink& sink) {
+  int64_t at = start + static_cast<int64_t>(kRar4Signature.size());
   while (at + 7 <= window.size()) {
     auto base = window.get(at, 7);
     if (base.empty()) return;
@@ -221,8 +224,8 @@ void applyRar5Extra(std::span<const uint8_t> extra, Member& member) {
   }
 }
 
-void listRar5(ByteWindow& window, const MemberSink& sink) {
-  int64_t at = static_cast<int64_t>(kRar5Signature.size());
+void listRar5(ByteWindow& window, int64_t start, const MemberSink& sink) {
+  int64_t at = start + static_cast<int64_t>(kRar5Signature.size());
   while (at + 5 <= window.size()) {
     // CRC32 (4 bytes), then the header size as a number of at most 3 bytes.
     auto lead = window.get(at, static_cast<std::size_t>(std::min<int64_t>(11, window.size() - at)));
@@ -285,18 +288,73 @@ void listRar5(ByteWindow& window, const MemberSink& sink) {
   }
 }
 
+// Is there a RAR 4 main header, with its CRC, right after a signature at `at`?
+bool rar4MainFollows(ByteWindow& window, int64_t at) {
+  const int64_t header = at + static_cast<int64_t>(kRar4Signature.size());
+  auto base = window.get(header, 7);
+  if (base.empty() || base[2] != kMainHead || le16(base, 5) < 13) return false;
+  auto whole = window.get(header, le16(base, 5));
+  if (whole.empty()) return false;
+  const auto crc = static_cast<uint32_t>(::crc32(0, whole.data() + 2, static_cast<uInt>(whole.size() - 2)));
+  return (crc & 0xFFFF) == le16(base, 0);
+}
+
+// Is there a RAR 5 main header (type 1), with its CRC, right after a signature at `at`?
+bool rar5MainFollows(ByteWindow& window, int64_t at) {
+  const int64_t header = at + static_cast<int64_t>(kRar5Signature.size());
+  auto lead = window.get(header, 7);
+  if (lead.empty()) return false;
+  VintCursor sizeCursor(lead.subspan(4));
+  auto size = sizeCursor.vint();
+  if (!size || *size == 0 || *size > 1024) return false;
+  const std::size_t covered = sizeCursor.position() + static_cast<std::size_t>(*size);
+  auto body = window.get(header + 4, covered);
+  if (body.empty()) return false;
+  VintCursor cursor(body.subspan(sizeCursor.position()));
+  auto type = cursor.vint();
+  return type && *type == 1 && static_cast<uint32_t>(::crc32(0, body.data(), static_cast<uInt>(body.size()))) == le32(lead, 0);
+}
+
+constexpr int64_t kLongestStub = 2 << 20;
+
 }  // namespace
+
+bool listRarSfx(Source& source, const MemberSink& sink) {
+  ByteWindow window(source);
+  auto start = window.get(0, 4);
+  if (start.empty()) return false;
+  const bool executable = (start[0] == 'M' && start[1] == 'Z') || (start[0] == 0x7F && start[1] == 'E' &&
+                                                                   start[2] == 'L' && start[3] == 'F');
+  if (!executable) return false;
+  const int64_t end = std::min<int64_t>(window.size(), kLongestStub + 8);
+  auto stub = window.get(0, static_cast<std::size_t>(end));
+  if (stub.empty()) return false;
+  for (int64_t at = 1; at + 8 <= end; ++at) {
+    const auto here = stub.subspan(static_cast<std::size_t>(at), 8);
+    if (here[0] != 'R' || here[1] != 'a' || here[2] != 'r' || here[3] != '!') continue;
+    if (std::equal(kRar5Signature.begin(), kRar5Signature.end(), here.begin()) && rar5MainFollows(window, at)) {
+      listRar5(window, at, sink);
+      return true;
+    }
+    if (std::equal(kRar4Signature.begin(), kRar4Signature.end(), here.begin()) && rar4MainFollows(window, at)) {
+      listRar4(window, at, sink);
+      return true;
+    }
+    stub = window.get(0, static_cast<std::size_t>(end));  // the checks above may have moved the window
+  }
+  return false;
+}
 
 bool listRar(Source& source, const MemberSink& sink) {
   ByteWindow window(source);
   auto start = window.get(0, 8);
   if (start.empty()) return false;
   if (std::equal(kRar5Signature.begin(), kRar5Signature.end(), start.begin())) {
-    listRar5(window, sink);
+    listRar5(window, 0, sink);
     return true;
   }
   if (std::equal(kRar4Signature.begin(), kRar4Signature.end(), start.begin())) {
-    listRar4(window, sink);
+    listRar4(window, 0, sink);
     return true;
   }
   return false;

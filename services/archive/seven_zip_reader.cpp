@@ -122,22 +122,18 @@ struct Coder {
   std::span<const uint8_t> properties;
 };
 
+// A folder as the listing needs it: a few numbers, so that a header of millions of folders
+// costs little more than it takes itself. (Only the encoded header's single folder needs its
+// coders, which StreamsInfo keeps for the first folder.)
 struct Folder {
-  std::vector<Coder> coders;
-  std::vector<std::pair<uint64_t, uint64_t>> bindPairs;  // in index, out index
   uint64_t packedStreams = 1;
-  std::vector<uint64_t> unpackSizes;
+  uint64_t unpackSizeValue = 0;
   std::optional<uint32_t> crc;
   uint64_t substreams = 1;
+  uint16_t totalOut = 1;    // the coders' output streams
+  uint16_t unboundOut = 0;  // the one no bind pair consumes: the folder's output
 
-  uint64_t unpackSize() const {
-    for (uint64_t out = 0; out < unpackSizes.size(); ++out) {
-      bool bound = false;
-      for (const auto& pair : bindPairs) bound = bound || pair.second == out;
-      if (!bound) return unpackSizes[out];
-    }
-    return unpackSizes.empty() ? 0 : unpackSizes.back();
-  }
+  uint64_t unpackSize() const { return unpackSizeValue; }
 };
 
 struct Substream {
@@ -146,10 +142,15 @@ struct Substream {
   int64_t packed = 0;  // on the first stream of a folder, the folder's packed size; 0 on the others
 };
 
+// No listing keeps more than two million members, so a header's streams past this many are
+// never shown: they are read past, not kept. A header stating more folders than this is damage.
+constexpr uint64_t kMaxStreams = uint64_t{1} << 21;
+
 struct StreamsInfo {
   uint64_t packPosition = 0;
   std::vector<uint64_t> packSizes;
   std::vector<Folder> folders;
+  std::vector<Coder> firstFolderCoders;
   std::vector<Substream> substreams;
 };
 
@@ -157,8 +158,8 @@ std::vector<std::optional<uint32_t>> readDigests(Cursor& cursor, uint64_t count)
   const BitVector defined = BitVector::allOrRead(cursor, count);
   std::vector<std::optional<uint32_t>> digests;
   for (uint64_t i = 0; i < count; ++i) {
-    if (defined[i]) digests.emplace_back(cursor.u32());
-    else digests.emplace_back(std::nullopt);
+    const std::optional<uint32_t> digest = defined[i] ? std::optional<uint32_t>(cursor.u32()) : std::nullopt;
+    if (i < kMaxStreams) digests.push_back(digest);
   }
   return digests;
 }
@@ -170,17 +171,20 @@ void readPackInfo(Cursor& cursor, StreamsInfo& info) {
     const uint64_t id = cursor.number();
     if (id == kEnd) break;
     if (id == kSize) {
-      for (uint64_t i = 0; i < count; ++i) info.packSizes.push_back(cursor.number());
+      for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t size = cursor.number();
+        if (i < kMaxStreams) info.packSizes.push_back(size);
+      }
     } else if (id == kCrc) {
       readDigests(cursor, count);
     } else {
       cursor.bytes(cursor.number());
     }
   }
-  info.packSizes.resize(static_cast<std::size_t>(count), 0);
+  info.packSizes.resize(static_cast<std::size_t>(std::min(count, kMaxStreams)), 0);
 }
 
-Folder readFolder(Cursor& cursor) {
+Folder readFolder(Cursor& cursor, std::vector<Coder>* coders) {
   Folder folder;
   const uint64_t coderCount = cursor.number();
   if (coderCount == 0 || coderCount > 64) throw Malformed{};
@@ -198,20 +202,30 @@ Folder readFolder(Cursor& cursor) {
     if ((flags & 0x80) != 0) throw Malformed{};  // alternative methods: never written
     totalIn += coder.inStreams;
     totalOut += coder.outStreams;
-    folder.coders.push_back(coder);
+    if (coders != nullptr) coders->push_back(coder);
   }
   if (totalOut == 0) throw Malformed{};
-  for (uint64_t i = 0; i + 1 < totalOut; ++i) {
-    const uint64_t in = cursor.number();
+  // Outputs 0..totalOut-1 (at most 64 x 64); bind pairs consume all but one of them.
+  std::vector<bool> bound(static_cast<std::size_t>(totalOut), false);
+  const uint64_t bindPairs = totalOut - 1;
+  for (uint64_t i = 0; i < bindPairs; ++i) {
+    cursor.number();  // the input it feeds
     const uint64_t out = cursor.number();
-    folder.bindPairs.emplace_back(in, out);
+    if (out < totalOut) bound[static_cast<std::size_t>(out)] = true;
   }
-  if (totalIn < folder.bindPairs.size()) throw Malformed{};
-  folder.packedStreams = totalIn - folder.bindPairs.size();
+  if (totalIn < bindPairs) throw Malformed{};
+  folder.packedStreams = totalIn - bindPairs;
   if (folder.packedStreams > 1) {
     for (uint64_t i = 0; i < folder.packedStreams; ++i) cursor.number();
   }
-  folder.unpackSizes.resize(static_cast<std::size_t>(totalOut));
+  folder.totalOut = static_cast<uint16_t>(totalOut);
+  folder.unboundOut = static_cast<uint16_t>(totalOut - 1);
+  for (uint64_t out = 0; out < totalOut; ++out) {
+    if (!bound[static_cast<std::size_t>(out)]) {
+      folder.unboundOut = static_cast<uint16_t>(out);
+      break;
+    }
+  }
   return folder;
 }
 
@@ -219,10 +233,16 @@ void readUnpackInfo(Cursor& cursor, StreamsInfo& info) {
   if (cursor.number() != kFolder) throw Malformed{};
   const uint64_t count = cursor.count(2);
   if (cursor.byte() != 0) throw Malformed{};  // folders kept elsewhere: never written
-  for (uint64_t i = 0; i < count; ++i) info.folders.push_back(readFolder(cursor));
+  if (count > kMaxStreams) throw Malformed{};
+  for (uint64_t i = 0; i < count; ++i) {
+    info.folders.push_back(readFolder(cursor, i == 0 ? &info.firstFolderCoders : nullptr));
+  }
   if (cursor.number() != kCodersUnpackSize) throw Malformed{};
   for (auto& folder : info.folders) {
-    for (auto& size : folder.unpackSizes) size = cursor.number();
+    for (uint16_t out = 0; out < folder.totalOut; ++out) {
+      const uint64_t size = cursor.number();
+      if (out == folder.unboundOut) folder.unpackSizeValue = size;
+    }
   }
   for (;;) {
     const uint64_t id = cursor.number();
@@ -249,7 +269,7 @@ void readSubStreamsInfo(Cursor& cursor, StreamsInfo& info) {
     if (id == kSize) {
       for (uint64_t j = 1; j < folder.substreams; ++j) {
         const uint64_t size = cursor.number();
-        sizes.push_back(size);
+        if (sizes.size() < kMaxStreams) sizes.push_back(size);
         sum += size;
         if (sum < size) throw Malformed{};
       }
@@ -257,7 +277,7 @@ void readSubStreamsInfo(Cursor& cursor, StreamsInfo& info) {
       throw Malformed{};
     }
     if (sum > folder.unpackSize()) throw Malformed{};
-    sizes.push_back(folder.unpackSize() - sum);
+    if (sizes.size() < kMaxStreams) sizes.push_back(folder.unpackSize() - sum);
   }
   if (id == kSize) id = cursor.number();
 
@@ -285,6 +305,7 @@ void readSubStreamsInfo(Cursor& cursor, StreamsInfo& info) {
         ++digestIndex;
       }
       info.substreams.push_back(stream);
+      if (info.substreams.size() >= kMaxStreams) return;
     }
   }
 }
@@ -330,8 +351,8 @@ bool isMethod(const Coder& coder, std::initializer_list<uint8_t> id) {
 std::optional<std::vector<uint8_t>> decodeHeader(ByteWindow& window, const StreamsInfo& info) {
   if (info.folders.size() != 1 || info.packSizes.empty()) return std::nullopt;
   const Folder& folder = info.folders.front();
-  if (folder.coders.size() != 1) return std::nullopt;
-  const Coder& coder = folder.coders.front();
+  if (info.firstFolderCoders.size() != 1) return std::nullopt;
+  const Coder& coder = info.firstFolderCoders.front();
   const uint64_t unpackSize = folder.unpackSize();
   if (unpackSize > kMaxDecodedHeader) return std::nullopt;
   const uint64_t packStart = 32 + info.packPosition;
@@ -463,7 +484,7 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
       name += c;
     }
     if (countDamaged && !terminated) return;  // the names ran out before the stated count
-    member.name = utf8ToCp437Lossy(utf16ToUtf8(name));
+    member.name = utf16ToCp437Lossy(name);
     if (mtimeDefined[i] && mtimeCursor.remaining() >= 8) setFiletimeStamp(member, mtimeCursor.u64());
     uint32_t attribute = 0;
     if (attributeDefined[i] && attributeCursor.remaining() >= 4) attribute = attributeCursor.u32();

@@ -96,6 +96,30 @@ TEST_F(KestrunTest, APathReachesTheFileShownUnderItInAnyCase) {
   EXPECT_EQ(GetFileSize("twin.txt"), 5);
 }
 
+// A stamp shown is never one looked at before another call of the same service: a second
+// GetFileDate looks at the file again.
+TEST_F(KestrunTest, EachDateShownIsLookedAtAfresh) {
+  SetFileDateTime("FILE.TXT", 1, 2, 2003, 4, 5, 6);
+  EXPECT_EQ(stampOf("FILE.TXT"), (Stamp{1, 2, 2003, 4, 5, 6}));
+  const timespec times[2] = {{0, UTIME_OMIT}, {978422645, 0}};  // 2001-01-02 03:04:05 here
+  ASSERT_EQ(::utimensat(AT_FDCWD, host("file.txt").c_str(), times, 0), 0);
+  int16_t month = 0, day = 0, year = 0;
+  GetFileDate("FILE.TXT", month, day, year);
+  EXPECT_EQ((Stamp{month, day, year, 0, 0, 0}), (Stamp{1, 2, 2001, 0, 0, 0}));
+}
+
+// Setting a stamp resolves its path afresh: a case twin created since the date was read takes
+// the plain name, and the stamp goes to it.
+TEST_F(KestrunTest, SettingAStampReachesTheFileThePathNamesNow) {
+  makeFile("twin.txt", "lower");
+  const Stamp before = stampOf("TWIN.TXT");
+  makeFile("TWIN.TXT", "upper");
+  SetFileDateTime("TWIN.TXT", 1, 2, 2001, 3, 4, 5);
+  EXPECT_EQ(mtimeOf("TWIN.TXT"), 978422645);
+  EXPECT_NE(mtimeOf("twin.txt"), 978422645);
+  EXPECT_EQ(stampOf("TWIN~1.TXT"), before);
+}
+
 TEST_F(KestrunTest, TwoDigitYearsMeanNineteenEightyToTwentySeventyNine) {
   const struct {
     int16_t given;

@@ -18,6 +18,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 lib=$(dirname "$(find "$prefix" -name 'libkestrun.so.1' | head -n1)")
 [ -n "$lib" ] && [ -f "$lib/libkestrun.so.1" ] || fail "libkestrun.so.1 not installed"
 [ -f "$prefix/include/kestrun.h" ] || fail "kestrun.h not installed"
+[ -f "$prefix/include/kestrun_error.h" ] || fail "kestrun_error.h not installed"
 
 soname=$(readelf -d "$lib/libkestrun.so.1" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libkestrun.so.1 ] || fail "SONAME is '$soname'"

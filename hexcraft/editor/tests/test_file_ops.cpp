@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,7 +40,10 @@ class SaveCopyTest : public testing_support::TempDirTest {
     platform::BinaryFile source = platform::BinaryFile::openForReading("SRC.BIN");
     std::vector<uint8_t> bytes(page.begin(), page.end());
     try {
-      saveCopyAs(source, target, bytes, pageStart, source.length(), [this](std::string_view t) { status_.emplace_back(t); });
+      saveCopyAs(source, target, bytes, pageStart, source.length(), [this](std::string_view t) {
+        status_.emplace_back(t);
+        if (onStatus_) onStatus_();
+      });
     } catch (const platform::RunError& e) {
       return e.number();
     }
@@ -52,6 +56,7 @@ class SaveCopyTest : public testing_support::TempDirTest {
     return all;
   }
   std::vector<std::string> status_;
+  std::function<void()> onStatus_;  // runs when the copying begins
 };
 
 TEST_F(SaveCopyTest, CopiesTheFileWithThePageOverIt) {
@@ -125,7 +130,16 @@ TEST_F(SaveCopyTest, AReadOnlyTargetIsReportedAndKept) {
 
 // ---- Where the copy goes.
 
-enum class Target { Plain, Symlink, DanglingSymlink, HardLink, OtherOwner, ReadOnlyDirectory, OpenInAnotherHexcraft };
+enum class Target {
+  Plain,
+  Symlink,
+  DanglingSymlink,
+  HardLink,
+  OtherOwner,
+  ReadOnlyDirectory,
+  OpenInAnotherHexcraft,
+  OpenedDuringTheCopy
+};
 
 struct TargetCase {
   const char* name;
@@ -156,6 +170,7 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
   switch (kind) {
     case Target::Plain:
     case Target::OpenInAnotherHexcraft:
+    case Target::OpenedDuringTheCopy:
       makeFile("T.BIN", old);
       break;
     case Target::Symlink:
@@ -195,27 +210,42 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
     ::chmod(dir_.c_str(), 0755);
     ::chmod(host("SRC.BIN").c_str(), 0644);
     ASSERT_EQ(::chmod(host("RO").c_str(), 0555), 0);
+    constexpr int kUnreachable = 77;
     result = inChild([&] {
       if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+      if (::access(host("SRC.BIN").c_str(), R_OK) != 0) return kUnreachable;
       return saveAs(typed, "PAGE", 5001);
     });
     ::chmod(host("RO").c_str(), 0755);
-  } else if (kind == Target::OpenInAnotherHexcraft) {
-    // Another Hexcraft edits T.BIN; once the copy is made, its handle must show the new bytes.
+    if (result == kUnreachable) GTEST_SKIP() << "the test folder lies where another user cannot reach it";
+  } else if (kind == Target::OpenInAnotherHexcraft || kind == Target::OpenedDuringTheCopy) {
+    // Another Hexcraft edits T.BIN, from before the Save As or from when its copying begins; once
+    // the copy is made, its handle must show the new bytes.
+    const bool during = kind == Target::OpenedDuringTheCopy;
     int ready[2], go[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(go), 0);
     const pid_t editor = ::fork();
     if (editor == 0) {
-      platform::BinaryFile edited = openForEditing("T.BIN");
       char byte = 1;
+      if (during && ::read(go[0], &byte, 1) != 1) ::_exit(100);
+      platform::BinaryFile edited = openForEditing("T.BIN");
       if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(100);
       std::vector<uint8_t> seen(expected.size() + 10);
       const std::size_t got = edited.readAt(1, seen);
-      ::_exit(edited.isNamedBy(edited.hostPath()) && std::string(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(got)) == expected ? 0 : 1);
+      const std::string content(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(got));
+      ::_exit(edited.isNamedBy(edited.hostPath()) && content == expected ? 0 : 1);
     }
     char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const auto letOpen = [&] {
+      ASSERT_EQ(::write(go[1], &byte, 1), 1);
+      ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    };
+    if (during) {
+      onStatus_ = letOpen;
+    } else {
+      ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    }
     result = saveAs(typed, "PAGE", 5001);
     ASSERT_EQ(::write(go[1], &byte, 1), 1);
     int status = 0;
@@ -270,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"DanglingSymlink", Target::DanglingSymlink},
                       TargetCase{"HardLink", Target::HardLink}, TargetCase{"OtherOwner", Target::OtherOwner},
                       TargetCase{"ReadOnlyDirectory", Target::ReadOnlyDirectory},
-                      TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft}),
+                      TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft},
+                      TargetCase{"OpenedDuringTheCopy", Target::OpenedDuringTheCopy}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A file whose last piece of 32,000 bytes is all zero, copied with its page elsewhere, into a
@@ -291,8 +322,9 @@ TEST_P(ZeroTail, TheCopyEqualsTheSourceByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Targets, ZeroTail, ::testing::Values("New", "Replaced", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
 
-// SIGINT, SIGTERM, SIGHUP or SIGQUIT while the copy is built: the program still ends by it, and
-// no scratch file stays behind; a copy written into an existing file in place is finished first.
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT or another signal that ends the program while the copy is
+// built: the program still ends by it, and no scratch file stays behind; a copy written into an
+// existing file in place is finished first.
 struct SignalCase {
   int signal;
   bool inPlace;
@@ -326,9 +358,11 @@ TEST_P(SignalDuringCopy, EndsTheProgramWithNoScratchFileLeft) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy,
                          ::testing::Values(SignalCase{SIGINT, false}, SignalCase{SIGTERM, false},
                                            SignalCase{SIGHUP, false}, SignalCase{SIGQUIT, false},
+                                           SignalCase{SIGUSR1, false}, SignalCase{SIGALRM, false},
                                            SignalCase{SIGTERM, true}),
                          [](const auto& param) {
-                           return std::string(sigabbrev_np(param.param.signal)) + (param.param.inPlace ? "InPlace" : "");
+                           const std::string name = sigabbrev_np(param.param.signal);
+                           return name + (param.param.inPlace ? "InPlace" : "");
                          });
 
 // A copy the file-size limit cannot take (the child may write no file past 100,000 bytes) is

@@ -101,7 +101,14 @@ ServiceListing listThroughServices(const std::string& hostPath) {
   return listing;
 }
 
-TEST(HostileListings, AMemberCountTheNamesCannotBackIsDamage) {
+// The members an ArchiveListing keeps, or -1 when it was cut (memory ran out, among others).
+long keptOrCut(const std::string& hostPath) {
+  ArchiveListing listing;
+  listing.open(hostPath, "*.*");
+  return listing.cut() ? -1 : static_cast<long>(listing.size());
+}
+
+TEST(HostileListings, CountsTheHeaderCannotBackAreDamage) {
   if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
   struct Case {
@@ -117,10 +124,18 @@ TEST(HostileListings, AMemberCountTheNamesCannotBackIsDamage) {
   };
   for (const Case& c : cases) {
     const std::string path = hostileSevenZip(dir, "hostile.7z", c.count, c.names);
-    const ChildResult result = inLimitedChild([&] { return listThroughServices(path).members; });
+    const ChildResult result = inLimitedChild([&] { return keptOrCut(path); });
     EXPECT_TRUE(result.exitedCleanly) << c.what;
     EXPECT_EQ(result.value, c.listed) << c.what;
   }
+  // Four million folders of four bytes each, in a 2.5 KB file.
+  const std::string folders = dir / "folders.7z";
+  int status = 0;
+  run("python3 " + quoted(kHostileSevenZip) + " " + quoted(folders) + " folders 4000000", &status);
+  ASSERT_EQ(status, 0);
+  const ChildResult result = inLimitedChild([&] { return keptOrCut(folders); });
+  EXPECT_TRUE(result.exitedCleanly) << "four million folders";
+  EXPECT_EQ(result.value, 0) << "four million folders";
   const std::string path = hostileSevenZip(dir, "names.7z", 1L << 27, 3);
   ArchiveListing listing;
   ASSERT_TRUE(listing.open(path, "*.*"));
@@ -158,13 +173,17 @@ TEST(HostileListings, AListingPastItsBudgetIsCutAndSaysSo) {
 }
 
 TEST(HostileListings, InputsTheFuzzerFoundListWithinTheLimit) {
-  if (!std::filesystem::is_directory(kFuzzRegressions)) GTEST_SKIP() << "no fuzz regressions kept";
-  for (const auto& entry : std::filesystem::directory_iterator(kFuzzRegressions)) {
-    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-    const std::string path = entry.path().string();
-    const ChildResult result = inLimitedChild([&] { return listThroughServices(path).members; });
-    EXPECT_TRUE(result.exitedCleanly) << path;
+  int replayed = 0;
+  if (std::filesystem::is_directory(kFuzzRegressions)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kFuzzRegressions)) {
+      if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+      const std::string path = entry.path().string();
+      const ChildResult result = inLimitedChild([&] { return listThroughServices(path).members; });
+      EXPECT_TRUE(result.exitedCleanly) << path;
+      ++replayed;
+    }
   }
+  if (replayed == 0) GTEST_SKIP() << "no fuzz regressions kept yet";
 }
 
 }  // namespace

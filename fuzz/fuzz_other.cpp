@@ -1,0 +1,7 @@
+// libFuzzer target: the formats read through libarchive (cabinet, ISO 9660, cpio, ar, xar) on
+// arbitrary bytes.
+#include "fuzz_listing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  return kestrel::fuzz::listInput(kestrun::archive::listOtherFormats, data, size);
+}

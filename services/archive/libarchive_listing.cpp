@@ -1,0 +1,217 @@
+// The archive formats read through libarchive: the tar family (tar in any compressor
+// libarchive undoes itself, and a bare compressed stream) and the formats the services have no
+// reader of their own for (cabinet, ISO 9660, cpio and the cpio inside RPM packages, ar and
+// Debian packages, xar). Each member's data is read to compute its CRC-32 (a sparse member's
+// holes read as zeros); no format here stores one the services could show.
+#include "libarchive_listing.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "member_text.h"
+
+namespace kestrun::archive {
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+struct Feed {
+  Source* source;
+  int64_t position = 0;
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(kBlock);
+};
+
+la_ssize_t feedRead(struct archive*, void* data, const void** block) {
+  auto* feed = static_cast<Feed*>(data);
+  const std::size_t got = feed->source->readAt(feed->position, feed->buffer);
+  feed->position += static_cast<int64_t>(got);
+  *block = feed->buffer.data();
+  return static_cast<la_ssize_t>(got);
+}
+
+la_int64_t feedSkip(struct archive*, void* data, la_int64_t request) {
+  auto* feed = static_cast<Feed*>(data);
+  const int64_t left = feed->source->size() - feed->position;
+  const int64_t step = std::max<int64_t>(0, std::min<int64_t>(request, left));
+  feed->position += step;
+  return step;
+}
+
+la_int64_t feedSeek(struct archive*, void* data, la_int64_t offset, int whence) {
+  auto* feed = static_cast<Feed*>(data);
+  int64_t target = offset;
+  if (whence == SEEK_CUR) target = feed->position + offset;
+  else if (whence == SEEK_END) target = feed->source->size() + offset;
+  if (target < 0) return ARCHIVE_FATAL;
+  feed->position = std::min(target, feed->source->size());
+  return feed->position;
+}
+
+class ArchiveHandle {
+ public:
+  ArchiveHandle() : handle_(archive_read_new()) {}
+  ~ArchiveHandle() { archive_read_free(handle_); }
+  ArchiveHandle(const ArchiveHandle&) = delete;
+  ArchiveHandle& operator=(const ArchiveHandle&) = delete;
+  struct archive* get() const { return handle_; }
+
+ private:
+  struct archive* handle_;
+};
+
+// The CRC after `count` more zero bytes.
+uLong crcWithZeros(uLong crc, int64_t count) {
+  static const std::vector<uint8_t> zeros(kBlock);
+  // The CRC of `count` zeros on their own, built from a block of zeros by doubling, then
+  // joined to what came before.
+  const auto tail = static_cast<uInt>(count % static_cast<int64_t>(kBlock));
+  uLong ofZeros = crc32(0, zeros.data(), tail);
+  int64_t length = tail;
+  uLong power = crc32(0, zeros.data(), static_cast<uInt>(kBlock));
+  int64_t powerLength = static_cast<int64_t>(kBlock);
+  for (int64_t blocks = count / static_cast<int64_t>(kBlock); blocks > 0; blocks >>= 1) {
+    if ((blocks & 1) != 0) {
+      ofZeros = crc32_combine64(ofZeros, power, powerLength);
+      length += powerLength;
+    }
+    if (blocks > 1) {
+      power = crc32_combine64(power, power, powerLength);
+      powerLength *= 2;
+    }
+  }
+  return crc32_combine64(crc, ofZeros, length);
+}
+
+int64_t recordRounded(int64_t size) { return size <= 0 ? 0 : ((size + 511) / 512) * 512; }
+
+using FilterSupport = int (*)(struct archive*);
+
+// Whether libarchive undoes a compressor itself; where it would start an outside program for
+// it instead, the compressor is not offered.
+bool builtIn(FilterSupport support) {
+  struct archive* probe = archive_read_new();
+  const bool inside = probe != nullptr && support(probe) == ARCHIVE_OK;
+  archive_read_free(probe);
+  return inside;
+}
+
+void supportBuiltInFilters(struct archive* a) {
+  static const std::vector<FilterSupport> filters = [] {
+    std::vector<FilterSupport> found;
+    for (FilterSupport f : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
+                            archive_read_support_filter_xz, archive_read_support_filter_lzma,
+                            archive_read_support_filter_lzip, archive_read_support_filter_compress,
+                            archive_read_support_filter_zstd, archive_read_support_filter_lz4}) {
+      if (builtIn(f)) found.push_back(f);
+    }
+    return found;
+  }();
+  for (FilterSupport f : filters) f(a);
+}
+
+}  // namespace
+
+bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormats formats) {
+  ArchiveHandle handle;
+  struct archive* a = handle.get();
+  if (a == nullptr) return false;
+  supportBuiltInFilters(a);
+  if (formats == LibarchiveFormats::TarFamily) {
+    archive_read_support_format_tar(a);
+    archive_read_support_format_gnutar(a);
+    archive_read_support_format_raw(a);
+  } else {
+    archive_read_support_filter_rpm(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_ar(a);
+    archive_read_support_format_xar(a);
+  }
+  Feed feed{&source};
+  archive_read_set_callback_data(a, &feed);
+  archive_read_set_read_callback(a, feedRead);
+  archive_read_set_skip_callback(a, feedSkip);
+  archive_read_set_seek_callback(a, feedSeek);
+  if (archive_read_open1(a) != ARCHIVE_OK) return false;
+
+  struct archive_entry* entry = nullptr;
+  int result = archive_read_next_header(a, &entry);
+  if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return false;
+  const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
+  if (raw && archive_filter_count(a) <= 1) return false;  // uncompressed and no tar: not ours
+  std::vector<uint8_t> scratch;
+  for (;;) {
+    Member member;
+    const bool directory = !raw && archive_entry_filetype(entry) == AE_IFDIR;
+    if (!raw) {
+      const char* name = archive_entry_pathname(entry);
+      member.name = name != nullptr ? unknownNameToCp437(name) : std::string();
+      if (directory && (member.name.empty() || member.name.back() != '/')) member.name += '/';
+      if (archive_entry_mtime_is_set(entry)) setUnixStamp(member, archive_entry_mtime(entry));
+    }
+    // An image's root directory is no member; other formats' directories hold no data of their
+    // own to show (an ISO 9660 directory's records are the image's, not a member's).
+    if (formats == LibarchiveFormats::Other && directory) {
+      if (member.name != "./" && member.name != "/" && !sink(std::move(member))) return true;
+      result = archive_read_next_header(a, &entry);
+      if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return true;
+      continue;
+    }
+    // The CRC over the member's content, block by block as libarchive hands it over. A sparse
+    // member's blocks come with gaps between their offsets: the holes, which read as zeros.
+    uLong crc = crc32(0, nullptr, 0);
+    int64_t stored = 0;  // bytes of data the archive holds
+    int64_t reached = 0; // the content's length so far, holes included
+    const void* block = nullptr;
+    size_t blockSize = 0;
+    la_int64_t offset = 0;
+    bool damaged = false, timedOut = false;
+    for (unsigned turn = 1;; ++turn) {
+      const int got = archive_read_data_block(a, &block, &blockSize, &offset);
+      if (got == ARCHIVE_EOF) break;
+      if (got != ARCHIVE_OK && got != ARCHIVE_WARN) {
+        damaged = true;
+        break;
+      }
+      if (offset > reached) crc = crcWithZeros(crc, offset - reached);
+      crc = crc32(crc, static_cast<const Bytef*>(block), static_cast<uInt>(blockSize));
+      stored += static_cast<int64_t>(blockSize);
+      reached = std::max<int64_t>(reached, offset + static_cast<int64_t>(blockSize));
+      if (turn % 64 == 0 && source.pastDeadline()) {
+        timedOut = true;
+        break;
+      }
+    }
+    const bool sized = !raw && archive_entry_size_is_set(entry);
+    if (!damaged && !timedOut && sized && archive_entry_size(entry) > reached) {
+      crc = crcWithZeros(crc, archive_entry_size(entry) - reached);  // a hole at the end
+    }
+    member.crc = timedOut ? 0 : static_cast<uint32_t>(crc);
+    if (raw) {
+      member.uncompressed = stored;
+      member.compressed = source.size();
+    } else {
+      member.uncompressed = sized ? archive_entry_size(entry) : reached;
+      // The room the member takes: in a tar its stored data in whole records (for a sparse
+      // member less than its size); in the other formats its data.
+      const int64_t data = archive_entry_sparse_count(entry) > 0 ? stored : member.uncompressed;
+      member.compressed = formats == LibarchiveFormats::TarFamily ? recordRounded(data) : data;
+    }
+    if (timedOut) source.markCutByTime();
+    if (!sink(std::move(member)) || damaged || raw || timedOut) return true;
+    result = archive_read_next_header(a, &entry);
+    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return true;
+  }
+}
+
+
+bool listOtherFormats(Source& source, const MemberSink& sink) {
+  return listWithLibarchive(source, sink, LibarchiveFormats::Other);
+}
+
+}  // namespace kestrun::archive

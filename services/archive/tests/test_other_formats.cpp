@@ -1,0 +1,178 @@
+// The formats read through libarchive, made at test time by the Debian tools: each member
+// against the data it was made from (size, CRC-32, stamp) and the names against what
+// `bsdtar -tf` lists; and RAR self-extractors, listed as the RAR behind the stub.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "listing_helpers.h"
+
+namespace kestrun::archive::main_tests {
+namespace {
+
+const std::string kCorpus = KESTREL_ARCHIVE_CORPUS;
+const std::string kStamp = "2001-02-03T04:05:06";
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t crcOf(const std::string& data) {
+  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string baseName(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Names as bsdtar lists them, and ours, compared without a directory's trailing "/" and
+// without an image's root.
+std::set<std::string> comparable(std::vector<std::string> names) {
+  std::set<std::string> out;
+  for (std::string& name : names) {
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    if (name.rfind("./", 0) == 0) name.erase(0, 2);
+    if (!name.empty() && name != ".") out.insert(name);
+  }
+  return out;
+}
+
+class OtherFormats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    useUtc();
+    dir_.write("in/README.TXT", "Line one\r\nLine two\r\n", "2001-02-03 04:05:06");
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += static_cast<char>((i * 7919) % 251);
+    dir_.write("in/SUB/DATA.BIN", bytes, "2001-02-03 04:05:06");
+    dir_.write("in/EMPTY.DAT", "", "2001-02-03 04:05:06");
+    run("TZ=UTC touch -d '2001-02-03 04:05:06' " + quoted(dir_ / "in/SUB"));
+  }
+  TempDir dir_;
+};
+
+TEST_F(OtherFormats, EachMemberMatchesItsDataAndBsdtarsNames) {
+  struct Case {
+    const char* archive;
+    const char* tool;
+    const char* make;  // run in the folder "in"
+    bool stamps;       // the format keeps the files' stamps
+  };
+  const Case cases[] = {
+      {"t.cab", "gcab", "gcab -c -z ../t.cab README.TXT SUB/DATA.BIN EMPTY.DAT", true},
+      {"t.iso", "genisoimage", "genisoimage -quiet -R -o ../t.iso .", true},
+      {"newc.cpio", "cpio", "find . -mindepth 1 | cpio -o -H newc --quiet > ../newc.cpio", true},
+      {"odc.cpio", "cpio", "find . -mindepth 1 | cpio -o -H odc --quiet > ../odc.cpio", true},
+      {"t.a", "ar", "ar rcU ../t.a README.TXT SUB/DATA.BIN EMPTY.DAT", true},
+      {"t.tar.zst", "zstd", "tar --zstd -cf ../t.tar.zst README.TXT SUB EMPTY.DAT", true},
+      {"t.tar.lz", "lzip", "tar --lzip -cf ../t.tar.lz README.TXT SUB EMPTY.DAT", true},
+      {"t.tar.lz4", "lz4", "tar -cf - README.TXT SUB EMPTY.DAT | lz4 -q > ../t.tar.lz4", true},
+      {"t.xar", "bsdtar", "bsdtar --format=xar -cf ../t.xar README.TXT SUB EMPTY.DAT", true},
+      {"t.rpm", "rpmbuild", nullptr, false},
+  };
+  const bool haveBsdtar = haveTool("bsdtar");
+  std::map<std::string, std::string> data;
+  for (const char* file : {"README.TXT", "DATA.BIN", "EMPTY.DAT"}) {
+    data[file] = contentOf(dir_ / (std::string(file) == "DATA.BIN" ? "in/SUB/DATA.BIN" : "in/" + std::string(file)));
+  }
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    if (!haveTool(c.tool)) {
+      std::printf("  %s: %s is not installed, left out\n", c.archive, c.tool);
+      continue;
+    }
+    int status = 0;
+    if (c.make != nullptr) {
+      run("cd " + quoted(dir_ / "in") + " && " + c.make + " 2>&1", &status);
+    } else {
+      // An RPM package of README.TXT: its payload is a compressed cpio.
+      const std::string top = dir_ / "rpm";
+      std::filesystem::create_directories(top + "/SPECS");
+      std::ofstream(top + "/SPECS/t.spec")
+          << "Name: t\nVersion: 1\nRelease: 1\nSummary: t\nLicense: MIT\nBuildArch: noarch\n%description\nt\n"
+             "%install\nmkdir -p %{buildroot}/opt/t\ncp " << (dir_ / "in/README.TXT") << " %{buildroot}/opt/t/\n"
+             "%files\n/opt/t/README.TXT\n";
+      run("rpmbuild --quiet --define '_topdir " + top + "' -bb " + top + "/SPECS/t.spec >/dev/null 2>&1 && cp " + top +
+              "/RPMS/noarch/t-1-1.noarch.rpm " + quoted(dir_ / "t.rpm"),
+          &status);
+    }
+    ASSERT_EQ(status, 0) << "could not make " << c.archive;
+    ++made;
+    const auto listed = listFile(dir_ / c.archive);
+    ASSERT_FALSE(listed.empty());
+    std::vector<std::string> names;
+    for (const Listed& m : listed) {
+      names.push_back(m.name);
+      if (m.name.back() == '/') continue;
+      const auto file = data.find(baseName(m.name));
+      ASSERT_NE(file, data.end()) << m.name;
+      EXPECT_EQ(m.size, static_cast<int64_t>(file->second.size())) << m.name;
+      EXPECT_EQ(m.crc, crcOf(file->second)) << m.name;
+      if (c.stamps) {
+        EXPECT_EQ(m.stamp, kStamp) << m.name;
+      }
+    }
+    if (haveBsdtar) {
+      std::istringstream out(run("bsdtar -tf " + quoted(dir_ / c.archive) + " 2>/dev/null"));
+      std::vector<std::string> theirs;
+      for (std::string line; std::getline(out, line);) theirs.push_back(line);
+      EXPECT_EQ(comparable(names), comparable(theirs));
+    }
+  }
+  EXPECT_GT(made, 0);
+}
+
+TEST_F(OtherFormats, ADebianPackageListsItsThreeMembers) {
+  if (!haveTool("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
+  const std::string root = dir_ / "deb";
+  std::filesystem::create_directories(root + "/DEBIAN");
+  std::filesystem::create_directories(root + "/usr/share/doc/t");
+  std::ofstream(root + "/DEBIAN/control")
+      << "Package: t\nVersion: 1.0\nArchitecture: all\nMaintainer: T <t@example.com>\nDescription: t\n";
+  std::filesystem::copy_file(dir_ / "in/README.TXT", root + "/usr/share/doc/t/README.TXT");
+  int status = 0;
+  run("dpkg-deb -b -Zxz " + quoted(root) + " " + quoted(dir_ / "t.deb") + " >/dev/null 2>&1", &status);
+  ASSERT_EQ(status, 0);
+  const auto listed = listFile(dir_ / "t.deb");
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].name, "debian-binary");
+  EXPECT_EQ(listed[0].size, 4);
+  EXPECT_EQ(listed[0].crc, crcOf("2.0\n"));
+  EXPECT_EQ(listed[1].name, "control.tar.xz");
+  EXPECT_EQ(listed[2].name, "data.tar.xz");
+  EXPECT_EQ(listed[2].crc, crcOf(run("ar p " + quoted(dir_ / "t.deb") + " data.tar.xz")));
+}
+
+TEST_F(OtherFormats, ARarSelfExtractorListsAsItsRar) {
+  if (!std::filesystem::exists(kCorpus)) GTEST_SKIP() << "shared corpus not present";
+  // A stub that starts as an executable and holds a RAR signature without a main header after it.
+  std::string stub = "MZ";
+  stub += std::string(30000, '\x90');
+  stub += std::string("Rar!\x1a\x07\x00", 7) + "not a main header";
+  stub += std::string(4000, '\0');
+  for (const char* rar : {"test_read_format_rar.rar", "test_read_format_rar5_stored.rar"}) {
+    SCOPED_TRACE(rar);
+    const std::string plain = kCorpus + "/" + rar;
+    ASSERT_TRUE(std::filesystem::exists(plain));
+    std::ofstream(dir_ / "sfx.exe", std::ios::binary) << stub << contentOf(plain);
+    const auto expected = listFile(plain);
+    ASSERT_FALSE(expected.empty());
+    const auto listed = listFile(dir_ / "sfx.exe");
+    ASSERT_EQ(listed.size(), expected.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      EXPECT_EQ(listed[i].name, expected[i].name);
+      EXPECT_EQ(listed[i].crc, expected[i].crc);
+      EXPECT_EQ(listed[i].size, expected[i].size);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrun::archive::main_tests
