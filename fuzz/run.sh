@@ -107,11 +107,16 @@ for target in $targets; do
   # leaves room for a 7z header of the largest size read (256 MiB) beside the listing's budget.
   seeds=$work/seeds/$fmt rss=512
   if [ "$name" = listing_step ]; then seeds=$work/seeds rss=1024; fi
+  # libarchive sizes its read-ahead buffer by what a header asks for (a cpio name of 2.7 GB,
+  # say) before it finds that the file holds less: address space it never touches. For the
+  # targets that reach libarchive, memory is watched by the resident size alone.
+  malloc=$rss
+  case $name in tar|other|listing_step) malloc=16384 ;; esac
   mkdir -p "$work/corpus/$name" "$seeds" "$work/art/$name"
   extra=()
   [ -d "$regressions" ] && extra=("$regressions")
   log=$work/$name.log
-  "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb="$rss" -timeout=5 -max_len=65536 \
+  "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb="$rss" -malloc_limit_mb="$malloc" -timeout=5 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$work/art/$name/" \
     "$work/corpus/$name" "$seeds" "${extra[@]}" >"$log" 2>&1
   rc=$?
