@@ -119,11 +119,21 @@ for target in $targets; do
   seeds=$work/seeds/$fmt rss=512 kept=$regressions
   if [ "$name" = listing_step ]; then seeds=$work/seeds rss=1024; fi
   case $name in terminal_*) seeds=$terminal/$name kept=$top/platform/forms/tests/fuzz_regressions ;; esac
+  # libarchive sizes its read-ahead buffer by what a header asks for (a cpio name of 2.7 GB,
+  # say) before it finds that the file holds less. On a machine with a memory limit such a
+  # request simply fails and the listing ends there; the targets that reach libarchive are run
+  # the same way: a single request past the limit gets nothing (ENOMEM, std::bad_alloc), and
+  # the resident size is what is watched.
+  malloc=$rss asan=${ASAN_OPTIONS:-}
+  case $name in
+    tar|other|listing_step) malloc=16384 asan="${asan:+$asan:}allocator_may_return_null=1:max_allocation_size_mb=$rss" ;;
+  esac
   mkdir -p "$work/corpus/$name" "$seeds" "$work/art/$name"
   extra=()
   [ -d "$kept" ] && extra=("$kept")
   log=$work/$name.log
-  "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb="$rss" -timeout=5 -max_len=65536 \
+  ASAN_OPTIONS=$asan "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb="$rss" \
+    -malloc_limit_mb="$malloc" -timeout=5 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$work/art/$name/" \
     "$work/corpus/$name" "$seeds" "${extra[@]}" >"$log" 2>&1
   rc=$?

@@ -163,16 +163,7 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::current(const std::st
     takeEvents();
     const auto hit = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return sameKey(k.key, now); });
     if (hit != kept_.end()) {
-      if (hit->watch >= 0) {
-        // No event so far: once the times have settled, they keep the listing safe alone.
-        timespec present {};
-        ::clock_gettime(CLOCK_REALTIME, &present);
-        const timespec settled = minus(present, hit->settle);
-        if (before(hit->key.modified, settled) && before(hit->key.changed, settled)) {
-          hit->watch = -1;
-          dropUnusedWatches();
-        }
-      }
+      settleIfDue(*hit);
       std::rotate(hit, hit + 1, kept_.end());
       return kept_.back().listing;
     }
@@ -278,12 +269,33 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::strin
   return listing;
 }
 
-bool DirNameCache::likelyNamedAsShown(const std::string& hostDir) const {
+bool DirNameCache::likelyNamedAsShown(const std::string& hostDir) {
   const std::lock_guard lock(mutex_);
   for (auto k = kept_.rbegin(); k != kept_.rend(); ++k) {
-    if (k->path == hostDir) return k->listing->mostlyShownAsNamed;
+    if (k->path != hostDir) continue;
+    // Names looked at directly pass by the listing, so its watch is let go here too.
+    takeEvents();
+    for (Kept& kept : kept_) {
+      if (kept.path == hostDir) {
+        settleIfDue(kept);
+        return kept.listing->mostlyShownAsNamed;
+      }
+    }
+    return true;
   }
   return true;
+}
+
+void DirNameCache::settleIfDue(Kept& kept) {
+  if (kept.watch < 0) return;
+  // No event so far: once the times have settled, they keep the listing safe alone.
+  timespec present {};
+  ::clock_gettime(CLOCK_REALTIME, &present);
+  const timespec settled = minus(present, kept.settle);
+  if (before(kept.key.modified, settled) && before(kept.key.changed, settled)) {
+    kept.watch = -1;
+    dropUnusedWatches();
+  }
 }
 
 std::optional<std::string> DirNameCache::hostNameOf(const std::string& hostDir, const std::string& visibleName) {

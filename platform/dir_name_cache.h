@@ -85,7 +85,7 @@ class DirNameCache {
   // name? False when a listing kept of `hostDir` (read under this path, not checked to be
   // current) says most of its entries show under other names: a hint for which way to look
   // first, never an answer.
-  bool likelyNamedAsShown(const std::string& hostDir) const;
+  bool likelyNamedAsShown(const std::string& hostDir);
 
   // The host name of the entry of `hostDir` whose visible name is `visibleName`; nullopt when
   // there is none or the directory cannot be read.
@@ -105,6 +105,7 @@ class DirNameCache {
   std::shared_ptr<const Listing> read(const std::string& hostDir, int& error);
   void takeEvents();
   void dropUnusedWatches();
+  void settleIfDue(Kept& kept);
 
   std::chrono::nanoseconds settleTime_;
   std::chrono::nanoseconds fineSettleTime_;

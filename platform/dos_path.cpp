@@ -150,16 +150,12 @@ std::string visibleNameIn(const std::string& hostDir, const std::string& hostNam
 
 std::vector<std::string> splitComponents(std::string_view path) {
   std::vector<std::string> parts;
-  std::string part;
-  for (const char c : path) {
-    if (isSeparator(c)) {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part += c;
-    }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !isSeparator(path[i])) continue;
+    if (i > start) parts.emplace_back(path.substr(start, i - start));
+    start = i + 1;
   }
-  if (!part.empty()) parts.push_back(std::move(part));
   return parts;
 }
 

@@ -58,6 +58,7 @@ void TextScreen::printLine(std::string_view cp437Text) {
 }
 
 void TextScreen::print(std::string_view cp437Text) {
+  if (cp437Text.empty()) return;
   // Printable ASCII is the same in every form.
   if (std::all_of(cp437Text.begin(), cp437Text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
     send(cp437Text);

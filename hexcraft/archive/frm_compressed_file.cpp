@@ -24,6 +24,9 @@ FrmCompressedFile::FrmCompressedFile(const ShellForms& shell, std::unique_ptr<Ar
   onLoad = [this] { formLoad(); };
   onUnload = [this](bool& cancel) { formUnload(cancel); };
   cmdExit.onClick = [this] { cmdExitClick(); };
+  // The archive's path is shown as it is ("&" included), a deep one by its end.
+  lblName.setUseMnemonic(false);
+  lblName.setKeepEnd(true);
 }
 
 // Every step of the load is taken on its own: a run-time error leaves that step without effect

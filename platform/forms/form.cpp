@@ -54,6 +54,27 @@ Control* Form::control(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+// The visible control of the list under a screen cell, searching from the last one created (on
+// top); a container's controls are above it.
+Control* controlAtIn(const std::vector<Control*>& list, int row, int col) {
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    Control* c = *it;
+    if (!c->visible() || !c->screenRect().contains(row, col)) continue;
+    if (Control* inner = controlAtIn(c->children(), row, col)) return inner;
+    return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+Control* Form::controlAt(int row, int col) const {
+  std::vector<Control*> top;
+  for (Control* c : controls_)
+    if (!c->container()) top.push_back(c);
+  return controlAtIn(top, row, col);
+}
+
 Menu* Form::menu(std::string_view name) const {
   for (Menu* title : menus_) {
     if (title->name() == name) return title;
@@ -65,13 +86,13 @@ Menu* Form::menu(std::string_view name) const {
 
 Button* Form::defaultButton() const {
   for (Control* c : controls_)
-    if (c->isButton() && static_cast<Button*>(c)->isDefault()) return static_cast<Button*>(c);
+    if (auto* b = dynamic_cast<Button*>(c); b && b->isDefault()) return b;
   return nullptr;
 }
 
 Button* Form::cancelButton() const {
   for (Control* c : controls_)
-    if (c->isButton() && static_cast<Button*>(c)->isCancel()) return static_cast<Button*>(c);
+    if (auto* b = dynamic_cast<Button*>(c); b && b->isCancel()) return b;
   return nullptr;
 }
 

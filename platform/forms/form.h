@@ -97,6 +97,9 @@ class Form {
   // Controls and menus, in the order they were created.
   const std::vector<Control*>& controls() const { return controls_; }
   Control* control(std::string_view name) const;
+  // The visible control under a screen cell, nullptr when none: the last one created is on top,
+  // and the controls inside a container are above it.
+  Control* controlAt(int row, int col) const;
   const std::vector<Menu*>& menus() const { return menus_; }
   Menu* menu(std::string_view name) const;
   Control* activeControl() const { return focused_; }

@@ -144,7 +144,6 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
   if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return false;
   const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
   if (raw && archive_filter_count(a) <= 1) return false;  // uncompressed and no tar: not ours
-  std::vector<uint8_t> scratch;
   for (;;) {
     Member member;
     const bool directory = !raw && archive_entry_filetype(entry) == AE_IFDIR;
@@ -188,7 +187,8 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
       }
     }
     const bool sized = !raw && archive_entry_size_is_set(entry);
-    if (!damaged && !timedOut && sized && archive_entry_size(entry) > reached) {
+    const bool sparse = !raw && (archive_entry_sparse_count(entry) > 0 || reached > stored);
+    if (!damaged && !timedOut && sparse && sized && archive_entry_size(entry) > reached) {
       crc = crcWithZeros(crc, archive_entry_size(entry) - reached);  // a hole at the end
     }
     member.crc = timedOut ? 0 : static_cast<uint32_t>(crc);
@@ -199,7 +199,7 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
       member.uncompressed = sized ? archive_entry_size(entry) : reached;
       // The room the member takes: in a tar its stored data in whole records (for a sparse
       // member less than its size); in the other formats its data.
-      const int64_t data = archive_entry_sparse_count(entry) > 0 ? stored : member.uncompressed;
+      const int64_t data = sparse ? stored : member.uncompressed;
       member.compressed = formats == LibarchiveFormats::TarFamily ? recordRounded(data) : data;
     }
     if (timedOut) source.markCutByTime();
@@ -208,7 +208,6 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
     if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return true;
   }
 }
-
 
 bool listOtherFormats(Source& source, const MemberSink& sink) {
   return listWithLibarchive(source, sink, LibarchiveFormats::Other);

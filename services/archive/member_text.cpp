@@ -54,6 +54,28 @@ std::string utf8ToCp437Lossy(std::string_view utf8) {
   return out;
 }
 
+std::string utf16ToCp437Lossy(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t code = text[i];
+    if (code >= 0x20 && code < 0x7F) {
+      out += static_cast<char>(code);
+      continue;
+    }
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    } else if (code >= 0xD800 && code < 0xE000) {
+      out += '?';
+      continue;
+    }
+    const auto c = platform::unicodeToCp437(code);
+    out += c ? static_cast<char>(*c) : '?';
+  }
+  return out;
+}
+
 std::string utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -234,7 +234,9 @@ void readUnpackInfo(Cursor& cursor, StreamsInfo& info) {
   const uint64_t count = cursor.count(2);
   if (cursor.byte() != 0) throw Malformed{};  // folders kept elsewhere: never written
   if (count > kMaxStreams) throw Malformed{};
-  for (uint64_t i = 0; i < count; ++i) info.folders.push_back(readFolder(cursor, i == 0 ? &info.firstFolderCoders : nullptr));
+  for (uint64_t i = 0; i < count; ++i) {
+    info.folders.push_back(readFolder(cursor, i == 0 ? &info.firstFolderCoders : nullptr));
+  }
   if (cursor.number() != kCodersUnpackSize) throw Malformed{};
   for (auto& folder : info.folders) {
     for (uint16_t out = 0; out < folder.totalOut; ++out) {
@@ -482,7 +484,7 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
       name += c;
     }
     if (countDamaged && !terminated) return;  // the names ran out before the stated count
-    member.name = utf8ToCp437Lossy(utf16ToUtf8(name));
+    member.name = utf16ToCp437Lossy(name);
     if (mtimeDefined[i] && mtimeCursor.remaining() >= 8) setFiletimeStamp(member, mtimeCursor.u64());
     uint32_t attribute = 0;
     if (attributeDefined[i] && attributeCursor.remaining() >= 4) attribute = attributeCursor.u32();

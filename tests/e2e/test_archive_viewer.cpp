@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "program_session.h"
 #include "terminal.h"
@@ -90,6 +91,46 @@ TEST(ArchiveViewerE2e, PickAnArchiveSeeItsListingAndGoBack) {
   const auto status = t.waitExit(10s);
   ASSERT_TRUE(status) << t.screenText();
   EXPECT_FALSE(status->signaled);
+  EXPECT_EQ(status->code, 0);
+}
+
+// The address sanitizer reserves terabytes of address space: no limit can be set under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(ArchiveViewerE2e, ATinyArchiveStatingMillionsOfMembersListsAtOnceWithinALimit) {
+  // A 2.6 KB 7z whose packed header (16 MiB) states 134,217,728 members and holds no name.
+  const auto generator = std::filesystem::path(__FILE__).parent_path() / "../../services/archive/tests/hostile_7z.py";
+  if (!std::filesystem::exists(generator) || std::system("command -v python3 >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "the 7z generator or python3 is missing";
+  }
+  e2e::ScratchFolder folder("viewer-hostile-e2e");
+  const std::string make = "python3 '" + generator.string() + "' '" + (folder.path() / "HOSTILE.7Z").string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  // Hexcraft in 1 GiB of address space: a listing that believed the count would fail there.
+  std::vector<std::string> argv = {e2e::programPath("hexcraft")};
+  if (!kSanitized) argv = {"/bin/sh", "-c", "ulimit -v 1048576 && exec \"$0\"", e2e::programPath("hexcraft")};
+  Terminal t(argv, e2e::startedIn(folder.path()));
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
+  t.send(keys::alt('c'));
+  ASSERT_TRUE(e2e::pickFile(t, "Open Compressed File", "HOSTILE.7Z"));
+  ASSERT_TRUE(t.waitFor("No File(s) Found", 10s)) << t.screenText();
+  EXPECT_TRUE(t.contains(kHeader)) << t.screenText();
+  t.send(keys::alt('x'));
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
+  t.settle(30ms);
+  t.send(keys::alt('x'));
+  const auto status = t.waitExit(10s);
+  ASSERT_TRUE(status) << t.screenText();
   EXPECT_EQ(status->code, 0);
 }
 

@@ -179,6 +179,32 @@ TEST_F(ArchiveViewerScenario, SizesOfThirteenCharactersAreShownWhole) {
   EXPECT_TRUE(checked);
 }
 
+// An archive deep in a folder whose name holds "&": the path label shows the path's end, the
+// archive's own name included, and the "&" as it is.
+TEST_F(ArchiveViewerScenario, ADeepPathShowsItsEndAndItsAmpersand) {
+  const fs::path deep = folder / "A_LONG_FOLDER_NAME_ONE" / "A_LONG_FOLDER_NAME_TWO" / "R&D";
+  fs::create_directories(deep);
+  fs::copy_file(folder / "T.ZIP", deep / "T.ZIP");
+  const std::string deepArchive = platform::dosPathOf((deep / "T.ZIP").string());
+  ASSERT_GT(deepArchive.size(), 50u);
+  HexcraftRun run;
+  bool checked = false;
+  run.then("frmMainMenu", [&] { run.altKey('C'); });
+  run.then("frmCmnDlg", [&] { run.pick(deepArchive); });
+  run.then("frmCompressedFile", [&] {
+    checked = true;
+    EXPECT_EQ(run.viewer()->lblName.caption(), deepArchive) << "the label holds the whole path";
+    run.app.application().refresh();
+    const auto at = run.display.find("A_LONG_FOLDER_NAME_TWO\\R&D\\T.ZIP");
+    ASSERT_NE(at.first, -1) << "the path's end is not shown";
+    EXPECT_NE(run.display.row(at.first).find("..."), std::string::npos) << run.display.row(at.first);
+    run.altKey('X');
+  });
+  run.then("frmMainMenu", [&] { run.altKey('X'); });
+  EXPECT_EQ(run.runToEnd(), 0);
+  EXPECT_TRUE(checked);
+}
+
 TEST_F(ArchiveViewerScenario, CancelledDialogUnloadsTheViewerAndLeavesTheMainMenu) {
   HexcraftRun run;
   FrmMainMenu& menu = run.app.mainMenu();

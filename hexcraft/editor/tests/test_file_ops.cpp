@@ -210,11 +210,14 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
     ::chmod(dir_.c_str(), 0755);
     ::chmod(host("SRC.BIN").c_str(), 0644);
     ASSERT_EQ(::chmod(host("RO").c_str(), 0555), 0);
+    constexpr int kUnreachable = 77;
     result = inChild([&] {
       if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+      if (::access(host("SRC.BIN").c_str(), R_OK) != 0) return kUnreachable;
       return saveAs(typed, "PAGE", 5001);
     });
     ::chmod(host("RO").c_str(), 0755);
+    if (result == kUnreachable) GTEST_SKIP() << "the test folder lies where another user cannot reach it";
   } else if (kind == Target::OpenInAnotherHexcraft || kind == Target::OpenedDuringTheCopy) {
     // Another Hexcraft edits T.BIN, from before the Save As or from when its copying begins; once
     // the copy is made, its handle must show the new bytes.

@@ -30,6 +30,13 @@ TEST(MemberText, UnknownNamesAreConvertedOnlyWhenWellFormedUtf8) {
   EXPECT_EQ(unknownNameToCp437("\xC0\xAF" "etc"), "\xC0\xAF" "etc");  // overlong: not UTF-8
 }
 
+TEST(MemberText, Utf16NamesBecomeCp437InOnePassAsThroughUtf8) {
+  const std::u16string names[] = {u"PLAIN.TXT", u"A\u00FC\u20AC\u2592", std::u16string{0xD83D, 0xDE00, u'x'},
+                                  std::u16string{u'x', 0xDC00, u'y', 0xD800}, std::u16string{1, 0x1F, 0x7F, 0},
+                                  u"\u00E9t\u00E9 \u0394\u03A3"};
+  for (const auto& name : names) EXPECT_EQ(utf16ToCp437Lossy(name), utf8ToCp437Lossy(utf16ToUtf8(name)));
+}
+
 TEST(MemberText, Utf16NamesBecomeUtf8) {
   EXPECT_EQ(utf16ToUtf8(u"A\u00FC\u20AC"), "A\xC3\xBC\xE2\x82\xAC");
   EXPECT_EQ(utf16ToUtf8(std::u16string{0xD83D, 0xDE00}), "\xF0\x9F\x98\x80");
