@@ -7,8 +7,7 @@
 
 namespace kestrun::archive {
 
-inline constexpr const char* kNoCorpus =
-    "archive corpus not found; configure with -DKESTREL_ARCHIVE_CORPUS=<folder>";
+inline constexpr const char* kNoCorpus = "archive corpus not found; configure with -DKESTREL_ARCHIVE_CORPUS=<folder>";
 
 inline std::filesystem::path corpusDir() { return KESTREL_ARCHIVE_CORPUS; }
 
