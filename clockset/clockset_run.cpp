@@ -69,23 +69,44 @@ void ClocksetRun::stampFiles(const Options& options) {
 
   const bool changeDate = !options.dateText.empty();
   const bool changeTime = !options.timeText.empty();
+  // The texts give the same fields for every file, so they are read once.
+  Stamp wanted;
+  if (changeDate) wanted.applyDateText(options.dateText);
+  if (changeTime) wanted.applyTimeText(options.timeText);
+  std::string line;
   for (; !match.empty(); match = search.next()) {
     const std::string path = fullPathOf(drive, directory, match);
     Stamp stamp = stampOf(path);
     // Names longer than twelve characters are shown whole and push the rest of the line.
-    std::string line = match;
+    line = match;
     if (line.size() < 12) line.append(12 - line.size(), ' ');
-    screen_.print(line + " " + stamp.dateColumn() + " " + stamp.timeColumn());
+    line += ' ';
+    line += stamp.dateColumn();
+    line += ' ';
+    line += stamp.timeColumn();
+    screen_.print(line);
 
     if (!changeDate && !changeTime) {
       screen_.printLine(" *** Not Changed ***");
       continue;
     }
-    if (changeDate) stamp.applyDateText(options.dateText);
-    if (changeTime) stamp.applyTimeText(options.timeText);
+    if (changeDate) {
+      stamp.month = wanted.month;
+      stamp.day = wanted.day;
+      stamp.year = wanted.year;
+    }
+    if (changeTime) {
+      stamp.hour = wanted.hour;
+      stamp.minute = wanted.minute;
+      stamp.second = wanted.second;
+    }
     kestrun::SetFileDateTime(path, stamp.month, stamp.day, stamp.year, stamp.hour, stamp.minute, stamp.second);
     const Stamp stored = stampOf(path);
-    screen_.printLine(" " + stored.dateColumn() + " " + stored.timeColumn());
+    line.assign(1, ' ');
+    line += stored.dateColumn();
+    line += ' ';
+    line += stored.timeColumn();
+    screen_.printLine(line);
   }
   screen_.printLine();
 }

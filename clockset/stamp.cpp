@@ -1,6 +1,7 @@
 #include "stamp.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "basic_text.h"
@@ -15,30 +16,30 @@ int16_t field(std::string_view text, std::size_t first, std::size_t count) {
   return platform::toInt16(platform::readDecimalDigits(text.substr(first - 1, count)));
 }
 
-// The field as "%02d" (or "%04d", `wide`) shows it; the usual case, a field that fits, without
-// the cost of a formatted print.
-void appendField(std::string& out, int value, bool wide) {
+// Writes the field at `out` as "%02d" (or "%04d", `wide`) shows it and gives the number of
+// characters written (at most 12); the usual case, a field that fits, without the cost of a
+// formatted print.
+std::size_t putField(char* out, int value, bool wide) {
   const int digits = wide ? 4 : 2;
   if (value >= 0 && value < (wide ? 10000 : 100)) {
-    char buffer[4];
-    for (int i = digits - 1; i >= 0; --i, value /= 10) buffer[i] = static_cast<char>('0' + value % 10);
-    out.append(buffer, static_cast<std::size_t>(digits));
-    return;
+    for (int i = digits - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+    return static_cast<std::size_t>(digits);
   }
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, wide ? "%04d" : "%02d", value);
-  out += buffer;
+  const int written = std::snprintf(buffer, sizeof buffer, wide ? "%04d" : "%02d", value);
+  const auto count = static_cast<std::size_t>(written > 0 ? written : 0);
+  std::memcpy(out, buffer, count);
+  return count;
 }
 
 std::string joined(int a, int b, int c, char separator, bool fourDigitLast) {
-  std::string out;
-  out.reserve(10);
-  appendField(out, a, false);
-  out += separator;
-  appendField(out, b, false);
-  out += separator;
-  appendField(out, c, fourDigitLast);
-  return out;
+  char buffer[48];
+  std::size_t size = putField(buffer, a, false);
+  buffer[size++] = separator;
+  size += putField(buffer + size, b, false);
+  buffer[size++] = separator;
+  size += putField(buffer + size, c, fourDigitLast);
+  return std::string(buffer, size);
 }
 
 }  // namespace

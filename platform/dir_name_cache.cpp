@@ -97,6 +97,21 @@ std::optional<std::size_t> DirNameCache::Listing::indexOfHost(std::string_view h
   return at->second;
 }
 
+std::optional<std::size_t> DirNameCache::Listing::indexOfVisible(std::string_view visibleName) const {
+  // Only a guess: it is checked against the name, whichever listing it came from.
+  thread_local std::size_t next = 0;
+  std::size_t found = 0;
+  if (next < visible.size() && visible[next] == visibleName) {
+    found = next;
+  } else {
+    const auto at = byVisible.find(visibleName);
+    if (at == byVisible.end()) return std::nullopt;
+    found = at->second;
+  }
+  next = found + 1;
+  return found;
+}
+
 struct DirNameCache::Kept {
   std::string path;  // the path the listing was read under
   DirKey key;
@@ -149,7 +164,9 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::current(const std::st
     if (std::none_of(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == hostDir; })) return nullptr;
   }
   struct stat st {};
-  if (::stat(hostDir.c_str(), &st) != 0) {
+  // The current directory is looked at without a name to look up: the same answer, sooner.
+  const int looked = hostDir == "." ? ::fstatat(AT_FDCWD, "", &st, AT_EMPTY_PATH) : ::stat(hostDir.c_str(), &st);
+  if (looked != 0) {
     error = errno;
     return nullptr;
   }
@@ -302,9 +319,9 @@ std::optional<std::string> DirNameCache::hostNameOf(const std::string& hostDir, 
   int error = 0;
   const auto found = listing(hostDir, error);
   if (!found) return std::nullopt;
-  const auto at = found->byVisible.find(visibleName);
-  if (at == found->byVisible.end()) return std::nullopt;
-  return found->hostNames[at->second];
+  const auto at = found->indexOfVisible(visibleName);
+  if (!at) return std::nullopt;
+  return found->hostNames[*at];
 }
 
 std::optional<std::string> DirNameCache::visibleNameOf(const std::string& hostDir, const std::string& hostName) {

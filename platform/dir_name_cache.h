@@ -54,6 +54,10 @@ class DirNameCache {
     std::vector<unsigned char> types;       // the d_type the host gave each (DT_REG, DT_DIR, DT_LNK, ...)
     // Indexes the visible names above (the views point into them).
     std::unordered_map<std::string_view, std::size_t> byVisible;
+    // The index of the entry that shows as `visibleName`, nullopt for none. Names are mostly
+    // looked up in the order of the listing (a search hands them out so), so the entry after the
+    // one found last is tried first; visible names are distinct, so a name equal to it is it.
+    std::optional<std::size_t> indexOfVisible(std::string_view visibleName) const;
     // The index of the host name `hostName`, nullopt for none (its index is made at first use).
     std::optional<std::size_t> indexOfHost(std::string_view hostName) const;
     // Do most entries show under their own host name? Then looking at a typed name directly

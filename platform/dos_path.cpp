@@ -159,6 +159,51 @@ std::vector<std::string> splitComponents(std::string_view path) {
   return parts;
 }
 
+// Takes `walk` one name further: to the entry that shows under the typed name `name` (folded
+// as the listing folds), else to the host name `typedHost` spelt as typed; `plain` tells whether
+// the typed name shows as itself. Below a name that matches nothing, nothing can match, so once
+// `missing`, the rest is kept as typed. `resolved.entry` is the status of the entry reached, when
+// it was looked at.
+void stepInto(HostWalk& walk, const std::string& name, const std::string& typedHost, bool plain, bool& missing,
+              ResolvedDosPath& resolved) {
+  std::string candidate = walk.child(typedHost);
+  resolved.entry.reset();
+  if (!missing) {
+    const std::string dir = walk.dirArgument();
+    struct stat st {};
+    // A name that shows as itself is looked at directly (one call, and it needs no listing)
+    // unless a listing kept of the directory says its entries mostly show under other names;
+    // the listing only chooses the order here.
+    if (plain && nameCache().likelyNamedAsShown(dir) && ::lstat(candidate.c_str(), &st) == 0) {
+      resolved.entry = st;
+    } else if (const auto listing = nameCache().keptListing(dir)) {
+      // A listing that is current answers for every entry without a look at it.
+      const auto at = listing->indexOfVisible(plain ? name : upperCase(name));
+      if (at) candidate = walk.child(listing->hostNames[*at]);
+      else missing = !listing->indexOfHost(typedHost);
+    } else if (auto found = nameCache().hostNameOf(dir, upperCase(name))) {
+      candidate = walk.child(*found);
+    } else if (::lstat(candidate.c_str(), &st) == 0) {
+      // No entry shows under this name, but one is called so (a directory that may be
+      // searched and not read, or a name typed byte for byte as the host has it).
+      resolved.entry = st;
+    } else {
+      missing = true;
+    }
+  }
+  walk.path = std::move(candidate);
+}
+
+// Is `dosPath` one name alone, in printable ASCII, neither "." nor ".." nor with a drive? Then it
+// is relative, and its host spelling is itself.
+bool isSingleAsciiName(const std::string& dosPath) {
+  if (dosPath.empty() || dosPath == "." || dosPath == ".." || (dosPath.size() >= 2 && dosPath[1] == ':')) {
+    return false;
+  }
+  return std::all_of(dosPath.begin(), dosPath.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7F && !isSeparator(c); });
+}
+
 }  // namespace
 
 std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames) {
@@ -213,6 +258,16 @@ std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames)
 }
 
 ResolvedDosPath resolveDosPath(const std::string& dosPath) {
+  ResolvedDosPath resolved;
+  // A name in the current directory, the usual case of a run over the matches of a search, is
+  // resolved without taking the path apart.
+  if (isSingleAsciiName(dosPath)) {
+    HostWalk walk;
+    bool missing = false;
+    stepInto(walk, dosPath, dosPath, showsAsItself(dosPath, dosPath), missing, resolved);
+    resolved.hostPath = std::move(walk.path);
+    return resolved;
+  }
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
     const char drive = upperAscii(rest[0]);
@@ -250,7 +305,6 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath) {
     }
   }
 
-  ResolvedDosPath resolved;
   std::vector<std::string> typedHost;
   std::vector<bool> plain;  // does the typed name show as itself?
   typedHost.reserve(names.size());
@@ -273,38 +327,9 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath) {
       return resolved;
     }
   }
-  // Name by name otherwise: the entry that shows under the typed name (folded as the listing
-  // folds), else the host name spelt as typed. Below a name that matches nothing, nothing can
-  // match, so the rest is kept as typed.
+  // Name by name otherwise.
   bool missing = false;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string candidate = walk.child(typedHost[i]);
-    resolved.entry.reset();
-    if (!missing) {
-      const std::string dir = walk.dirArgument();
-      struct stat st {};
-      // A name that shows as itself is looked at directly (one call, and it needs no listing)
-      // unless a listing kept of the directory says its entries mostly show under other names;
-      // the listing only chooses the order here.
-      if (plain[i] && nameCache().likelyNamedAsShown(dir) && ::lstat(candidate.c_str(), &st) == 0) {
-        resolved.entry = st;
-      } else if (const auto listing = nameCache().keptListing(dir)) {
-        // A listing that is current answers for every entry without a look at it.
-        const auto at = listing->byVisible.find(plain[i] ? names[i] : upperCase(names[i]));
-        if (at != listing->byVisible.end()) candidate = walk.child(listing->hostNames[at->second]);
-        else missing = !listing->indexOfHost(typedHost[i]);
-      } else if (auto found = nameCache().hostNameOf(dir, upperCase(names[i]))) {
-        candidate = walk.child(*found);
-      } else if (::lstat(candidate.c_str(), &st) == 0) {
-        // No entry shows under this name, but one is called so (a directory that may be
-        // searched and not read, or a name typed byte for byte as the host has it).
-        resolved.entry = st;
-      } else {
-        missing = true;
-      }
-    }
-    walk.path = std::move(candidate);
-  }
+  for (std::size_t i = 0; i < names.size(); ++i) stepInto(walk, names[i], typedHost[i], plain[i], missing, resolved);
   resolved.hostPath = walk.path.empty() ? std::string(".") : std::move(walk.path);
   return resolved;
 }

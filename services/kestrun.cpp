@@ -73,6 +73,17 @@ struct Look {
   }
 };
 
+// The TZ setting, as getenv("TZ") gives it: the first entry of the environment that starts
+// with "TZ=". Looked up at every stamp, so that a changed TZ is followed, and without comparing
+// whole names, since most entries differ at their first character.
+const char* timeZoneSetting() {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* text = *entry;
+    if (text[0] == 'T' && text[1] == 'Z' && text[2] == '=') return text + 3;
+  }
+  return nullptr;
+}
+
 Look& lastLook() {
   thread_local Look look;
   return look;
@@ -88,7 +99,7 @@ std::tm localTimeOf(time_t seconds) {
     bool valid = false;
   };
   thread_local Memo memo;
-  const char* zone = std::getenv("TZ");
+  const char* zone = timeZoneSetting();
   if (memo.valid && memo.seconds == seconds && memo.zone.has_value() == (zone != nullptr) &&
       (zone == nullptr || *memo.zone == zone)) {
     return memo.local;
@@ -131,7 +142,7 @@ std::optional<time_t> localMoment(int year, int month, int day, int hour, int mi
   };
   thread_local Memo memo;
   const int fields[6] = {year, month, day, hour, minute, second};
-  const char* zone = std::getenv("TZ");
+  const char* zone = timeZoneSetting();
   if (memo.valid && std::equal(fields, fields + 6, memo.fields) && memo.zone.has_value() == (zone != nullptr) &&
       (zone == nullptr || *memo.zone == zone)) {
     return memo.moment;
