@@ -4,7 +4,7 @@
 # (hexcraft, kestrel, clockset, tailwipe) and the rest are its command line.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-"$top/scripts/setup.sh" release
+"$top/scripts/setup.sh" run release
 bin="$top/build/release/bin"
 prog=kestrel
 [ -x "$bin/$prog" ] || prog=hexcraft

@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$top"
-"$top/scripts/setup.sh"
+"$top/scripts/setup.sh" test
 for preset in ci asan; do
   echo "== $preset build and tests"
   cmake --preset "$preset" >/dev/null

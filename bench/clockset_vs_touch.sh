@@ -1,51 +1,86 @@
 #!/usr/bin/env bash
-# Times clockset against `touch -d` stamping the same 10,000 files and prints both with their
-# ratio. Clockset also lists and reads back every stamp, which touch does not do. Afterwards
-# every file's stamp is checked.
+# Times clockset against `touch -m -d` (through xargs) stamping the same files, in two cases: a
+# folder left alone for a while, and a folder whose entries changed a moment before each run
+# (a file created in it just before). Prints the best of RUNS runs of each, their ratio, and
+# clockset's peak memory. Clockset also lists and reads back every stamp, which touch does not
+# do. Afterwards every file's stamp is checked.
 #
-# usage: bench/clockset_vs_touch.sh [--lower] [BIN_DIR] [FILES]
+# usage: bench/clockset_vs_touch.sh [--lower] [BIN_DIR] [FILES...]
 #   --lower  give the files lower-case host names (f00001.txt): clockset upper-cases what it is
 #            given, so every name it stamps is then found without regard to case
 #   BIN_DIR  folder holding clockset and libkestrun.so (default: build/release/bin)
-#   FILES    number of files (default 10000)
+#   FILES    numbers of files (default: 10000 100000)
+#   RUNS     environment: runs per command (default 3), after one warm-up run
 set -euo pipefail
-names='F%05g.TXT'
+names='F%06g.TXT'
 glob='*.TXT'
+kind=upper
 if [ "${1:-}" = --lower ]; then
-  names='f%05g.txt'
+  names='f%06g.txt'
   glob='*.txt'
+  kind=lower
   shift
 fi
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=$(cd "${1:-$top/build/release/bin}" && pwd)
-count=${2:-10000}
-runs=${RUNS:-5}
+shift || true
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(10000 100000)
+runs=${RUNS:-3}
 [ -x "$bin/clockset" ] || { echo "no clockset in $bin" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/clockset-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/files"
-(cd "$work/files" && seq -f "$names" 1 "$count" | xargs touch)
-
 export TZ=UTC
-hyperfine --style none --runs "$runs" --warmup 1 --export-json "$work/times.json" \
-  -n clockset "cd '$work/files' && '$bin/clockset' /D:11-01-1994 /T:10:20:30 '*.TXT'" \
-  -n touch "cd '$work/files' && touch -m -d '1994-11-01 10:20:30' $glob" >/dev/null
+files="$work/files"
+clockset_cmd="cd '$files' && '$bin/clockset' /D:11-01-1994 /T:10:20:30 '*.TXT' >/dev/null"
+touch_cmd="cd '$files' && printf '%s\\0' $glob | xargs -0 touch -m -d '1994-11-01 10:20:30'"
+# A new entry makes the folder's listing one of the moment.
+fresh_prepare="rm -f '$files/fresh.tmp' && : >'$files/fresh.tmp'"
 
-# Both set the same stamp, so check clockset's own work once more on a fresh stamp.
-(cd "$work/files" && touch -m -d '2000-01-01 00:00:00' $glob && "$bin/clockset" /D:11-01-1994 /T:10:20:30 '*.TXT' >/dev/null)
-wrong=$(find "$work/files" -type f ! -newermt '1994-11-01 10:20:29' -o -type f -newermt '1994-11-01 10:20:30' | wc -l)
-if [ "$wrong" -ne 0 ]; then
-  echo "MISMATCH: $wrong files without the stamp 11-01-1994 10:20:30" >&2
-  exit 1
-fi
-case "$names" in F*) kind=upper ;; *) kind=lower ;; esac
-python3 - "$work/times.json" "$count" "$kind" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-c, t = r["clockset"]["mean"], r["touch"]["mean"]
-print(f"{'files':<10} {'names':<6} {'clockset s':>12} {'touch s':>12} {'ratio':>8}")
-print(f"{sys.argv[2]:<10} {sys.argv[3]:<6} {c:12.3f} {t:12.3f} {c / t:8.2f}")
+check_stamps() {
+  (cd "$files" && printf '%s\0' $glob | xargs -0 touch -m -d '2000-01-01 00:00:00' &&
+    "$bin/clockset" /D:11-01-1994 /T:10:20:30 '*.TXT' >/dev/null)
+  local wrong
+  wrong=$(find "$files" -type f -name "$glob" \( ! -newermt '1994-11-01 10:20:29' -o -newermt '1994-11-01 10:20:30' \) | wc -l)
+  if [ "$wrong" -ne 0 ]; then
+    echo "MISMATCH: $wrong files without the stamp 11-01-1994 10:20:30" >&2
+    exit 1
+  fi
+}
+
+
+: >"$work/table.txt"
+for count in "${counts[@]}"; do
+  rm -rf "$files"
+  mkdir "$files"
+  (cd "$files" && seq -f "$names" 1 "$count" | xargs touch)
+  check_stamps
+  # Let the folder settle: no entry has changed for a few seconds.
+  sleep 3
+  hyperfine --style none --runs "$runs" --warmup 1 --export-json "$work/settled.json" \
+    -n clockset "$clockset_cmd" -n touch "$touch_cmd" >/dev/null
+  hyperfine --style none --runs "$runs" --warmup 1 --export-json "$work/fresh.json" --prepare "$fresh_prepare" \
+    -n clockset "$clockset_cmd" -n touch "$touch_cmd" >/dev/null
+  peak=$(cd "$files" && python3 - "$bin/clockset" <<'PY'
+import resource, subprocess, sys
+subprocess.run([sys.argv[1], "/D:11-01-1994", "/T:10:20:30", "*.TXT"], stdout=subprocess.DEVNULL, check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024)
 PY
-echo "ratio = clockset time / touch time (mean of $runs runs each); all stamps checked"
+)
+  check_stamps
+  python3 - "$count" "$kind" "$work/settled.json" "$work/fresh.json" "$peak" >>"$work/table.txt" <<'PY'
+import json, sys
+count, kind, settled, fresh, peak = sys.argv[1:]
+for case, path in (("settled", settled), ("fresh", fresh)):
+    r = {x["command"]: x for x in json.load(open(path))["results"]}
+    c, t = r["clockset"]["min"], r["touch"]["min"]
+    print(f"{count:<8} {kind:<6} {case:<8} {c:12.3f} {t:12.3f} {c / t:8.2f} {float(peak):9.1f}")
+PY
+done
+printf '%-8s %-6s %-8s %12s %12s %8s %9s\n' files names folder 'clockset s' 'touch s' ratio 'peak MiB'
+cat "$work/table.txt"
+echo "ratio = clockset time / touch time (best of $runs runs each, same run); peak = clockset's maximum"
+echo "resident memory; folder: settled = unchanged for 3 s, fresh = an entry created just before each run;"
+echo "all stamps checked"

@@ -3,10 +3,27 @@
 
 #include "basic_text.h"
 #include "clockset_run.h"
+#include "process_signals.h"
+#include "standard_options.h"
 #include "text_screen.h"
 
+namespace {
+
+constexpr platform::ProgramDescription kProgram{
+    "clockset",
+    "usage: clockset [/D:MM-DD-YYYY] [/T:HH:MM:SS] FILESPEC\n"
+    "Sets the date and/or time stamp of every file matching FILESPEC (a path with * and ?; quote it)\n"
+    "and prints a table of the stamps; without /D and /T it only lists them. clockset /? explains more.\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "Exit status: 0 after the table, the help or \"No File(s) Found!\", 1 after a fatal error.\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const auto status = platform::answerStandardOption(argc, argv, kProgram)) return *status;
   std::setlocale(LC_CTYPE, "");
+  platform::prepareProcessSignals();
   platform::TextScreen screen;
   clockset::ClocksetRun run(screen);
   return run.run(platform::commandLineTail(argc, argv));

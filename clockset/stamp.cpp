@@ -1,6 +1,7 @@
 #include "stamp.h"
 
 #include <cstdio>
+#include <string>
 
 #include "basic_text.h"
 
@@ -14,11 +15,30 @@ int16_t field(std::string_view text, std::size_t first, std::size_t count) {
   return platform::toInt16(platform::readDecimalDigits(text.substr(first - 1, count)));
 }
 
+// The field as "%02d" (or "%04d", `wide`) shows it; the usual case, a field that fits, without
+// the cost of a formatted print.
+void appendField(std::string& out, int value, bool wide) {
+  const int digits = wide ? 4 : 2;
+  if (value >= 0 && value < (wide ? 10000 : 100)) {
+    char buffer[4];
+    for (int i = digits - 1; i >= 0; --i, value /= 10) buffer[i] = static_cast<char>('0' + value % 10);
+    out.append(buffer, static_cast<std::size_t>(digits));
+    return;
+  }
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, wide ? "%04d" : "%02d", value);
+  out += buffer;
+}
+
 std::string joined(int a, int b, int c, char separator, bool fourDigitLast) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, fourDigitLast ? "%02d%c%02d%c%04d" : "%02d%c%02d%c%02d", a, separator, b,
-                separator, c);
-  return buffer;
+  std::string out;
+  out.reserve(10);
+  appendField(out, a, false);
+  out += separator;
+  appendField(out, b, false);
+  out += separator;
+  appendField(out, c, fourDigitLast);
+  return out;
 }
 
 }  // namespace

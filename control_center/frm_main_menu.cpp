@@ -48,6 +48,8 @@ FrmMainMenu::FrmMainMenu(forms::Application& app, const StartUpState& startUp, C
       launcher_(&launcher) {
   lblDescription.setBorderStyle(1);
   lblDescription.setAlignment(forms::Alignment::Centre);
+  // The arrow keys walk the buttons as Tab and Shift+Tab do.
+  setArrowsMoveFocus(true);
   onLoad = [this] { formLoad(); };
   onUnload = [this](bool& cancel) { formUnload(cancel); };
   for (forms::Button* button : {&cmdHexcraft, &cmdPageview, &cmdClockset, &cmdSlicer, &cmdTailwipe, &cmdExit})

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz preset) and runs each for SECONDS seconds, seeded with the
-# shared corpus's archives of its format and archives the installed archivers make. Exits
+# shared corpus's archives of its format and archives the installed archivers make (the terminal
+# decoders with key names, characters and mouse reports written out here). Exits
 # non-zero on a crash, leak, timeout or out-of-memory, naming the target, the kind of failure
 # and the input that caused it.
 #   fuzz/run.sh [SECONDS]        (default 20)
@@ -99,14 +100,24 @@ mkdir -p "$work/seeds/sevenzip"
 python3 "$top/services/archive/tests/hostile_7z.py" "$work/seeds/sevenzip/hostile.7z" 2>/dev/null || true
 regressions=$top/services/archive/tests/fuzz_regressions
 
+# The terminal decoders, kept apart from the archives the listing step reads: key capability
+# names and typed characters; mouse reports in both forms behind a terminal size (rows, columns).
+terminal=$work/terminal-seeds
+mkdir -p "$terminal/terminal_keys" "$terminal/terminal_mouse"
+for cap in kcuu1 kf28 kf63 kDN5 kRIT3 kcbt; do printf '%s' "$cap" > "$terminal/terminal_keys/$cap"; done
+printf 'a\x1bZ9\x7f\x01\x0d\xe9\x00\x00\x00' > "$terminal/terminal_keys/typed"
+printf '\x32\x64\x1b[<0;41;13M\x1b[<32;42;13M\x1b[<0;200;1m\x1b[<65;41;13M' > "$terminal/terminal_mouse/sgr"
+printf '\x19\x50\x1b[M!!!\x1b[M#!!\x1b[Ma!!\xff\x10\x10\x1b[<2;1;1m' > "$terminal/terminal_mouse/legacy"
+
 status=0
 for target in $targets; do
   name=${target#fuzz_}
   fmt=$name
   # The listing step reads every format: it is seeded with all of them, and its memory limit
   # leaves room for a 7z header of the largest size read (256 MiB) beside the listing's budget.
-  seeds=$work/seeds/$fmt rss=512
+  seeds=$work/seeds/$fmt rss=512 kept=$regressions
   if [ "$name" = listing_step ]; then seeds=$work/seeds rss=1024; fi
+  case $name in terminal_*) seeds=$terminal/$name kept=$top/platform/forms/tests/fuzz_regressions ;; esac
   # libarchive sizes its read-ahead buffer by what a header asks for (a cpio name of 2.7 GB,
   # say) before it finds that the file holds less. On a machine with a memory limit such a
   # request simply fails and the listing ends there; the targets that reach libarchive are run
@@ -118,7 +129,7 @@ for target in $targets; do
   esac
   mkdir -p "$work/corpus/$name" "$seeds" "$work/art/$name"
   extra=()
-  [ -d "$regressions" ] && extra=("$regressions")
+  [ -d "$kept" ] && extra=("$kept")
   log=$work/$name.log
   ASAN_OPTIONS=$asan "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb="$rss" \
     -malloc_limit_mb="$malloc" -timeout=5 -max_len=65536 \
@@ -144,6 +155,9 @@ for target in $targets; do
     cp "$a" "$keep/$name-$(basename "$a")"
     echo "  input kept as $keep/$name-$(basename "$a") ($(stat -c %s "$a") bytes)"
   done
-  echo "  with its fix, add the input to services/archive/tests/fuzz_regressions/ (HostileListings replays it)"
+  case $name in
+    terminal_*) echo "  with its fix, add the input to platform/forms/tests/fuzz_regressions/ and a test that replays it" ;;
+    *) echo "  with its fix, add the input to services/archive/tests/fuzz_regressions/ (HostileListings replays it)" ;;
+  esac
 done
 exit $status

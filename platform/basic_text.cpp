@@ -138,9 +138,7 @@ std::string FormatThousands(int64_t n, int width) {
 
 std::string upperCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = upperCp437(c);
   return out;
 }
 

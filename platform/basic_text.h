@@ -1,7 +1,8 @@
 // Text helpers shared by the programs: reading typed numbers, rounding, 16-bit conversion,
 // thousands grouping, upper-casing and trimming.
 //
-// All texts are code page 437 bytes; only the letters a-z have an upper-case form here.
+// All texts are code page 437 bytes; the letters with an upper-case form are those of
+// upperCp437 (cp437.h): a-z and the accented small letters whose capital code page 437 holds.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ int16_t toInt16(double value);
 // before its digits.
 std::string FormatThousands(int64_t n, int width);
 
-// The text with a-z turned into A-Z; every other byte stays.
+// The text with every letter turned into its capital as upperCp437 does; every other byte stays.
 std::string upperCase(std::string_view text);
 
 // The text without leading blanks, without trailing blanks, or without both.

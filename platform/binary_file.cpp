@@ -1,7 +1,9 @@
 #include "binary_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,10 +39,29 @@ BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
   fd_ = fd;
 }
 
+BinaryFile BinaryFile::openForReading(const std::string& path) {
+  BinaryFile file;
+  file.hostPath_ = hostPathOf(path);
+  int fd = -1;
+  do {
+    fd = ::open(file.hostPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throwPathErrno(errno, file.hostPath_);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw RunError(kBadFileMode);
+  }
+  file.fd_ = fd;
+  file.readOnly_ = true;
+  return file;
+}
+
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(std::exchange(other.position_, 1)),
-      hostPath_(std::move(other.hostPath_)) {}
+      hostPath_(std::move(other.hostPath_)),
+      readOnly_(std::exchange(other.readOnly_, false)) {}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
   if (this != &other) {
@@ -48,6 +69,7 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     position_ = std::exchange(other.position_, 1);
     hostPath_ = std::move(other.hostPath_);
+    readOnly_ = std::exchange(other.readOnly_, false);
   }
   return *this;
 }
@@ -57,6 +79,12 @@ BinaryFile::~BinaryFile() {
 }
 
 std::size_t BinaryFile::readAt(int64_t position, std::span<uint8_t> buffer) {
+  const std::size_t done = readAtShared(position, buffer);
+  position_ = position + static_cast<int64_t>(done);
+  return done;
+}
+
+std::size_t BinaryFile::readAtShared(int64_t position, std::span<uint8_t> buffer) const {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
   const off_t start = hostOffset(position);
   std::size_t done = 0;
@@ -70,12 +98,12 @@ std::size_t BinaryFile::readAt(int64_t position, std::span<uint8_t> buffer) {
     if (got == 0) break;  // end of the file
     done += static_cast<std::size_t>(got);
   }
-  position_ = position + static_cast<int64_t>(done);
   return done;
 }
 
 void BinaryFile::writeAt(int64_t position, std::span<const uint8_t> data) {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  if (readOnly_) throw RunError(kPermissionDenied, EBADF);
   const off_t start = hostOffset(position);
   if (static_cast<uint64_t>(start) > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - data.size())
     throw RunError(kBadRecordNumber);
@@ -101,14 +129,61 @@ int64_t BinaryFile::length() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+std::optional<int64_t> BinaryFile::nextDataAt(int64_t position) const {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  const off_t start = hostOffset(position);
+  const off_t found = ::lseek(fd_, start, SEEK_DATA);
+  if (found >= 0) return static_cast<int64_t>(found) + 1;
+  if (errno == ENXIO) return std::nullopt;  // only holes, or the end, from here on
+  if (errno == EINVAL) return position;     // no map of holes: all is data
+  throwErrno(errno);
+}
+
+int64_t BinaryFile::nextHoleAt(int64_t position) const {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  const off_t start = hostOffset(position);
+  const off_t found = ::lseek(fd_, start, SEEK_HOLE);
+  if (found >= 0) return static_cast<int64_t>(found) + 1;
+  if (errno == ENXIO) return position;  // at or past the end
+  if (errno == EINVAL) return std::max(position, length() + 1);
+  throwErrno(errno);
+}
+
 void BinaryFile::setLength(int64_t length) {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  if (readOnly_) throw RunError(kPermissionDenied, EBADF);
   if (length < 0) throw RunError(kIllegalFunctionCall);
   int rc = 0;
   do {
     rc = ::ftruncate(fd_, static_cast<off_t>(length));
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) throwErrno(errno);
+}
+
+bool BinaryFile::tryLockShared() {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  int rc = 0;
+  do {
+    rc = ::flock(fd_, LOCK_SH | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  throwErrno(errno);
+}
+
+bool BinaryFile::isNamedBy(const std::string& hostPath) const {
+  struct stat open {};
+  struct stat named {};
+  return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+std::optional<BinaryFile::DataRun> BinaryFile::dataRunFrom(int64_t position) const {
+  const std::optional<int64_t> first = nextDataAt(position);
+  if (!first) return std::nullopt;
+  const int64_t end = nextHoleAt(*first);
+  if (end <= *first) return std::nullopt;  // at or past the end of the file
+  return DataRun{*first, end};
 }
 
 void BinaryFile::close() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,6 +15,10 @@ class BinaryFile {
   // a missing file is created. Throws RunError when it cannot be opened: 70 for a read-only file,
   // 75 for a directory, 76 for a missing directory, 54 for a device or pipe.
   explicit BinaryFile(const std::string& path);
+  // Opens the existing file `path` for reading only, for a file that may be read but not
+  // written; writes and length changes through the handle throw RunError 70. Throws as the
+  // constructor does (53 for a missing file).
+  static BinaryFile openForReading(const std::string& path);
   BinaryFile(const BinaryFile&) = delete;
   BinaryFile& operator=(const BinaryFile&) = delete;
   BinaryFile(BinaryFile&& other) noexcept;
@@ -23,20 +28,50 @@ class BinaryFile {
   bool isOpen() const noexcept { return fd_ >= 0; }
   // The host path that was opened.
   const std::string& hostPath() const noexcept { return hostPath_; }
+  // Opened for reading only (openForReading).
+  bool readOnly() const noexcept { return readOnly_; }
+  // Takes a shared advisory lock (flock) on the open file without waiting; false when another
+  // handle holds an exclusive one. The lock lasts until the file is closed.
+  bool tryLockShared();
+  // Does the host path `hostPath` name the very file this handle has open (the same inode)?
+  bool isNamedBy(const std::string& hostPath) const;
 
   // Reads up to buffer.size() bytes starting at the 1-based position; returns the count read
   // (short only at the end of the file). Throws RunError on a failed read, 63 for a position
   // below 1, 52 when the file is closed.
   std::size_t readAt(int64_t position, std::span<uint8_t> buffer);
-  // Writes all of `data` at the 1-based position; throws RunError (61 on a full disk, 57 ...)
+  // Reads as readAt does but leaves position() as it is, so that several threads may read the
+  // same open file at once.
+  std::size_t readAtShared(int64_t position, std::span<uint8_t> buffer) const;
+  // Writes all of `data` at the 1-based position; throws RunError (61 on a full disk or past the
+  // file-size limit, 70 for a handle opened for reading only, 57 ...)
   // when the whole range could not be written; a range past the end makes the file longer (the
   // gap reads as zero bytes).
   void writeAt(int64_t position, std::span<const uint8_t> data);
   // The 1-based position after the last byte read or written (1 for a new handle).
   int64_t position() const noexcept { return position_; }
   int64_t length() const;
+  // The host's map of the file's holes: ranges that hold no data and read as zero bytes. Where
+  // the host keeps no such map the whole file is data.
+  // The 1-based position of the first byte at or after `position` that holds data, or nothing
+  // when only holes follow up to the end of the file.
+  std::optional<int64_t> nextDataAt(int64_t position) const;
+  // The 1-based position of the first byte at or after `position` that lies in a hole; the end of
+  // the file counts as one (length + 1, or `position` itself when that lies past the end).
+  int64_t nextHoleAt(int64_t position) const;
   // Cuts the file or extends it with zero bytes; 5 for a negative length.
   void setLength(int64_t length);
+  // A run of data in a file that may hold holes: from the 1-based position `first` up to, not
+  // including, `end`. A hole reads as zero bytes.
+  struct DataRun {
+    int64_t first;
+    int64_t end;
+    bool operator==(const DataRun&) const = default;
+  };
+  // The first run of data at or after the 1-based `position`, as the host keeps the file (a host
+  // that keeps no holes reports the whole rest of the file as one run); nothing when only a hole,
+  // or nothing at all, follows `position`. The run never starts before `position`. Throws RunError 52 when the file is closed, 63 for a position below 1.
+  std::optional<DataRun> dataRunFrom(int64_t position) const;
   // Closes the file (nothing happens when it is closed already); throws RunError when the host
   // reports a failure on close, the handle being closed all the same.
   void close();
@@ -45,6 +80,7 @@ class BinaryFile {
   int fd_ = -1;
   int64_t position_ = 1;
   std::string hostPath_;
+  bool readOnly_ = false;
 };
 
 }  // namespace platform

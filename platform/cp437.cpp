@@ -98,7 +98,25 @@ void appendUtf8(std::string& out, char32_t u) {
   }
 }
 
+char upperCp437(char ch) {
+  const auto c = static_cast<uint8_t>(ch);
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  switch (c) {
+    case 0x87: return '\x80';  // c-cedilla
+    case 0x81: return '\x9A';  // u-umlaut
+    case 0x82: return '\x90';  // e-acute
+    case 0x84: return '\x8E';  // a-umlaut
+    case 0x86: return '\x8F';  // a-ring
+    case 0x91: return '\x92';  // ae
+    case 0x94: return '\x99';  // o-umlaut
+    case 0xA4: return '\xA5';  // n-tilde
+    default: return ch;
+  }
+}
+
 std::string cp437ToUtf8(std::string_view text) {
+  // Printable ASCII is the same in both.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (const char ch : text) appendUtf8(out, cp437ToUnicode(static_cast<uint8_t>(ch)));

@@ -24,6 +24,11 @@ std::optional<std::string> utf8ToCp437(std::string_view text);
 // blocks '#', single and double lines '|', '-', '=' and '+'; tab, line feed and carriage return
 // pass unchanged.
 std::string cp437ToAscii(std::string_view text);
+// The capital of a code page 437 letter: a-z and the small letters that have a capital in code
+// page 437 (\x87 c-cedilla, \x81 u-umlaut, \x82 e-acute, \x84 a-umlaut, \x86 a-ring, \x91 ae,
+// \x94 o-umlaut, \xA4 n-tilde); every other byte is its own capital. Shown names are folded by
+// this, and so is every name typed, so the two always meet.
+char upperCp437(char c);
 // Decodes one UTF-8 character starting at text[i] and moves i past it; nullopt (i unchanged) for
 // a byte sequence that is no well-formed UTF-8.
 std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& i);

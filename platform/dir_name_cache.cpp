@@ -5,8 +5,11 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unordered_map>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include "dos_path.h"
 
@@ -53,102 +56,275 @@ struct DirCloser {
   void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
 
-}  // namespace
-
-struct DirNameCache::Listing {
-  DirKey key;
-  std::vector<std::string> hostNames;
-  std::vector<std::string> visible;
-  std::unordered_map<std::string, std::size_t> byVisible;
-  std::unordered_map<std::string, std::size_t> byHost;
+// What the host says of a file system's stamps and changes.
+struct FileSystemKind {
+  bool changesAllSeenHere = false;  // every change passes through this machine's kernel
+  bool fineStamps = false;          // stamped in nanoseconds from the kernel's clock
 };
 
-DirNameCache::DirNameCache(std::chrono::nanoseconds settleTime, std::size_t capacity)
-    : settleTime_(settleTime), capacity_(std::max<std::size_t>(capacity, 1)) {}
+FileSystemKind fileSystemKind(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return {};
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0xF2F52010:  // f2fs
+      return {true, true};
+    case 0x2FC12FC1:  // zfs
+    case 0x794C7630:  // overlayfs
+    case 0x4D44:      // FAT
+    case 0x2011BAB0:  // exFAT
+      return {true, false};
+    default:
+      return {};
+  }
+}
 
-std::shared_ptr<const DirNameCache::Listing> DirNameCache::listingOf(const std::string& hostDir) {
+constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
+std::optional<std::size_t> DirNameCache::Listing::indexOfHost(std::string_view hostName) const {
+  std::call_once(byHostMade_, [this] {
+    byHost_.reserve(hostNames.size());
+    for (std::size_t i = 0; i < hostNames.size(); ++i) byHost_.emplace(hostNames[i], i);
+  });
+  const auto at = byHost_.find(hostName);
+  if (at == byHost_.end()) return std::nullopt;
+  return at->second;
+}
+
+struct DirNameCache::Kept {
+  std::string path;  // the path the listing was read under
+  DirKey key;
+  std::chrono::nanoseconds settle{};  // the settle time of its file system
+  int watch = -1;  // the watch that keeps a listing not yet settled current, -1 for a settled one
+  std::shared_ptr<const Listing> listing;
+};
+
+DirNameCache::DirNameCache(std::chrono::nanoseconds settleTime, std::chrono::nanoseconds fineSettleTime,
+                           std::size_t capacity, bool watch)
+    : settleTime_(settleTime),
+      fineSettleTime_(fineSettleTime),
+      capacity_(std::max<std::size_t>(capacity, 1)),
+      watch_(watch) {}
+
+DirNameCache::~DirNameCache() {
+  if (events_ >= 0) ::close(events_);
+}
+
+void DirNameCache::takeEvents() {
+  const bool watching = std::any_of(kept_.begin(), kept_.end(), [](const Kept& k) { return k.watch >= 0; });
+  if (events_ < 0 || !watching) return;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(events_, buffer, sizeof buffer);
+    if (got <= 0) break;  // EAGAIN: nothing more has happened
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      // Events may have been lost: no watched listing can be trusted.
+      const bool lost = (event->mask & IN_Q_OVERFLOW) != 0;
+      std::erase_if(kept_, [&](const Kept& k) { return k.watch >= 0 && (lost || k.watch == event->wd); });
+    }
+  }
+  dropUnusedWatches();
+}
+
+void DirNameCache::dropUnusedWatches() {
+  std::erase_if(watches_, [&](int wd) {
+    if (std::any_of(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.watch == wd; })) return false;
+    ::inotify_rm_watch(events_, wd);
+    return true;
+  });
+}
+
+std::shared_ptr<const DirNameCache::Listing> DirNameCache::current(const std::string& hostDir, int& error,
+                                                                   bool onlyKept) {
+  if (onlyKept) {
+    const std::lock_guard lock(mutex_);
+    if (std::none_of(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == hostDir; })) return nullptr;
+  }
   struct stat st {};
-  if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (::stat(hostDir.c_str(), &st) != 0) {
+    error = errno;
+    return nullptr;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = ENOTDIR;
+    return nullptr;
+  }
   const DirKey now = keyOf(st);
   {
     const std::lock_guard lock(mutex_);
-    const auto hit = std::find_if(kept_.begin(), kept_.end(),
-                                  [&](const auto& listing) { return sameKey(listing->key, now); });
+    takeEvents();
+    const auto hit = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return sameKey(k.key, now); });
     if (hit != kept_.end()) {
+      settleIfDue(*hit);
       std::rotate(hit, hit + 1, kept_.end());
-      return kept_.back();
+      return kept_.back().listing;
     }
   }
+  return onlyKept ? nullptr : read(hostDir, error);
+}
 
+std::shared_ptr<const DirNameCache::Listing> DirNameCache::listing(const std::string& hostDir, int& error) {
+  return current(hostDir, error, false);
+}
+
+std::shared_ptr<const DirNameCache::Listing> DirNameCache::keptListing(const std::string& hostDir) {
+  int error = 0;
+  return current(hostDir, error, true);
+}
+
+std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::string& hostDir, int& error) {
   // The moment is taken before the directory is opened, so that every change made after it
   // carries a time no earlier than this moment less one step of the file system's clock.
   timespec started {};
   ::clock_gettime(CLOCK_REALTIME, &started);
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(hostDir.c_str()));
-  if (!dir) return nullptr;
+  const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+  if (!dir) {
+    error = errno;
+    ::close(fd);
+    return nullptr;
+  }
   struct stat opened {};
-  if (::fstat(::dirfd(dir.get()), &opened) != 0) return nullptr;
+  if (::fstat(fd, &opened) != 0) {
+    error = errno;
+    return nullptr;
+  }
+  const DirKey key = keyOf(opened);
+  const FileSystemKind kind = fileSystemKind(fd);
+  const std::chrono::nanoseconds settle = kind.fineStamps ? fineSettleTime_ : settleTime_;
+  const timespec settled = minus(started, settle);
+  const bool settledBefore = before(key.modified, settled) && before(key.changed, settled);
+
+  // A directory changed too recently for its times to tell is watched from before its entries
+  // are read, so that every later change of them is reported.
+  int watch = -1;
+  if (!settledBefore && watch_ && kind.changesAllSeenHere) {
+    const std::lock_guard lock(mutex_);
+    takeEvents();
+    if (events_ < 0 && !eventsTried_) {
+      eventsTried_ = true;
+      events_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+    if (events_ >= 0) {
+      // Through the open descriptor, so the watch is on the very directory being read.
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      watch = ::inotify_add_watch(events_, self.c_str(), kEntryEvents);
+      if (watch >= 0 && std::find(watches_.begin(), watches_.end(), watch) == watches_.end()) {
+        watches_.push_back(watch);
+      }
+    }
+  }
+
   auto listing = std::make_shared<Listing>();
-  listing->key = keyOf(opened);
   bool complete = true;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (entry == nullptr) {
       complete = errno == 0;
+      if (!complete) error = errno;
       break;
     }
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     listing->hostNames.emplace_back(entry->d_name);
+    listing->types.push_back(entry->d_type);
   }
   struct stat done {};
-  const bool unchanged = ::fstat(::dirfd(dir.get()), &done) == 0 && sameKey(keyOf(done), listing->key);
+  const bool unchanged = ::fstat(fd, &done) == 0 && sameKey(keyOf(done), key);
   dir.reset();
+  if (!complete) return nullptr;
 
   listing->visible = visibleNames(listing->hostNames);
   const std::size_t count = listing->hostNames.size();
   listing->byVisible.reserve(count);
-  listing->byHost.reserve(count);
+  std::size_t shownAsNamed = 0;
   for (std::size_t i = 0; i < count; ++i) {
     listing->byVisible.emplace(listing->visible[i], i);
-    listing->byHost.emplace(listing->hostNames[i], i);
+    if (listing->visible[i] == listing->hostNames[i]) ++shownAsNamed;
   }
+  listing->mostlyShownAsNamed = shownAsNamed * 2 >= count;
 
-  const timespec settled = minus(started, settleTime_);
-  const bool keep = complete && unchanged && before(listing->key.modified, settled) &&
-                    before(listing->key.changed, settled);
+  const bool keep = unchanged && (settledBefore || watch >= 0);
   const std::lock_guard lock(mutex_);
   ++reads_;
   if (keep) {
     // One listing per directory: an older one of the same directory goes.
-    std::erase_if(kept_, [&](const auto& old) {
-      return old->key.device == listing->key.device && old->key.inode == listing->key.inode;
-    });
+    std::erase_if(kept_, [&](const Kept& old) { return old.key.device == key.device && old.key.inode == key.inode; });
     if (kept_.size() >= capacity_) kept_.erase(kept_.begin());
-    kept_.push_back(listing);
+    kept_.push_back({hostDir, key, settle, settledBefore ? -1 : watch, listing});
   }
+  if (events_ >= 0) dropUnusedWatches();
   return listing;
 }
 
+bool DirNameCache::likelyNamedAsShown(const std::string& hostDir) {
+  const std::lock_guard lock(mutex_);
+  for (auto k = kept_.rbegin(); k != kept_.rend(); ++k) {
+    if (k->path != hostDir) continue;
+    // Names looked at directly pass by the listing, so its watch is let go here too.
+    takeEvents();
+    for (Kept& kept : kept_) {
+      if (kept.path == hostDir) {
+        settleIfDue(kept);
+        return kept.listing->mostlyShownAsNamed;
+      }
+    }
+    return true;
+  }
+  return true;
+}
+
+void DirNameCache::settleIfDue(Kept& kept) {
+  if (kept.watch < 0) return;
+  // No event so far: once the times have settled, they keep the listing safe alone.
+  timespec present {};
+  ::clock_gettime(CLOCK_REALTIME, &present);
+  const timespec settled = minus(present, kept.settle);
+  if (before(kept.key.modified, settled) && before(kept.key.changed, settled)) {
+    kept.watch = -1;
+    dropUnusedWatches();
+  }
+}
+
 std::optional<std::string> DirNameCache::hostNameOf(const std::string& hostDir, const std::string& visibleName) {
-  const auto listing = listingOf(hostDir);
-  if (!listing) return std::nullopt;
-  const auto at = listing->byVisible.find(visibleName);
-  if (at == listing->byVisible.end()) return std::nullopt;
-  return listing->hostNames[at->second];
+  int error = 0;
+  const auto found = listing(hostDir, error);
+  if (!found) return std::nullopt;
+  const auto at = found->byVisible.find(visibleName);
+  if (at == found->byVisible.end()) return std::nullopt;
+  return found->hostNames[at->second];
 }
 
 std::optional<std::string> DirNameCache::visibleNameOf(const std::string& hostDir, const std::string& hostName) {
-  const auto listing = listingOf(hostDir);
-  if (!listing) return std::nullopt;
-  const auto at = listing->byHost.find(hostName);
-  if (at == listing->byHost.end()) return std::nullopt;
-  return listing->visible[at->second];
+  int error = 0;
+  const auto found = listing(hostDir, error);
+  if (!found) return std::nullopt;
+  const auto at = found->indexOfHost(hostName);
+  if (!at) return std::nullopt;
+  return found->visible[*at];
 }
 
 std::size_t DirNameCache::directoryReads() const {
   const std::lock_guard lock(mutex_);
   return reads_;
+}
+
+DirNameCache& sharedNameCache() {
+  // Never destroyed: the program's end need not take apart what it read.
+  static DirNameCache& cache = *new DirNameCache();
+  return cache;
 }
 
 }  // namespace platform

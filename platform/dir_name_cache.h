@@ -1,6 +1,6 @@
 // The names of a few recently read host directories, each with the visible names the suite
-// shows for its entries, so that a name typed without regard to case is found without reading
-// a large directory once per lookup.
+// shows for its entries, so that a name typed without regard to case is found, and a directory
+// is searched, without reading a large directory once per lookup.
 //
 // Why a kept listing is never stale
 // ---------------------------------
@@ -13,20 +13,31 @@
 //
 // The one gap is the granularity of the times: the host stamps a change with a clock that
 // moves in steps (a timer tick on most file systems, two seconds on FAT), so two changes close
-// together may carry the same time, and a listing read between them would look current. A
-// listing is therefore kept only when both times lie more than `settleTime` before the moment
-// the read began; any later change then carries a later time. A directory changed within the
-// last `settleTime` is read afresh on every lookup until it has settled. This holds for file
-// systems that stamp with this machine's clock in steps no coarser than `settleTime`; a network
-// file system whose server clock runs behind by more than that is outside it.
+// together may carry the same time, and a listing read between them would look current. Two
+// things close it:
+// - A listing whose times lie more than a settle time before the moment the read began is safe
+//   by the times alone: any later change carries a later time. This holds for file systems that
+//   stamp with this machine's clock in steps no coarser than the settle time: `fineSettleTime`
+//   for the local file systems known to stamp in nanoseconds from the kernel's clock, whose
+//   steps are a timer tick (at most 10 ms), `settleTime` for every other one.
+// - A listing of a directory changed more recently is kept only while the host reports every
+//   change of its entries: a watch (inotify) is put on the directory before it is read, and any
+//   event of that watch, or a lost event, drops the listing. Once the listing's times lie a
+//   settle time in the past with no event seen, the times alone keep it safe from then on, and
+//   the watch comes off. This is trusted only on local file systems, whose every change passes
+//   through this machine's kernel; elsewhere (a network file system, where another machine may
+//   change the directory) such a listing is read afresh on every lookup until it has settled.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -34,8 +45,47 @@ namespace platform {
 class DirNameCache {
  public:
   static constexpr std::chrono::nanoseconds kDefaultSettleTime = std::chrono::seconds(2);
+  static constexpr std::chrono::nanoseconds kFineSettleTime = std::chrono::milliseconds(50);
 
-  explicit DirNameCache(std::chrono::nanoseconds settleTime = kDefaultSettleTime, std::size_t capacity = 8);
+  // The entries of one directory as read, in the host's order ("." and ".." left out).
+  struct Listing {
+    std::vector<std::string> hostNames;
+    std::vector<std::string> visible;       // the visible name of each (visibleNames in dos_path.h)
+    std::vector<unsigned char> types;       // the d_type the host gave each (DT_REG, DT_DIR, DT_LNK, ...)
+    // Indexes the visible names above (the views point into them).
+    std::unordered_map<std::string_view, std::size_t> byVisible;
+    // The index of the host name `hostName`, nullopt for none (its index is made at first use).
+    std::optional<std::size_t> indexOfHost(std::string_view hostName) const;
+    // Do most entries show under their own host name? Then looking at a typed name directly
+    // mostly finds it; a hint for the order of looking, nothing more.
+    bool mostlyShownAsNamed = false;
+
+   private:
+    mutable std::once_flag byHostMade_;
+    mutable std::unordered_map<std::string_view, std::size_t> byHost_;
+  };
+
+  // `watch` false leaves out the watches, so only settled listings are kept.
+  explicit DirNameCache(std::chrono::nanoseconds settleTime = kDefaultSettleTime,
+                        std::chrono::nanoseconds fineSettleTime = kFineSettleTime, std::size_t capacity = 8,
+                        bool watch = true);
+  ~DirNameCache();
+  DirNameCache(const DirNameCache&) = delete;
+  DirNameCache& operator=(const DirNameCache&) = delete;
+
+  // The current listing of `hostDir`; nullptr with `error` set to the host's errno when the
+  // directory cannot be read.
+  std::shared_ptr<const Listing> listing(const std::string& hostDir, int& error);
+
+  // The listing of `hostDir` when one read under this same path is kept and still current,
+  // else nullptr; never reads the directory.
+  std::shared_ptr<const Listing> keptListing(const std::string& hostDir);
+
+  // Is a typed name that shows as itself likely to be an entry of `hostDir` under that very
+  // name? False when a listing kept of `hostDir` (read under this path, not checked to be
+  // current) says most of its entries show under other names: a hint for which way to look
+  // first, never an answer.
+  bool likelyNamedAsShown(const std::string& hostDir);
 
   // The host name of the entry of `hostDir` whose visible name is `visibleName`; nullopt when
   // there is none or the directory cannot be read.
@@ -49,15 +99,28 @@ class DirNameCache {
   std::size_t directoryReads() const;
 
  private:
-  struct Listing;
+  struct Kept;
 
-  std::shared_ptr<const Listing> listingOf(const std::string& hostDir);
+  std::shared_ptr<const Listing> current(const std::string& hostDir, int& error, bool onlyKept);
+  std::shared_ptr<const Listing> read(const std::string& hostDir, int& error);
+  void takeEvents();
+  void dropUnusedWatches();
+  void settleIfDue(Kept& kept);
 
   std::chrono::nanoseconds settleTime_;
+  std::chrono::nanoseconds fineSettleTime_;
   std::size_t capacity_;
+  bool watch_;
+  int events_ = -1;  // the inotify descriptor, -1 until needed or when there is none
+  bool eventsTried_ = false;
+  std::vector<int> watches_;  // the watches put on so far and not yet taken off
   mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<const Listing>> kept_;  // the most recently used last
+  std::vector<Kept> kept_;  // the most recently used last
   std::size_t reads_ = 0;
 };
+
+// The listings that resolving paths and searching directories read, kept for the whole run of
+// the program.
+DirNameCache& sharedNameCache();
 
 }  // namespace platform

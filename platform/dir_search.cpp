@@ -1,5 +1,8 @@
 #include "dir_search.h"
 
+#include <cerrno>
+
+#include "cp437.h"
 #include "dos_path.h"
 #include "host_directory.h"
 #include "run_error.h"
@@ -8,8 +11,6 @@ namespace platform {
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool globMatch(std::string_view pattern, std::string_view name) {
   // Iterative matching with one backtrack point for the last '*'.
   std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
@@ -17,7 +18,7 @@ bool globMatch(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || upperCp437(pattern[p]) == upperCp437(name[n]))) {
       ++p;
       ++n;
     } else if (starP != std::string_view::npos) {
@@ -65,17 +66,22 @@ SearchSpec splitSearchSpec(const std::string& spec) {
 }
 
 std::string DirSearch::first(const std::string& spec) {
-  names_.clear();
+  listing_.reset();
+  matches_.clear();
   index_ = 0;
   const SearchSpec parts = splitSearchSpec(spec);
   if (parts.pattern.empty()) return {};
   const bool dotFiles = parts.pattern.front() == '.';
   try {
     const std::string hostDir = parts.directory.empty() ? std::string(".") : hostPathOf(parts.directory);
-    for (const HostDirEntry& entry : readHostDirectory(hostDir)) {
-      if (!entry.isRegular) continue;
-      if (entry.visibleName.front() == '.' && !dotFiles) continue;
-      if (wildcardMatch(parts.pattern, entry.visibleName)) names_.push_back(entry.visibleName);
+    int err = 0;
+    listing_ = sharedNameCache().listing(hostDir, err);
+    if (!listing_) throw RunError(err == ENOENT ? kPathNotFound : errorNumberFromErrno(err), err);
+    const auto& visible = listing_->visible;
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+      if (visible[i].front() == '.' && !dotFiles) continue;
+      if (!wildcardMatch(parts.pattern, visible[i])) continue;
+      if (entryKind(hostDir, listing_->hostNames[i], listing_->types[i]).isRegular) matches_.push_back(i);
     }
   } catch (const RunError& error) {
     // A directory that is missing or no directory holds no matches; other failures (no
@@ -86,8 +92,8 @@ std::string DirSearch::first(const std::string& spec) {
 }
 
 std::string DirSearch::next() {
-  if (index_ >= names_.size()) return {};
-  return names_[index_++];
+  if (index_ >= matches_.size()) return {};
+  return listing_->visible[matches_[index_++]];
 }
 
 }  // namespace platform

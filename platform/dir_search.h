@@ -7,8 +7,11 @@
 // collected when the search starts; next() hands them out one by one.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "dir_name_cache.h"
 
 namespace platform {
 
@@ -23,11 +26,13 @@ class DirSearch {
   std::string next();
 
  private:
-  std::vector<std::string> names_;
+  std::shared_ptr<const DirNameCache::Listing> listing_;
+  std::vector<std::size_t> matches_;  // indices into the listing
   std::size_t index_ = 0;
 };
 
-// Does the visible name match the pattern ("*" any run, "?" one character, case ignored)? A
+// Does the visible name match the pattern ("*" any run, "?" one character, letters folded as
+// upperCp437 folds them)? A
 // pattern ending in ".*" also matches a name without a dot, so "*.*" matches every name and
 // "README.*" matches README.
 bool wildcardMatch(const std::string& pattern, const std::string& name);

@@ -1,16 +1,18 @@
 // Visible names
 // -------------
-// A host name is shown as its code page 437 form with the ASCII letters in upper case. A
-// character without a code page 437 form, a byte that is no valid UTF-8, a control character, a
-// backslash and a colon each show as '_'; such a name is "lossy", since its visible form does
-// not lead back to it.
+// How a host name shows is set out in dos_path.h. Here, the "plain form" of a host name is its
+// code page 437 form folded by upperCp437, with leading blanks and trailing blanks and dots
+// taken off; a name is "lossy" when that form does not carry it unchanged: a character without
+// a code page 437 form, a byte that is no valid UTF-8, a control character, a backslash, a
+// colon, "*" or "?" (each shown as '_'), or blanks or dots that were taken off.
 //
 // Within one directory the plain form goes to the first lossless name of each group of names
 // with the same plain form, taken in byte order of the host names. Every other name (the later
-// members of a group, every lossy name) gets a tag "~N" before its extension: the smallest
-// N >= 1 that gives a name not yet taken, the host names again taken in byte order. So for
-// "README.TXT" and "readme.txt" the first shows as README.TXT and the second as README~1.TXT.
-// The visible names stay the same from call to call as long as the directory keeps its entries.
+// members of a group, every lossy name) gets a tag "~N" before the extension of its plain form:
+// the smallest N >= 1 that gives a name not yet taken, the host names again taken in byte order.
+// So for "README.TXT" and "readme.txt" the first shows as README.TXT and the second as
+// README~1.TXT, and "X.TXT " shows as X~1.TXT. The visible names stay the same from call to
+// call as long as the directory keeps its entries.
 
 #include "dos_path.h"
 
@@ -19,12 +21,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <memory>
-#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "basic_text.h"
 #include "cp437.h"
 #include "dir_name_cache.h"
 #include "run_error.h"
@@ -40,33 +41,69 @@ struct PlainForm {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string upperAsciiText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperAscii(c);
-  return out;
-}
+// Characters a name shows as '_': those a DOS-form path cannot hold as part of a name, and the
+// wildcards, which a typed name would turn into a pattern.
+bool unshowable(uint8_t c) { return c < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '*' || c == '?'; }
 
 PlainForm plainForm(std::string_view hostName) {
   PlainForm form;
-  form.name.reserve(hostName.size());
+  form.name.resize(hostName.size());
+  std::size_t out = 0;
   std::size_t i = 0;
   while (i < hostName.size()) {
+    const auto byte = static_cast<uint8_t>(hostName[i]);
+    if (byte >= 0x20 && byte < 0x7F) {  // plain ASCII, the usual case
+      ++i;
+      if (unshowable(byte)) {
+        form.name[out++] = '_';
+        form.lossy = true;
+      } else {
+        form.name[out++] = upperCp437(static_cast<char>(byte));
+      }
+      continue;
+    }
     const auto u = decodeUtf8(hostName, i);
     if (!u) {
       ++i;
-      form.name += '_';
+      form.name[out++] = '_';
       form.lossy = true;
       continue;
     }
     const auto c = unicodeToCp437(*u);
-    if (!c || *c < 0x20 || *c == 0x7F || *c == '\\' || *c == ':') {
-      form.name += '_';
+    if (!c || unshowable(*c)) {
+      form.name[out++] = '_';
       form.lossy = true;
       continue;
     }
-    form.name += upperAscii(static_cast<char>(*c));
+    form.name[out++] = upperCp437(static_cast<char>(*c));
+  }
+  form.name.resize(out);
+  // Typed names lose leading and trailing blanks and trailing dots, so a shown name has none.
+  const std::size_t first = form.name.find_first_not_of(' ');
+  std::size_t end = form.name.size();
+  while (end > 0 && (form.name[end - 1] == ' ' || form.name[end - 1] == '.')) --end;
+  if (first != 0 || end != form.name.size()) {
+    form.name = first < end ? form.name.substr(first, end - first) : std::string();
+    form.lossy = true;
   }
   return form;
+}
+
+// Is `typed` (code page 437) a name that shows as itself? Then the host name it spells is the
+// first of its group in byte order, so an entry of that name shows under `typed` and no other
+// entry does: every capital's Unicode character comes before those of the letters folded onto
+// it, and cp437ToUtf8 picks the first of the characters a byte stands for.
+bool showsAsItself(const std::string& typed, const std::string& host) {
+  if (std::all_of(typed.begin(), typed.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
+    // Plain ASCII, the usual case, is told without working out the plain form.
+    const auto shows = [](char c) {
+      return c >= 0x20 && c < 0x7F && !unshowable(static_cast<uint8_t>(c)) && !(c >= 'a' && c <= 'z');
+    };
+    return !typed.empty() && typed.front() != ' ' && typed.back() != ' ' && typed.back() != '.' &&
+           std::all_of(typed.begin(), typed.end(), shows);
+  }
+  const PlainForm form = plainForm(host);
+  return !form.lossy && form.name == typed;
 }
 
 std::string withTag(const std::string& name, unsigned n) {
@@ -76,12 +113,7 @@ std::string withTag(const std::string& name, unsigned n) {
   return name.substr(0, dot) + tag + name.substr(dot);
 }
 
-// The listings that resolving reads, kept for the whole run of the program; dir_name_cache.h
-// says why a kept listing cannot be out of date.
-DirNameCache& nameCache() {
-  static DirNameCache cache;
-  return cache;
-}
+DirNameCache& nameCache() { return sharedNameCache(); }
 
 std::string joinHost(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
@@ -118,16 +150,12 @@ std::string visibleNameIn(const std::string& hostDir, const std::string& hostNam
 
 std::vector<std::string> splitComponents(std::string_view path) {
   std::vector<std::string> parts;
-  std::string part;
-  for (const char c : path) {
-    if (isSeparator(c)) {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part += c;
-    }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !isSeparator(path[i])) continue;
+    if (i > start) parts.emplace_back(path.substr(start, i - start));
+    start = i + 1;
   }
-  if (!part.empty()) parts.push_back(std::move(part));
   return parts;
 }
 
@@ -138,25 +166,48 @@ std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames)
   std::vector<PlainForm> forms;
   forms.reserve(count);
   for (const auto& name : hostNames) forms.push_back(plainForm(name));
-  std::vector<std::size_t> order(count);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
 
-  std::vector<std::string> visible(count);
-  std::unordered_set<std::string> taken;
-  taken.reserve(count * 2);
-  for (const std::size_t i : order) {
-    if (!forms[i].lossy && taken.insert(forms[i].name).second) visible[i] = forms[i].name;
+  // The names of each plain form: the one that shows plainly (the first lossless one in byte
+  // order), and the others, which get tags. A tag "~N" before the extension can be read back
+  // into its plain form and N, so tags of different groups never meet, and each group is tagged
+  // on its own; a tag only has to pass by the plain names of all groups.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Group {
+    std::size_t plain = kNone;
+    std::vector<std::size_t> tagged;
+  };
+  std::unordered_map<std::string_view, Group> groups;
+  groups.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Group& group = groups[forms[i].name];
+    if (forms[i].lossy) {
+      group.tagged.push_back(i);
+    } else if (group.plain == kNone) {
+      group.plain = i;
+    } else if (hostNames[i] < hostNames[group.plain]) {
+      group.tagged.push_back(group.plain);
+      group.plain = i;
+    } else {
+      group.tagged.push_back(i);
+    }
   }
-  std::unordered_map<std::string, unsigned> nextTag;
-  for (const std::size_t i : order) {
-    if (!visible[i].empty()) continue;
-    unsigned& n = nextTag.try_emplace(forms[i].name, 1u).first->second;
-    std::string candidate = withTag(forms[i].name, n);
-    while (!taken.insert(candidate).second) candidate = withTag(forms[i].name, ++n);
-    ++n;
-    visible[i] = std::move(candidate);
+  std::vector<std::string> visible(count);
+  const auto takenPlainly = [&](const std::string& name) {
+    const auto at = groups.find(name);
+    return at != groups.end() && at->second.plain != kNone;
+  };
+  for (auto& [name, group] : groups) {
+    if (group.plain != kNone) visible[group.plain] = forms[group.plain].name;
+    if (group.tagged.empty()) continue;
+    std::sort(group.tagged.begin(), group.tagged.end(),
+              [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+    unsigned n = 1;
+    for (const std::size_t i : group.tagged) {
+      std::string candidate = withTag(forms[i].name, n);
+      while (takenPlainly(candidate)) candidate = withTag(forms[i].name, ++n);
+      ++n;
+      visible[i] = std::move(candidate);
+    }
   }
   return visible;
 }
@@ -201,11 +252,18 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath) {
 
   ResolvedDosPath resolved;
   std::vector<std::string> typedHost;
+  std::vector<bool> plain;  // does the typed name show as itself?
   typedHost.reserve(names.size());
-  for (const std::string& name : names) typedHost.push_back(cp437ToUtf8(name));
+  plain.reserve(names.size());
+  bool allPlain = true;
+  for (const std::string& name : names) {
+    typedHost.push_back(cp437ToUtf8(name));
+    plain.push_back(showsAsItself(name, typedHost.back()));
+    allPlain = allPlain && plain.back();
+  }
 
-  // The common case first: every name is an exact host name.
-  if (names.size() > 1) {
+  // The common case first: every name is a host name that shows as typed.
+  if (names.size() > 1 && allPlain) {
     HostWalk exact = walk;
     for (const std::string& name : typedHost) exact.path = exact.child(name);
     struct stat st {};
@@ -215,18 +273,32 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath) {
       return resolved;
     }
   }
-  // Name by name otherwise: an exact match, else the entry that shows under the typed name.
-  // Below a name that matches nothing, nothing can match, so the rest is kept as typed.
+  // Name by name otherwise: the entry that shows under the typed name (folded as the listing
+  // folds), else the host name spelt as typed. Below a name that matches nothing, nothing can
+  // match, so the rest is kept as typed.
   bool missing = false;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string candidate = walk.child(typedHost[i]);
     resolved.entry.reset();
     if (!missing) {
+      const std::string dir = walk.dirArgument();
       struct stat st {};
-      if (::lstat(candidate.c_str(), &st) == 0) {
+      // A name that shows as itself is looked at directly (one call, and it needs no listing)
+      // unless a listing kept of the directory says its entries mostly show under other names;
+      // the listing only chooses the order here.
+      if (plain[i] && nameCache().likelyNamedAsShown(dir) && ::lstat(candidate.c_str(), &st) == 0) {
         resolved.entry = st;
-      } else if (auto found = nameCache().hostNameOf(walk.dirArgument(), upperAsciiText(names[i]))) {
+      } else if (const auto listing = nameCache().keptListing(dir)) {
+        // A listing that is current answers for every entry without a look at it.
+        const auto at = listing->byVisible.find(plain[i] ? names[i] : upperCase(names[i]));
+        if (at != listing->byVisible.end()) candidate = walk.child(listing->hostNames[at->second]);
+        else missing = !listing->indexOfHost(typedHost[i]);
+      } else if (auto found = nameCache().hostNameOf(dir, upperCase(names[i]))) {
         candidate = walk.child(*found);
+      } else if (::lstat(candidate.c_str(), &st) == 0) {
+        // No entry shows under this name, but one is called so (a directory that may be
+        // searched and not read, or a name typed byte for byte as the host has it).
+        resolved.entry = st;
       } else {
         missing = true;
       }

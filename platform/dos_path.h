@@ -1,12 +1,24 @@
 // The suite's DOS-form paths on the host file system.
 //
 // Drive C: is the host root. "\" and "/" both separate directories on input; "\" is shown.
-// Names are shown in upper case. A typed path resolves component by component without regard
-// to case, an exact match first. Where a directory holds names that differ only in case, or a
-// name that code page 437 cannot show, each gets a visible name of its own, so every DOS-form
-// path names exactly one host file: the first name of such a group (in byte order of the host
-// names) shows plainly, the others carry a tag "~N" before the extension (README~1.TXT). Names
-// longer than eight plus three characters are shown whole.
+//
+// Names: one visible name, one host file
+// --------------------------------------
+// Every entry of a directory shows under a visible name of its own, in code page 437 with its
+// letters in capitals (upperCp437 in cp437.h: a-z and the accented small letters whose capital
+// code page 437 holds, such as a-umlaut). A name that these rules carry unchanged shows in that
+// form; so do names longer than eight plus three characters, whole. Any other name gets a tag
+// "~N" before its extension: a later name of a group that shows alike (in byte order of the
+// host names: "TWIN.TXT" shows plainly, "twin.txt" as TWIN~1.TXT), and every name with a
+// character that cannot be shown or typed as part of a name (no code page 437 form, no valid
+// UTF-8, a control character, "\", ":", "*", "?", each shown as '_') or with leading blanks,
+// trailing blanks or trailing dots (" LEAD.TXT" shows as LEAD~1.TXT, "X." as X~1).
+//
+// A typed path resolves component by component the same way, whatever case it is typed in: a
+// name folded by upperCp437 names the entry that shows under it ("twin.txt", "Twin.Txt" and
+// "TWIN.TXT" all reach the host file TWIN.TXT, "twin~1.txt" reaches twin.txt). Only a name that
+// no entry shows under is taken as the host name it spells, so a new file can be named, and an
+// entry of a directory that may be searched but not read can still be reached by its host name.
 //
 // Only drive C exists; a path naming another drive raises 76 "Path not found", as a path
 // through a missing directory does. "C:X" is relative to the current directory.

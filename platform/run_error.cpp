@@ -87,7 +87,7 @@ int errorNumberForPath(int hostErrno, const std::string& hostPath) {
 }
 
 RunError::RunError(int number, int hostErrno)
-    : std::runtime_error(errorText(number)), number_(number), hostErrno_(hostErrno) {}
+    : kestrun::Error(number, errorText(number)), hostErrno_(hostErrno) {}
 
 void throwErrno(int hostErrno) { throw RunError(errorNumberFromErrno(hostErrno), hostErrno); }
 

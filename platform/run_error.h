@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "kestrun_error.h"
+
 namespace platform {
 
 // The classic numbers of BASIC run-time errors that the programs use.
@@ -39,15 +41,16 @@ std::string errorText(int number);
 // The run-time error number that fits a host errno value (ENOENT -> 53, EACCES -> 70, ...).
 int errorNumberFromErrno(int hostErrno);
 
-class RunError : public std::runtime_error {
+// The run-time error of the whole suite. It is the library's public kestrun::Error (number and
+// standard text) with the host errno it came from, so a client of libkestrun.so catches it
+// through that type alone.
+class RunError : public kestrun::Error {
  public:
   explicit RunError(int number, int hostErrno = 0);
-  int number() const noexcept { return number_; }
   // The errno the error came from, 0 when it did not come from the host.
   int hostErrno() const noexcept { return hostErrno_; }
 
  private:
-  int number_;
   int hostErrno_;
 };
 

@@ -1,5 +1,6 @@
 #include "text_screen.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -40,17 +41,38 @@ std::string TextScreen::encode(std::string_view cp437Text) const {
   return out;
 }
 
+void TextScreen::send(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  // Kept for reprint(): more than a screen's worth, bounded for a long run, cut at a line's start.
+  constexpr std::size_t kKept = 16384;
+  printed_.append(bytes);
+  if (printed_.size() > 2 * kKept) {
+    std::size_t cut = printed_.find('\n', printed_.size() - kKept);
+    printed_.erase(0, cut == std::string::npos ? printed_.size() - kKept : cut + 1);
+  }
+}
+
 void TextScreen::printLine(std::string_view cp437Text) {
   print(cp437Text);
-  std::fputc('\n', out_);
+  send("\n");
 }
 
 void TextScreen::print(std::string_view cp437Text) {
-  const std::string bytes = encode(cp437Text);
-  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  if (cp437Text.empty()) return;
+  // Printable ASCII is the same in every form.
+  if (std::all_of(cp437Text.begin(), cp437Text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    send(cp437Text);
+    return;
+  }
+  send(encode(cp437Text));
 }
 
-void TextScreen::toColumnOne() { std::fputc('\r', out_); }
+void TextScreen::toColumnOne() { send("\r"); }
+
+void TextScreen::reprint() {
+  std::fwrite(printed_.data(), 1, printed_.size(), out_);
+  std::fflush(out_);
+}
 
 void TextScreen::flush() { std::fflush(out_); }
 

@@ -30,9 +30,17 @@ class TextScreen {
   // are, every other byte as its character in the terminal's encoding.
   std::string encode(std::string_view cp437Text) const;
 
+  // What was printed so far, as sent (only the last lines of a long run are kept).
+  const std::string& printed() const noexcept { return printed_; }
+  // Prints again what was printed so far and flushes: a full-screen program on a terminal
+  // without an alternate screen has drawn over it.
+  void reprint();
+
  private:
+  void send(std::string_view bytes);
   std::FILE* out_;
   bool utf8_;
+  std::string printed_;
 };
 
 }  // namespace platform

@@ -1,20 +1,38 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Kestrel needs on Debian 12, then configures and
-# builds the given preset. Installs nothing when everything is already there.
+# Installs the Debian 12 packages Kestrel needs, then configures and builds a preset.
+#   scripts/setup.sh run  [preset]   what building and running the programs needs (./run.sh)
+#   scripts/setup.sh test [preset]   that and what the tests, benchmarks and fuzzing need (./test.sh)
+# Installs nothing when everything is already there.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libvterm-dev tmux
-  libarchive-dev zlib1g-dev liblzma-dev libbz2-dev
-  zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
-  gcab genisoimage cpio lzip lz4 rpm
-  hyperfine python3
+# Building and running: compiler, CMake and the libraries the programs link.
+BUILD_AND_RUN_PACKAGES=(
+  build-essential cmake pkg-config
+  libncurses-dev libarchive-dev zlib1g-dev liblzma-dev libbz2-dev
 )
 
+# Tests only: test frameworks, terminal emulation, the fuzzing compiler, packaging and manual-page
+# tools, benchmark tools, and the peer archivers that make and check the test archives.
+TEST_PACKAGES=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libvterm-dev tmux
+  clang libclang-rt-14-dev clang-format clang-tidy
+  dpkg-dev man-db
+  hyperfine python3
+  zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
+  gcab genisoimage cpio lzip lz4 rpm
+)
+
+set_name=${1:-}
+case "$set_name" in
+  run) packages=("${BUILD_AND_RUN_PACKAGES[@]}") ;;
+  test) packages=("${BUILD_AND_RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: scripts/setup.sh run|test [preset]" >&2; exit 2 ;;
+esac
+shift
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <optional>
@@ -36,17 +37,122 @@ struct stat statOf(const platform::ResolvedDosPath& resolved) {
   return *st;
 }
 
-struct stat statOf(const std::string& path) { return statOf(platform::resolveDosPath(path)); }
+// One look at a file serves the date and the time of one stamp
+// ------------------------------------------------------------
+// GetFileDate and GetFileTime are called in pairs for one stamp. The first of a pair looks at
+// the file; the second, on the same path right after it (within kOneLook), shows the same look,
+// so the date and the time always come from one moment and never from either side of a
+// change. SetFileDateTime reads the stamp back after setting it; that look is the one the
+// GetFileDate and GetFileTime after it show, the stamp as the file system stored it. Each look
+// serves each of the two services once; every other call looks afresh. SetFileDateTime always
+// resolves its path afresh, so a stamp is only ever set on the file the path names now.
+constexpr auto kOneLook = std::chrono::milliseconds(1);
 
-std::tm localStampOf(const std::string& path) {
-  const struct stat st = statOf(path);
-  const time_t seconds = st.st_mtim.tv_sec;
+struct Look {
+  bool valid = false;
+  std::string path;      // as the caller gave it
+  std::string hostPath;  // the file it reached
+  struct stat status {};
+  std::chrono::steady_clock::time_point when;
+  bool dateShown = false;
+  bool timeShown = false;
+  std::tm local {};  // the modification time in local time, once worked out
+  bool localSet = false;
+
+  bool recent(const std::string& dosPath) const {
+    return valid && path == dosPath && std::chrono::steady_clock::now() - when <= kOneLook;
+  }
+  void take(const std::string& dosPath, std::string host, const struct stat& st,
+            std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) {
+    valid = true;
+    path = dosPath;
+    hostPath = std::move(host);
+    status = st;
+    when = at;
+    dateShown = timeShown = localSet = false;
+  }
+};
+
+Look& lastLook() {
+  thread_local Look look;
+  return look;
+}
+
+// The local time of a moment. The last answer is kept for the same moment and the same TZ: a
+// run of stamps shows many files with one moment.
+std::tm localTimeOf(time_t seconds) {
+  struct Memo {
+    time_t seconds = 0;
+    std::optional<std::string> zone;
+    std::tm local {};
+    bool valid = false;
+  };
+  thread_local Memo memo;
+  const char* zone = std::getenv("TZ");
+  if (memo.valid && memo.seconds == seconds && memo.zone.has_value() == (zone != nullptr) &&
+      (zone == nullptr || *memo.zone == zone)) {
+    return memo.local;
+  }
   std::tm local {};
   if (::localtime_r(&seconds, &local) == nullptr) throw RunError(platform::kOverflow);
+  memo = {seconds, zone != nullptr ? std::optional<std::string>(zone) : std::nullopt, local, true};
   return local;
 }
 
+// The stamp for GetFileDate (`shown` = &Look::dateShown) or GetFileTime (&Look::timeShown), in
+// local time.
+std::tm localStampOf(const std::string& path, bool Look::*shown) {
+  Look& look = lastLook();
+  if (!look.recent(path) || look.*shown) {
+    look.valid = false;
+    platform::ResolvedDosPath resolved = platform::resolveDosPath(path);
+    const struct stat st = statOf(resolved);
+    look.take(path, std::move(resolved.hostPath), st);
+  }
+  if (!look.localSet) {
+    look.local = localTimeOf(look.status.st_mtim.tv_sec);
+    look.localSet = true;
+  }
+  look.*shown = true;
+  return look.local;
+}
+
 int16_t narrow(int value) { return static_cast<int16_t>(value); }
+
+// The moment a local date and time names (mktime's answer), nullopt beyond the host clock. The
+// last answer is kept for the same fields and the same TZ, since mktime reads the time zone
+// afresh at every call and a run of stamps mostly sets one moment on many files.
+std::optional<time_t> localMoment(int year, int month, int day, int hour, int minute, int second) {
+  struct Memo {
+    int fields[6] = {};
+    std::optional<std::string> zone;
+    time_t moment = 0;
+    bool valid = false;
+  };
+  thread_local Memo memo;
+  const int fields[6] = {year, month, day, hour, minute, second};
+  const char* zone = std::getenv("TZ");
+  if (memo.valid && std::equal(fields, fields + 6, memo.fields) && memo.zone.has_value() == (zone != nullptr) &&
+      (zone == nullptr || *memo.zone == zone)) {
+    return memo.moment;
+  }
+  std::tm wanted {};
+  wanted.tm_year = year - 1900;
+  wanted.tm_mon = month - 1;
+  wanted.tm_mday = day;
+  wanted.tm_hour = hour;
+  wanted.tm_min = minute;
+  wanted.tm_sec = second;
+  wanted.tm_isdst = -1;
+  errno = 0;
+  const time_t moment = std::mktime(&wanted);
+  if (moment == static_cast<time_t>(-1) && errno == EOVERFLOW) return std::nullopt;
+  std::copy(fields, fields + 6, memo.fields);
+  memo.zone = zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
+  memo.moment = moment;
+  memo.valid = true;
+  return moment;
+}
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -82,27 +188,38 @@ int16_t FileExists(const std::string& path) {
 }
 
 void GetFileDate(const std::string& path, int16_t& month, int16_t& day, int16_t& year) {
-  const std::tm local = localStampOf(path);
+  const std::tm local = localStampOf(path, &Look::dateShown);
   month = narrow(local.tm_mon + 1);
   day = narrow(local.tm_mday);
   year = narrow(local.tm_year + 1900);
 }
 
 void GetFileTime(const std::string& path, int16_t& hour, int16_t& minute, int16_t& second) {
-  const std::tm local = localStampOf(path);
+  const std::tm local = localStampOf(path, &Look::timeShown);
   hour = narrow(local.tm_hour);
   minute = narrow(local.tm_min);
   // A leap second shows as the last second of its minute.
   second = narrow(std::min(local.tm_sec, 59));
 }
 
-int64_t GetFileSize(const std::string& path) { return static_cast<int64_t>(statOf(path).st_size); }
+int64_t GetFileSize(const std::string& path) {
+  return static_cast<int64_t>(statOf(platform::resolveDosPath(path)).st_size);
+}
 
 void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_t year,
                      int16_t hour, int16_t minute, int16_t second) {
   const platform::ResolvedDosPath resolved = platform::resolveDosPath(path);
   const std::string& host = resolved.hostPath;
-  const struct stat st = statOf(resolved);
+  Look& look = lastLook();
+  // The stamp before setting: the look just taken at this file, else a fresh one. Until the
+  // stamp changes, the file shows this look (as old as it is).
+  if (look.recent(path) && look.hostPath == host) {
+    look.take(path, host, look.status, look.when);
+  } else {
+    const struct stat fresh = statOf(resolved);
+    look.take(path, host, fresh);
+  }
+  const struct stat st = look.status;
 
   int fullYear = year;
   if (year >= 0 && year <= 79) fullYear = 2000 + year;
@@ -111,21 +228,13 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
       hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return;  // no such moment: the stamp stays as it is
   }
-  std::tm wanted {};
-  wanted.tm_year = fullYear - 1900;
-  wanted.tm_mon = month - 1;
-  wanted.tm_mday = day;
-  wanted.tm_hour = hour;
-  wanted.tm_min = minute;
-  wanted.tm_sec = second;
-  wanted.tm_isdst = -1;
-  errno = 0;
-  const time_t stamp = std::mktime(&wanted);
-  if (stamp == static_cast<time_t>(-1) && errno == EOVERFLOW) return;  // beyond the host clock
+  const std::optional<time_t> stamp = localMoment(fullYear, month, day, hour, minute, second);
+  if (!stamp) return;  // beyond the host clock
   timespec times[2] {};
   times[0].tv_nsec = UTIME_OMIT;  // the access time stays
-  times[1].tv_sec = stamp;
+  times[1].tv_sec = *stamp;
   times[1].tv_nsec = 0;
+  look.valid = false;
   if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) {
     const int err = errno;
     // A stamp the file system cannot store leaves the file as it is.
@@ -136,10 +245,14 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
   // nothing before December 1901); then the old stamp is put back. A file system that rounds
   // to two seconds stays within the margin and keeps its rounded stamp.
   struct stat after {};
-  if (::stat(host.c_str(), &after) == 0 && (after.st_mtim.tv_sec > stamp + 2 || after.st_mtim.tv_sec < stamp - 2)) {
+  if (::stat(host.c_str(), &after) != 0) return;
+  if (after.st_mtim.tv_sec > *stamp + 2 || after.st_mtim.tv_sec < *stamp - 2) {
     times[1] = st.st_mtim;
     ::utimensat(AT_FDCWD, host.c_str(), times, 0);
+    return;
   }
+  // The stamp read back: what GetFileDate and GetFileTime show next.
+  look.take(path, host, after);
 }
 
 void GetProgramPath(std::string& text, int16_t& length) {

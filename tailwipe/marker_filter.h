@@ -10,9 +10,17 @@ namespace tailwipe {
 inline constexpr uint8_t kEndOfFileMarker = 26;
 inline constexpr uint8_t kBlank = 32;
 
+// The bytes of a block that changed: from `first` to before `end`, offsets in the block.
+struct ChangedBytes {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  bool empty() const { return first == end; }
+  bool operator==(const ChangedBytes&) const = default;
+};
+
 // Turns every end-of-file marker in `block` into a blank; every other byte stays. Returns the
-// number of bytes changed.
-std::size_t wipeMarkers(std::span<uint8_t> block);
+// range from the first changed byte to the last, empty when the block holds no marker.
+ChangedBytes wipeMarkers(std::span<uint8_t> block);
 
 // The filled cells of a progress bar of `cells` cells after `done` of `total` bytes:
 // cells x done / total, rounded to the nearest whole number with an exact half to the even

@@ -4,20 +4,19 @@
 
 #include <cstdint>
 #include <exception>
-#include <vector>
 
 #include "banner.h"
 #include "basic_text.h"
 #include "binary_file.h"
 #include "dos_path.h"
 #include "marker_filter.h"
+#include "marker_pass.h"
 #include "run_error.h"
 
 namespace tailwipe {
 
 namespace {
 
-constexpr int64_t kBlockSize = 16384;
 constexpr int kBarCells = 50;
 constexpr char kEmptyCell = '\xB1';   // medium shade
 constexpr char kFilledCell = '\xB2';  // dark shade
@@ -52,8 +51,12 @@ int TailwipeRun::run(const std::string& commandTail) {
 
 void TailwipeRun::filter(const std::string& typedName, const std::string& fileName) {
   // The name shown is upper case; an existing file is found whatever its case, and a new one
-  // gets the name as it was typed.
-  platform::BinaryFile file(existsOnHost(fileName) ? fileName : typedName);
+  // gets the name as it was typed. A blank cannot stand in a DOS file name: a name holding one
+  // that names no existing file is two names run together ("A.TXT B.TXT" from a shell's *.TXT),
+  // never a file to create.
+  const bool exists = existsOnHost(fileName);
+  if (!exists && typedName.find(' ') != std::string::npos) throw platform::RunError(platform::kBadFileName);
+  platform::BinaryFile file(exists ? fileName : typedName);
   const int64_t length = file.length();
   if (length == 0) {
     screen_.printLine("File is empty!");
@@ -64,27 +67,17 @@ void TailwipeRun::filter(const std::string& typedName, const std::string& fileNa
   screen_.print(std::string(kBarCells, kEmptyCell));
   screen_.flush();
 
-  std::vector<uint8_t> buffer(static_cast<std::size_t>(kBlockSize));
-  int64_t position = 1;
   int shownCells = 0;
-  do {
-    const int64_t left = length - position + 1;
-    if (left < static_cast<int64_t>(buffer.size())) buffer.resize(static_cast<std::size_t>(left));
-    if (file.readAt(position, buffer) != buffer.size()) {
-      // The file became shorter under us: writing the block back would lengthen it.
-      throw platform::RunError(platform::kInputPastEndOfFile);
-    }
-    wipeMarkers(buffer);
-    file.writeAt(position, buffer);
-    position += static_cast<int64_t>(buffer.size());
-    const int cells = progressCells(position - 1, length, kBarCells);
+  HostPassFile host(file);
+  wipeFile(host, length, [&](int64_t done) {
+    const int cells = progressCells(done, length, kBarCells);
     screen_.toColumnOne();
     screen_.print(std::string(static_cast<std::size_t>(cells), kFilledCell));
     if (cells != shownCells) {
       screen_.flush();
       shownCells = cells;
     }
-  } while (position <= length);
+  });
   file.close();
 }
 

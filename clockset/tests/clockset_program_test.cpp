@@ -158,6 +158,57 @@ TEST_F(ClocksetProgram, SpecificationsWithDirectoriesReachTheRightFiles) {
   }
 }
 
+// Host names that DOS rules cannot carry unchanged show under names of their own, and the stamp
+// services reach through each exactly the file it shows; typed in any case, a name finds the
+// file that shows under it.
+TEST_F(ClocksetProgram, EveryHostNameIsReportedAndStampedUnderItsOwnName) {
+  const struct {
+    const char* host;
+    const char* shown;  // as the terminal shows it (UTF-8)
+    time_t old;
+  } names[] = {
+      {"X.TXT ", "X~1.TXT", utc(1991, 1, 1, 0, 0, 0)},
+      {" LEAD.TXT", "LEAD~1.TXT", utc(1992, 1, 1, 0, 0, 0)},
+      {"TWIN.TXT", "TWIN.TXT", utc(1993, 1, 1, 0, 0, 0)},
+      {"twin.txt", "TWIN~1.TXT", utc(1994, 1, 1, 0, 0, 0)},
+      {"\xC3\xA4\xC3\xB6\xC3\xBC.txt", "\xC3\x84\xC3\x96\xC3\x9C.TXT", utc(1995, 1, 1, 0, 0, 0)},
+  };
+  std::filesystem::remove(file("A.TXT"));
+  for (const auto& n : names) setStamp(dir_.write(n.host, n.host), n.old);
+  const ProcessResult r = runClockset(dir_.path(), {"/T:01:02:04", "*.TXT"});
+  std::string lines;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    for (const auto& n : names) {
+      if (entry.path().filename() != n.host) continue;
+      std::string line = n.shown;
+      const auto shownWidth = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+      line.append(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, 12 - shownWidth)), ' ');
+      const std::string year = std::to_string(1991 + (&n - names));
+      lines += line + " 01-01-" + year + " 00:00:00 01-01-" + year + " 01:02:04\n";
+      EXPECT_EQ(stampOf(entry.path()), n.old + 3724) << n.host;
+    }
+  }
+  EXPECT_EQ(r.output, kBanner + kHeader + lines + "\n");
+
+  const struct {
+    const char* spec;
+    const char* host;
+  } typed[] = {
+      {"twin.txt", "TWIN.TXT"},
+      {"twin~1.txt", "twin.txt"},
+      {"\xC3\xA4\xC3\xB6\xC3\xBC.txt", "\xC3\xA4\xC3\xB6\xC3\xBC.txt"},
+      {"lead~1.*", " LEAD.TXT"},
+  };
+  for (const auto& t : typed) {
+    for (const auto& n : names) setStamp(file(n.host), n.old);
+    EXPECT_EQ(runClockset(dir_.path(), {"/D:07-08-2009", t.spec}).exitStatus, 0);
+    for (const auto& n : names) {
+      const bool reached = std::string(n.host) == t.host;
+      EXPECT_EQ(stampOf(file(n.host)) != n.old, reached) << t.spec << " -> " << n.host;
+    }
+  }
+}
+
 TEST_F(ClocksetProgram, NoMatchPrintsNoHeader) {
   for (const char* spec : {"*.DOC", "MISSING\\*.*"}) {
     const ProcessResult r = runClockset(dir_.path(), {"/D:11-01-1994", spec});

@@ -361,6 +361,24 @@ TEST(DescriptionPanel, FollowsTheFocusByTabAccessKeyAndMouse) {
   EXPECT_TRUE(r.launcher.started.empty()) << "taking the focus launches nothing";
 }
 
+TEST(DescriptionPanel, ArrowKeysMoveTheFocusAsTabAndShiftTabDo) {
+  ScriptedRun r;
+  std::vector<std::string> seen;
+  const auto note = [&] { seen.push_back(r.menu().lblDescription.caption()); };
+  r.steps = {note};
+  for (int keyCode : {key::Down, key::Down, key::Up, key::Right, key::Left, key::Up, key::Up}) {
+    r.steps.push_back([&r, keyCode] { r.display.key(keyCode); });
+    r.steps.push_back(note);
+  }
+  r.steps.push_back([&] { r.menu().cmdExit.press(); });
+  ASSERT_EQ(r.go(), 0);
+  const std::vector<std::string> want = {described("cmdHexcraft"), described("cmdPageview"), described("cmdClockset"),
+                                         described("cmdPageview"), described("cmdClockset"), described("cmdPageview"),
+                                         described("cmdHexcraft"), described("cmdExit")};
+  EXPECT_EQ(seen, want);
+  EXPECT_TRUE(r.launcher.started.empty()) << "moving the focus launches nothing";
+}
+
 TEST(DescriptionPanel, ShowsTheTextsAsDrawnOnTheScreen) {
   ScriptedRun r;
   std::vector<std::string> clockset, pageview;

@@ -7,12 +7,11 @@
 #include "failure_policies.h"
 #include "file_ops.h"
 #include "frm_edit_file.h"
+#include "page_view.h"
 
 namespace hexcraft {
 
 namespace {
-
-std::string sizeText(int64_t n) { return platform::trimLeft(platform::FormatThousands(n, 13)); }
 
 // The page and cursor kept inside a file that is now `length` bytes long.
 void fitPageTo(EditorState& state, int64_t length) {
@@ -80,7 +79,7 @@ void changeSizeCommand(FrmEditFile& editor, forms::Form& status) {
       const int64_t newSize = readSizeAnswer(answer);
       if (newSize > 0) changeLength(editor, status, newSize);
       state.blockChanged = false;
-      editor.lblSize.setCaption(sizeText(state.editFile.length()));
+      editor.lblSize.setCaption(labelNumber(state.editFile.length()));
       showPageWithCursor(editor);
     });
   } catch (const platform::RunError& e) {
@@ -92,10 +91,10 @@ void changeSizeCommand(FrmEditFile& editor, forms::Form& status) {
     });
     state.blockChanged = false;
     forms::skipOnError([&] { state.editFile.close(); });
-    forms::skipOnError([&] { state.editFile = platform::BinaryFile(state.editPath); });
+    forms::skipOnError([&] { state.editFile = openForEditing(state.editPath); });
     forms::skipOnError([&] {
       const int64_t length = state.editFile.length();
-      editor.lblSize.setCaption(sizeText(length));
+      editor.lblSize.setCaption(labelNumber(length));
       if (length < state.fileSize) fitPageTo(state, length);
       state.fileSize = length;
     });

@@ -20,19 +20,46 @@ inline constexpr std::size_t kFileChunkBytes = 32000;
 // bytes: the bytes that may be written back without making the file longer.
 std::size_t pageBytesInFile(int64_t fileSize, int64_t pageStart, std::size_t pageLength = 240);
 
+// Opens the DOS-form path `path` for editing: for reading and writing, or for reading only when
+// the file may be read but not written (its saves then fail with 70). The handle holds a shared
+// advisory lock (flock) on the file, which tells a Save As in another Hexcraft that the file is
+// being edited, so that it writes into the file instead of replacing it. A file that is being
+// replaced at that moment is opened again under its name once the replacement is done. Throws
+// platform::RunError as platform::BinaryFile does.
+platform::BinaryFile openForEditing(const std::string& path);
+
 // Copies `source` (all of it, as it is stored) to the file named by the DOS-form path `target`,
 // with the first pageBytesInFile(fileSize, pageStart) bytes of `page` written over the copy at
 // `pageStart`. The copy gets exactly the length of `source`, so a longer file of that name loses
 // its tail.
 //
-// The copy is built in a new file beside the target and takes the target's name only once it is
-// complete, so a failure half-way (a full disk, say) leaves an existing target as it was and no
-// file of that name behind when there was none. `status` is told "Building New File..." once
-// the target is known to be writable and the copying begins.
+// How the target gets its new content:
+// - Replaced: the copy is built in a new file beside the target and takes the target's name only
+//   once it is complete, so a failure half-way (a full disk, say) leaves an existing target as
+//   it was, and no file of that name behind when there was none. This is done when the target
+//   does not exist, or is a plain file with one name, no access list and no Hexcraft editing it
+//   (no shared lock on it, asked before the copy and again at the rename: a copy built for a
+//   file that another Hexcraft opened meanwhile goes into that file in place), in a directory
+//   where a file may be made, and the new file can take its owner, group and mode.
+// - Written in place: otherwise (a symbolic link, a file with more names, another owner the
+//   process cannot give away, a directory that may not be written, a file another Hexcraft has
+//   open) the bytes go into the existing file itself, through a symbolic link into the file it
+//   points to (a link that points to no file gets that file made). Its inode, names, owner and
+//   mode stay. Before its first byte is changed the copy is refused (61) when the file-size limit
+//   or the free space of the disk cannot take it.
+//
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and the other signals that end the program (but the faults)
+// are held back while the copy is built: one that arrives
+// while a new file is built removes it and then takes its course; one that arrives while the
+// existing file is written in place takes its course once the file is whole.
+//
+// `status` is told "Building New File..." once the target is known to be writable and the
+// copying begins.
 //
 // Throws platform::RunError: the target's open errors (70 read-only, 75 a directory, 76 a
 // missing directory, 64 a bad name); 55 when the target names the source file itself under
-// another spelling; the read and write errors of the copy (61 on a full disk).
+// another spelling; 61 when the file-size limit or the free space is too small; 58 when a file
+// of the new name appears while the copy is built; the read and write errors of the copy.
 void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
                 int64_t pageStart, int64_t fileSize, const std::function<void(std::string_view)>& status);
 

@@ -31,8 +31,6 @@ std::string twoDigits(int value, std::size_t width = 2) {
   return digits;
 }
 
-std::string numberText(int64_t n) { return platform::trimLeft(platform::FormatThousands(n, 13)); }
-
 int hexDigitValue(int upper) {
   if (upper >= '0' && upper <= '9') return upper - '0';
   if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
@@ -46,6 +44,7 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
       extra_(&shell.extra) {
   // A path or a page may hold "&"; it shows as it stands.
   lblName.setUseMnemonic(false);
+  lblName.setKeepEnd(true);  // a deep path shows the file's name
   lblWholePage.setUseMnemonic(false);
   pctHex.setBorderStyle(1);
   cmdUp.setMousePointer(kPointerUp);
@@ -117,7 +116,7 @@ void FrmEditFile::formLoad() {
     lblDate.setCaption(twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year, 4));
     kestrun::GetFileTime(path, hour, minute, second);
     lblTime.setCaption(twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second));
-    lblSize.setCaption(numberText(kestrun::GetFileSize(path)));
+    lblSize.setCaption(labelNumber(kestrun::GetFileSize(path)));
 
     // Selecting HEX counts as its click, which gives the focus to the hex view.
     optHEX.setValue(true);
@@ -136,7 +135,7 @@ void FrmEditFile::formLoad() {
 void FrmEditFile::OpenEditor(const std::string& path) {
   state.editPath = path;
   state.displayTable = buildDisplayTable();
-  state.editFile = platform::BinaryFile(path);
+  state.editFile = openForEditing(path);
   state.fileSize = kestrun::GetFileSize(path);
   state.pageStart = 1;
   ShowPage();
@@ -166,8 +165,15 @@ void FrmEditFile::ShowPage() {
   std::size_t got = 0;
   std::string failure;
   try {
-    forms::failFatal([&] { got = state.editFile.readAt(state.pageStart, page); });
-    state.pageHeld = EditorState::kPageSize;
+    forms::failFatal([&] {
+      const int64_t length = state.editFile.length();
+      if (length != state.fileSize) {
+        state.fileSize = length;
+        lblSize.setCaption(labelNumber(length));
+      }
+      got = state.editFile.readAt(state.pageStart, page);
+    });
+    state.pageHeld = got;
   } catch (const platform::RunError& e) {
     // How much of the page came in before the error is not known: the page holds nothing.
     got = 0;
@@ -185,7 +191,7 @@ void FrmEditFile::ShowPage() {
     pctHex.endLine();
   }
   lblWholePage.setCaption(characterBoxText(page, state.pageStart, shownEnd, state.displayTable));
-  lblByte.setCaption(numberText(state.pageStart));
+  lblByte.setCaption(labelNumber(state.pageStart));
 
   const PageButtons buttons = pageButtons(state.pageStart, state.fileSize);
   cmdUp.setEnabled(buttons.up);
@@ -197,12 +203,23 @@ void FrmEditFile::ShowPage() {
 }
 
 bool FrmEditFile::SaveBlock() {
-  const std::size_t inFile = pageBytesInFile(state.pageDataEnd(), state.pageStart, EditorState::kPageSize);
-  if (inFile > 0 && !forms::reportOnError(app(), kErrorBoxTitle, [&] {
-        state.editFile.writeAt(state.pageStart, std::span<const uint8_t>(state.pageBytes).first(inFile));
+  int64_t length = state.fileSize;
+  if (!forms::reportOnError(app(), kErrorBoxTitle, [&] {
+        if (state.editFile.readOnly()) throw platform::RunError(platform::kPermissionDenied);
+        // Only bytes that the page holds and that lie inside the file as it is now are written.
+        length = state.editFile.length();
+        const int64_t end = std::min(length, state.pageDataEnd());
+        const std::size_t inFile = pageBytesInFile(end, state.pageStart, EditorState::kPageSize);
+        if (inFile > 0)
+          state.editFile.writeAt(state.pageStart, std::span<const uint8_t>(state.pageBytes).first(inFile));
       }))
     return false;
   state.blockChanged = false;
+  if (length != state.fileSize) {
+    // The file changed its length under the editor: show it as it is now.
+    ShowPage();
+    DrawCursor();
+  }
   return true;
 }
 

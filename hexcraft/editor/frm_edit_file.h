@@ -44,13 +44,16 @@ class FrmEditFile final : public forms::Form {
   forms::Label lblFileTime{*this, "lblFileTime", "File Time:", {2, 0, 1, 10}, 4};
   forms::Label lblTime{*this, "lblTime", "", {2, 11, 1, 8}, 8};
   forms::Button cmdTextSearch{*this, "cmdTextSearch", "&Text Search", {2, 25, 1, 13}, 18};
-  forms::OptionButton optHEX{*this, "optHEX", "&HEX", {2, 39, 1, 12}, 21};
+  forms::OptionButton optHEX{*this, "optHEX", "&HEX", {2, 39, 1, 10}, 21};
   forms::Label lblFileSize{*this, "lblFileSize", "File Size:", {3, 0, 1, 10}, 15};
-  forms::Label lblSize{*this, "lblSize", "", {3, 11, 1, 12}, 16};
+  // The size and the page start get 14 cells (two more than the 12 of old, taken from the free
+  // cell before cmdSaveAs and from the option buttons' blank tail), so that sizes of 10 GiB and
+  // more show whole.
+  forms::Label lblSize{*this, "lblSize", "", {3, 11, 1, 14}, 16};
   forms::Button cmdSaveAs{*this, "cmdSaveAs", "Sa&ve As..", {3, 25, 1, 13}, 19};
-  forms::OptionButton optASCII{*this, "optASCII", "&ASCII", {3, 39, 1, 12}, 22};
-  forms::Label lblFirstByte{*this, "lblFirstByte", " First Byte:", {3, 51, 1, 13}, 5};
-  forms::Label lblByte{*this, "lblByte", "", {3, 64, 1, 12}, 9};
+  forms::OptionButton optASCII{*this, "optASCII", "&ASCII", {3, 39, 1, 10}, 22};
+  forms::Label lblFirstByte{*this, "lblFirstByte", " First Byte:", {3, 49, 1, 13}, 5};
+  forms::Label lblByte{*this, "lblByte", "", {3, 62, 1, 14}, 9};
   forms::PictureBox pctHex{*this, "pctHex", {4, 0, 17, 51}, 23};
   forms::Frame fraCharacterBox{*this, "fraCharacterBox", "", {4, 52, 17, 18}, 13};
   forms::Label lblWholePage{fraCharacterBox, "lblWholePage", "", {0, 0, 15, 16}, 14};
@@ -61,15 +64,21 @@ class FrmEditFile final : public forms::Form {
   // The module state (kept for the whole run).
   EditorState state;
 
-  // Opens `path` for editing and shows its first page. Throws platform::RunError when the file
-  // cannot be opened for reading and writing.
+  // Opens `path` for editing and shows its first page; a file that may be read but not written
+  // opens for viewing (its saves fail with 70). Throws platform::RunError when the file cannot
+  // be opened.
   void OpenEditor(const std::string& path);
   // Reads the page at state.pageStart and redraws everything that depends on it; leaves the
-  // print position below the last row and draws no cursor markers. A read that fails is
-  // reported in a box; the page then shows no bytes and none of it is ever written back.
+  // print position below the last row and draws no cursor markers. The file's length is read
+  // first, so the page and lblSize follow a file that another program made shorter or longer.
+  // A read that fails is reported in a box; the page then shows no bytes and none of it is ever
+  // written back.
   void ShowPage();
-  // Writes the page back at state.pageStart, only the bytes that lie in the file. A write that
-  // fails is reported in a box and gives false: the page, its changes and blockChanged stay.
+  // Writes the page back at state.pageStart, only the bytes that lie in the file as long as it
+  // is now (another program may have made it shorter or longer since the page was read; the
+  // page and the labels then follow the new length). A write that fails, or a file opened for
+  // reading only (70), is reported in a box and gives false: the page, its changes and
+  // blockChanged stay.
   bool SaveBlock();
   // Asks "Save Block?" when the page has changed: false when the user cancelled or the save
   // failed, so the caller does not go on.

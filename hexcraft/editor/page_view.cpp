@@ -51,6 +51,12 @@ std::string characterBoxText(std::span<const uint8_t> page, int64_t pageStart, i
   return text;
 }
 
+std::string labelNumber(int64_t n) {
+  std::string text = platform::trimLeft(platform::FormatThousands(n, 13));
+  if (text.size() > kNumberLabelWidth) std::erase(text, ',');
+  return text;
+}
+
 PageButtons pageButtons(int64_t pageStart, int64_t fileSize) {
   PageButtons b;
   if (pageStart == 1) {

@@ -2,6 +2,7 @@
 // screen: the display table, the rows of the hex view, the character box and the page buttons.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,6 +25,14 @@ std::string hexRowText(std::span<const uint8_t> page, int64_t pageStart, int64_t
 // cells past the end of the file hold no file data and show as blanks.
 std::string characterBoxText(std::span<const uint8_t> page, int64_t pageStart, int64_t fileSize,
                              const std::string& displayTable);
+
+// The size and position labels (lblSize, lblByte) are this many cells wide.
+inline constexpr std::size_t kNumberLabelWidth = 14;
+
+// A size or position as those labels show it: with "," between groups of three digits
+// ("5,368,709,120"), or as plain digits when that would not fit in the label, so that every
+// number up to 14 digits is shown whole.
+std::string labelNumber(int64_t n);
 
 // Which page buttons are enabled for a page, and the pointer of the Jump button.
 struct PageButtons {

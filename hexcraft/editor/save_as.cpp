@@ -9,6 +9,7 @@
 #include "file_ops.h"
 #include "frm_edit_file.h"
 #include "kestrun.h"
+#include "page_view.h"
 
 namespace hexcraft {
 
@@ -28,7 +29,7 @@ void showFileLabels(FrmEditFile& editor, const std::string& path) {
   editor.lblDate.setCaption(digits(month) + "-" + digits(day) + "-" + digits(year, 4));
   kestrun::GetFileTime(path, hour, minute, second);
   editor.lblTime.setCaption(digits(hour) + ":" + digits(minute) + ":" + digits(second));
-  editor.lblSize.setCaption(platform::trimLeft(platform::FormatThousands(kestrun::GetFileSize(path), 13)));
+  editor.lblSize.setCaption(labelNumber(kestrun::GetFileSize(path)));
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
 
   platform::BinaryFile copy;
   try {
-    forms::failFatal([&] { copy = platform::BinaryFile(newName); });
+    forms::failFatal([&] { copy = openForEditing(newName); });
   } catch (const platform::RunError& e) {
     // The copy is on the disk, but editing goes on where it was.
     report(e);

@@ -23,7 +23,8 @@ void textSearchCommand(FrmEditFile& editor, forms::Form& status) {
   // Wide enough for the longest position of the file.
   editor.ShowStatus("Searching... Byte " + std::string(std::to_string(state.fileSize).size(), ' '), 1);
   forms::skipOnError([&] { status.refresh(); });
-  const auto found = findText(state.editFile, state.fileSize, state.pageStart, answer, [&](int64_t p) {
+  const SearchPattern pattern = searchPatternOf(answer);
+  const auto found = findPattern(state.editFile, state.fileSize, state.pageStart, pattern, [&](int64_t p) {
     forms::skipOnError([&] {
       status.setPrintPosition(0, 0);
       status.print(searchingText(p));

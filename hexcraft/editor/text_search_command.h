@@ -1,5 +1,6 @@
 // Text Search: the page moved to the next place where a typed text occurs in the stored file
-// (the letters a-z match A-Z), wrapping around to the start of the file.
+// (the letters a-z match A-Z), or the bytes of an answer such as "&H4D 5A", wrapping around to the
+// start of the file.
 #pragma once
 
 #include <cstdint>

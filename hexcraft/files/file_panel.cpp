@@ -48,6 +48,8 @@ FilePanel::FilePanel(forms::Form& form, const Layout& layout, std::function<std:
   pctFileOpen.setBorderStyle(0);
   // The path shows as it stands, "&" included.
   lblOpenPath.setUseMnemonic(false);
+  // A deep path shows its end: the folder the lists stand in.
+  lblOpenPath.setKeepEnd(true);
 
   txtOpenFile.onGotFocus = [this] {
     txtOpenFile.setSelection(0, static_cast<int>(txtOpenFile.text().size()));

@@ -8,6 +8,8 @@ FrmMainMenu::FrmMainMenu(forms::Application& app, ToolForms& tools, forms::Form&
     : Form(app, "frmMainMenu", forms::FormKind::Child, {4, 7, 14, 63}), tools_(&tools), extra_(&extra) {
   lblDescription.setBorderStyle(1);
   lblDescription.setAlignment(forms::Alignment::Centre);
+  // The arrow keys walk the buttons as Tab and Shift+Tab do.
+  setArrowsMoveFocus(true);
   onLoad = [this] { formLoad(); };
   onUnload = [this](bool& cancel) { formUnload(cancel); };
   cmdEditFile.onClick = [this] { cmdEditFileClick(); };

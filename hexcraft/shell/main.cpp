@@ -7,13 +7,32 @@
 #include "deferred_display.h"
 #include "hexcraft_app.h"
 #include "ncurses_display.h"
+#include "process_signals.h"
+#include "standard_options.h"
 #include "text_screen.h"
 
+namespace {
+
+constexpr platform::ProgramDescription kProgram{
+    "hexcraft",
+    "usage: hexcraft [/NOHI]\n"
+    "Full-screen hex editor, archive directory viewer and file date and time editor; needs a\n"
+    "terminal of at least 80 x 25. /NOHI replaces high-intensity colours by their normal forms.\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "Exit status: 0 after a normal end, 1 after a fatal error.\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const auto status = platform::answerStandardOption(argc, argv, kProgram)) return *status;
   std::setlocale(LC_CTYPE, "");
+  platform::prepareProcessSignals();
   platform::TextScreen textScreen;
   platform::SystemClock clock;
-  // The terminal is taken over when the forms screen is first drawn, after the banner.
-  forms::DeferredDisplay display([] { return std::make_unique<forms::NcursesDisplay>(); });
+  // The terminal is taken over when the forms screen is first drawn, after the banner; where it
+  // has no alternate screen, the banner is printed again when the forms screen goes.
+  forms::DeferredDisplay display(
+      [&textScreen] { return std::make_unique<forms::NcursesDisplay>([&textScreen] { textScreen.reprint(); }); });
   return hexcraft::runHexcraft(display, clock, platform::commandLineTail(argc, argv), textScreen);
 }

@@ -22,6 +22,10 @@
 // opens the menu bar, and menu shortcuts click their items. Mouse: a press focuses and a release
 // over the same control clicks; a second press within 400 ms on the same cell is a double-click
 // (timed with the injected clock). The wheel scrolls lists.
+//
+// Its parts: the loaded forms and the modal stack (form_stack.h), the menu bar (menu_bar.h) and
+// the routes of the keys (key_router.h) and of the mouse below the menu bar (mouse_router.h);
+// each control kind answers the keys and the mouse that reach it.
 #pragma once
 
 #include <memory>
@@ -33,11 +37,14 @@
 #include "display.h"
 #include "display_settings.h"
 #include "form.h"
+#include "form_stack.h"
+#include "key_router.h"
+#include "menu_bar.h"
+#include "mouse_router.h"
 
 namespace forms {
 
 class Control;
-class Menu;
 class FileSystem;
 
 // Message-box type codes: buttons in the low bits, default button in bits 8-9.
@@ -73,7 +80,7 @@ class Application {
   // One turn of the event loop (see above); the number of loaded forms.
   int dispatch();
   int formCount() const;
-  const std::vector<Form*>& loadedForms() const { return forms_; }
+  const std::vector<Form*>& loadedForms() const { return forms_.forms(); }
   Form* findForm(std::string_view name) const;
   // The form that takes the keys now.
   Form* activeForm() const;
@@ -107,7 +114,7 @@ class Application {
   FileSystem& fileSystem() const;
 
   // The time within which a second press on the same cell is a double-click.
-  static constexpr long long kDoubleClickMs = 400;
+  static constexpr long long kDoubleClickMs = MouseRouter::kDoubleClickMs;
   // How long an idle dispatch waits for input.
   static constexpr int kIdleWaitMs = 50;
 
@@ -116,52 +123,25 @@ class Application {
   // --- Used by forms. ---
   void forget(Form& form);
   Form* menuBarForm() const;
-  bool menuOpen() const { return menu_.open; }
+  bool menuOpen() const { return menuBar_.isOpen(); }
 
  private:
-  struct MenuState {
-    bool open = false;
-    Form* owner = nullptr;
-    int title = 0;
-    int item = -1;
-  };
-  struct MouseState {
-    Control* captured = nullptr;
-    Form* capturedForm = nullptr;
-    long long lastPressMs = -1000000;
-    int lastRow = -1, lastCol = -1;
-    bool doubleClick = false;
-  };
-
   void compose();
-  void drawMenuBar(Canvas& screen, const Form& owner, int row) const;
-  void drawMenuDrop(Canvas& screen) const;
-  int menuBarRow(const Form& owner) const;
-  std::vector<int> menuTitleColumns(const Form& owner) const;
-  Rect menuDropRect() const;
+  void drawFrameChrome(Canvas& screen, const Form& fr) const;
+  void drawIcon(Canvas& screen, const Form& form, const Rect& r) const;
   void handleKey(const KeyInput& k);
   void handleMouse(const MouseInput& m);
-  bool handleMenuKey(const KeyInput& k);
-  bool handleMenuMouse(const MouseInput& m);
-  void openMenu(Form& owner, int title);
-  void closeMenu() { menu_ = MenuState{}; }
-  void moveMenuItem(int step);
-  bool tryShortcut(const KeyInput& k);
-  bool tryAccessKey(Form& form, char letter);
-  Form* formAt(int row, int col) const;
-  Control* controlAt(Form& form, int row, int col) const;
   void runModalLoop(Form& form);
   bool pollAndHandle(std::chrono::milliseconds wait);
-  std::vector<Form*> drawOrder() const;
 
   Display* display_;
   const platform::Clock* clock_;
   FileSystem* fileSystem_;
   DisplaySettings settings_;
-  std::vector<Form*> forms_;  // loaded forms, back to front
-  std::vector<Form*> modal_;  // the modal stack
-  MenuState menu_;
-  MouseState mouse_;
+  FormStack forms_;
+  MenuBar menuBar_{settings_};
+  KeyRouter keys_{forms_, menuBar_};
+  MouseRouter mouse_{forms_, *clock_};
   ScreenImage image_;
   std::string defaultTitle_ = "Kestrel";
 };

@@ -11,14 +11,14 @@ namespace forms {
 void Button::setDefault(bool on) {
   if (on)
     for (Control* c : form().controls())
-      if (c->isButton()) static_cast<Button*>(c)->isDefault_ = false;
+      if (auto* b = dynamic_cast<Button*>(c)) b->isDefault_ = false;
   isDefault_ = on;
 }
 
 void Button::setCancel(bool on) {
   if (on)
     for (Control* c : form().controls())
-      if (c->isButton()) static_cast<Button*>(c)->isCancel_ = false;
+      if (auto* b = dynamic_cast<Button*>(c)) b->isCancel_ = false;
   isCancel_ = on;
 }
 

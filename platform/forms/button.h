@@ -25,7 +25,9 @@ class Button : public Control {
   void charDefault(int charCode) override;
   void accessKeyPressed() override;
   bool focusableKind() const override { return true; }
-  bool isButton() const override { return true; }
+  // Enter on a focused button presses it.
+  bool answersEnter() const override { return true; }
+  void defaultAction() override { press(); }
   void saveDesign() override;
   void restoreDesign() override;
 

@@ -61,6 +61,22 @@ std::vector<std::string> wrapLine(std::string_view line, int width) {
   return out;
 }
 
+std::string shortenKeepingEnd(std::string_view text, int width) {
+  if (width <= 0) return {};
+  const auto w = static_cast<std::size_t>(width);
+  if (text.size() <= w) return std::string(text);
+  constexpr std::string_view kMark = "...";
+  const bool drivePath = text.size() > 3 && text[1] == ':' && text[2] == '\\';
+  if (drivePath && w > 6) {
+    // "C:\..." then the longest run of whole folders at the end that fits.
+    const std::size_t room = w - 6;
+    for (std::size_t pos = text.find('\\', 3); pos != std::string_view::npos; pos = text.find('\\', pos + 1))
+      if (text.size() - pos <= room) return std::string(text.substr(0, 3)) + std::string(kMark) + std::string(text.substr(pos));
+  }
+  if (w <= kMark.size()) return std::string(text.substr(text.size() - w));
+  return std::string(kMark) + std::string(text.substr(text.size() - (w - kMark.size())));
+}
+
 std::string upperAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out)

@@ -28,6 +28,12 @@ std::vector<std::string> splitLines(std::string_view text);
 // there is one, else hard at the width. An empty line gives one empty piece.
 std::vector<std::string> wrapLine(std::string_view line, int width);
 
+// A text cut to at most `width` characters keeping its end, the cut marked with "...". A path
+// that starts with a drive ("C:\") keeps the drive and loses whole folders from its start
+// ("C:\...\SUB\FILE.TXT"); where even its last part does not fit that way, or the text is no
+// such path, "..." stands before as much of its end as fits. A text that fits comes back as it is.
+std::string shortenKeepingEnd(std::string_view text, int width);
+
 // Upper case of a to z only.
 std::string upperAscii(std::string_view s);
 

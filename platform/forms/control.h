@@ -135,8 +135,10 @@ class Control {
   virtual void focusChanged(bool gained);
   virtual void saveDesign();
   virtual void restoreDesign();
-  // Enter presses the default button instead of reaching this control.
-  virtual bool isButton() const { return false; }
+  // Enter on the focused control: a kind that answers Enter itself (a button) says so and acts
+  // in defaultAction(); on the other kinds Enter goes to the form's default button.
+  virtual bool answersEnter() const { return false; }
+  virtual void defaultAction() {}
   // Controls inside this one (frames and picture boxes).
   void addChild(Control* c) { children_.push_back(c); }
   void removeChild(Control* c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "application.h"
+#include "basic_text.h"
 #include "caption_text.h"
 #include "file_system.h"
 #include "run_error.h"
@@ -66,7 +67,15 @@ void FileList::setPattern(const std::string& pattern) {
 
 void FileList::refreshList() {
   std::string p = path();
-  replaceItems(sortedFiles(app().fileSystem(), p, pattern_), -1);
+  std::vector<std::string> names;
+  try {
+    names = sortedFiles(app().fileSystem(), p, pattern_);
+  } catch (const platform::RunError&) {
+    // The directory cannot be read any more: its old names are no longer there to choose.
+    replaceItems({}, -1);
+    throw;
+  }
+  replaceItems(std::move(names), -1);
 }
 
 FileList::Applied FileList::applyFileName(const std::string& typedIn) {
@@ -77,23 +86,27 @@ FileList::Applied FileList::applyFileName(const std::string& typedIn) {
   if (!parts.directory.empty()) setPath(parts.directory);
   if (parts.name.empty()) return parts.directory.empty() ? Applied::NotFound : Applied::Path;
   if (hasWildcard(parts.name)) {
-    setPattern(parts.name);
+    // The pattern in use already: the directory is read again, so the list shows what it
+    // holds now (and a directory that has gone is reported).
+    if (parts.name == pattern_) refreshList();
+    else setPattern(parts.name);
     return Applied::Pattern;
   }
   if (parts.name == "." || parts.name == "..") {
     setPath(parts.name);
     return Applied::Path;
   }
-  std::string wanted = upperAscii(parts.name);
+  // Names fold as the shown names do (platform::upperCase), so a typed name meets its entry.
+  std::string wanted = platform::upperCase(parts.name);
   for (int i = 0; i < listCount(); ++i)
-    if (upperAscii(list(i)) == wanted) {
+    if (platform::upperCase(list(i)) == wanted) {
       setListIndex(i);
       raise(onDblClick);
       return Applied::Chosen;
     }
   // The name of a subdirectory enters it, as a directory part does ("C:\TMP", "SUB").
   for (const std::string& sub : app().fileSystem().directories(path()))
-    if (upperAscii(sub) == wanted) {
+    if (platform::upperCase(sub) == wanted) {
       setPath(sub);
       return Applied::Path;
     }

@@ -4,7 +4,8 @@
 // double-click raises double-click.
 //
 // applyFileName() takes a name as typed into a file dialog: a drive or directory part becomes
-// the new path; a name with "*" or "?" becomes the new pattern; a name of a file in the list is
+// the new path; a name with "*" or "?" becomes the new pattern (the pattern in use reads the
+// directory again); a name of a file in the list is
 // selected (click) and chosen (double-click); the name of a subdirectory (or "." or "..")
 // enters it, so "C:\TMP" goes to that directory as "C:\TMP\" does.
 #pragma once
@@ -41,7 +42,8 @@ class FileList : public ListBox {
     NotFound,  // a name that is neither a file of the list nor a subdirectory
   };
   Applied applyFileName(const std::string& typed);
-  // Reads the directory again.
+  // Reads the directory again. A directory that cannot be read any more empties the list and
+  // throws its RunError (76 for one that is gone).
   void refreshList();
 
   std::function<void()> onPathChange;

@@ -1,6 +1,6 @@
 #include "file_system.h"
 
-#include "caption_text.h"
+#include "basic_text.h"
 
 namespace forms {
 
@@ -22,7 +22,7 @@ SplitName splitFileName(const std::string& typed) {
 bool hasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
 std::string FileSystem::resolve(const std::string& base, const std::string& typedIn) const {
-  std::string typed = upperAscii(typedIn);
+  std::string typed = platform::upperCase(typedIn);
   char drive = driveOf(typed);
   std::string rest = drive ? typed.substr(2) : typed;
   std::string start;

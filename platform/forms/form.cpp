@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "button.h"
+#include "caption_text.h"
 #include "control.h"
 #include "menu.h"
 
@@ -53,6 +54,27 @@ Control* Form::control(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+// The visible control of the list under a screen cell, searching from the last one created (on
+// top); a container's controls are above it.
+Control* controlAtIn(const std::vector<Control*>& list, int row, int col) {
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    Control* c = *it;
+    if (!c->visible() || !c->screenRect().contains(row, col)) continue;
+    if (Control* inner = controlAtIn(c->children(), row, col)) return inner;
+    return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+Control* Form::controlAt(int row, int col) const {
+  std::vector<Control*> top;
+  for (Control* c : controls_)
+    if (!c->container()) top.push_back(c);
+  return controlAtIn(top, row, col);
+}
+
 Menu* Form::menu(std::string_view name) const {
   for (Menu* title : menus_) {
     if (title->name() == name) return title;
@@ -64,13 +86,13 @@ Menu* Form::menu(std::string_view name) const {
 
 Button* Form::defaultButton() const {
   for (Control* c : controls_)
-    if (c->isButton() && static_cast<Button*>(c)->isDefault()) return static_cast<Button*>(c);
+    if (auto* b = dynamic_cast<Button*>(c); b && b->isDefault()) return b;
   return nullptr;
 }
 
 Button* Form::cancelButton() const {
   for (Control* c : controls_)
-    if (c->isButton() && static_cast<Button*>(c)->isCancel()) return static_cast<Button*>(c);
+    if (auto* b = dynamic_cast<Button*>(c); b && b->isCancel()) return b;
   return nullptr;
 }
 
@@ -137,7 +159,13 @@ void Form::saveOrRestoreDesign() {
   cls();
 }
 
-bool Form::previewKey(int, int, int) { return false; }
+bool Form::previewKey(int keyCode, int shift, int) {
+  if (!arrowsMoveFocus_ || shift != 0) return false;
+  const bool back = keyCode == key::Up || keyCode == key::Left;
+  if (!back && keyCode != key::Down && keyCode != key::Right) return false;
+  if (Control* next = nextInTabOrder(activeControl(), back)) next->setFocus();
+  return true;
+}
 
 namespace {
 void drawControl(const Control& c, Canvas& parent, const Rect& parentClientScreen, const DisplaySettings& settings,
@@ -167,7 +195,8 @@ void Form::draw(Canvas& screen, bool active) const {
     uint8_t title = active ? makeAttr(settings.colour(setting::TitleText), settings.colour(setting::TitleBack))
                            : makeAttr(settings.colour(setting::InactiveTitleText), settings.colour(setting::InactiveTitleBack));
     win.fill({0, 0, 1, r.width}, ' ', title);
-    std::string cap = caption_.substr(0, static_cast<std::size_t>(std::max(0, r.width - 2)));
+    // A title too long for the window keeps its end (a file name, what happened to it).
+    std::string cap = shortenKeepingEnd(caption_, r.width - 2);
     win.text(0, (r.width - static_cast<int>(cap.size())) / 2, cap, title);
   }
   Rect cr = screenClientRect();

@@ -97,6 +97,9 @@ class Form {
   // Controls and menus, in the order they were created.
   const std::vector<Control*>& controls() const { return controls_; }
   Control* control(std::string_view name) const;
+  // The visible control under a screen cell, nullptr when none: the last one created is on top,
+  // and the controls inside a container are above it.
+  Control* controlAt(int row, int col) const;
   const std::vector<Menu*>& menus() const { return menus_; }
   Menu* menu(std::string_view name) const;
   Control* activeControl() const { return focused_; }
@@ -125,8 +128,12 @@ class Form {
   void setVisibleFlag(bool on) { visible_ = on; }
   void saveOrRestoreDesign();
   void draw(Canvas& screen, bool active) const;
-  // A key the form handles before anything else (message boxes answer to plain letters).
+  // A key the form handles before anything else (message boxes answer to plain letters). By
+  // default only the arrow keys, where arrowsMoveFocus is on.
   virtual bool previewKey(int keyCode, int shift, int charCode);
+  // With this on, Up and Left move the focus as Shift+Tab does, Down and Right as Tab does (for
+  // a form of buttons only, such as a main menu).
+  void setArrowsMoveFocus(bool on) { arrowsMoveFocus_ = on; }
 
  protected:
   void setCounted(bool on) { counted_ = on; }
@@ -147,6 +154,7 @@ class Form {
   bool visible_ = false;
   bool counted_ = true;
   bool designSaved_ = false;
+  bool arrowsMoveFocus_ = false;
   WindowState windowState_ = WindowState::Normal;
   int fore_ = 0;
   int back_ = 7;

@@ -17,7 +17,8 @@ InputBoxForm::InputBoxForm(Application& app, std::string_view prompt, std::strin
   std::vector<std::string> lines;
   for (const std::string& line : splitLines(prompt))
     for (std::string& piece : wrapLine(line, inner - 4)) lines.push_back(std::move(piece));
-  if (lines.size() > 8) lines.resize(8);
+  // The box keeps to the screen: 9 rows besides the prompt's.
+  if (static_cast<int>(lines.size()) > kScreenRows - 9) lines.resize(static_cast<std::size_t>(kScreenRows - 9));
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\r\n" : "") + lines[i];
   int rows = static_cast<int>(lines.size());

@@ -14,6 +14,11 @@ std::vector<std::string> Label::shownLines() const {
   std::vector<std::string> out;
   for (const std::string& line : splitLines(caption())) {
     std::string visible = showCaption(line, useMnemonic_).text;
+    if (keepEnd_) {
+      if (static_cast<int>(out.size()) >= c.height) return out;
+      out.push_back(shortenKeepingEnd(visible, c.width));
+      continue;
+    }
     for (std::string& piece : wrapLine(visible, c.width)) {
       if (static_cast<int>(out.size()) >= c.height) return out;
       out.push_back(std::move(piece));
@@ -32,7 +37,8 @@ void Label::draw(Canvas& canvas, const DrawContext& ctx) const {
   uint8_t ta = makeAttr(textFore, backColor());
   // The access-key letter is highlighted on the line that holds it, when the caption has one line.
   std::vector<std::string> lines = shownLines();
-  bool single = splitLines(caption()).size() == 1 && lines.size() == 1;
+  bool single = splitLines(caption()).size() == 1 && lines.size() == 1 &&
+                lines[0] == showCaption(caption(), useMnemonic_).text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     int len = static_cast<int>(lines[i].size());
     int col = 0;

@@ -19,6 +19,11 @@ class Label : public Control {
   // With useMnemonic off "&" shows as it stands.
   bool useMnemonic() const { return useMnemonic_; }
   void setUseMnemonic(bool on) { useMnemonic_ = on; }
+  // With keepEnd on, a line wider than the label is not broken but shows its end, the cut marked
+  // with "..." (a path keeps its drive: "C:\...\SUB\FILE.TXT"), so a deep path shows where it
+  // leads.
+  bool keepEnd() const { return keepEnd_; }
+  void setKeepEnd(bool on) { keepEnd_ = on; }
   // The lines as drawn inside the label (after breaking and cutting to its height).
   std::vector<std::string> shownLines() const;
 
@@ -31,6 +36,7 @@ class Label : public Control {
  private:
   Alignment alignment_ = Alignment::Left;
   bool useMnemonic_ = true;
+  bool keepEnd_ = false;
   Alignment designAlignment_ = Alignment::Left;
 };
 

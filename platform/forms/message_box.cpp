@@ -9,7 +9,11 @@
 namespace forms {
 
 namespace {
-constexpr int kMaxTextWidth = 66;
+// Text lines are broken at this width, or at the widest the screen allows when the text would
+// otherwise need more rows than the screen has.
+constexpr int kTextWidth = 66;
+constexpr int kMaxTextWidth = kScreenCols - 6;
+constexpr int kMaxRows = kScreenRows - 6;
 
 struct ButtonSpec {
   const char* caption;
@@ -27,11 +31,18 @@ std::vector<ButtonSpec> buttonsOf(int type) {
   }
 }
 
-std::vector<std::string> boxLines(std::string_view text) {
+std::vector<std::string> wrapText(std::string_view text, int width) {
   std::vector<std::string> out;
   for (const std::string& line : splitLines(text))
-    for (std::string& piece : wrapLine(line, kMaxTextWidth)) out.push_back(std::move(piece));
-  if (out.size() > 16) out.resize(16);
+    for (std::string& piece : wrapLine(line, width)) out.push_back(std::move(piece));
+  return out;
+}
+
+std::vector<std::string> boxLines(std::string_view text) {
+  std::vector<std::string> out = wrapText(text, kTextWidth);
+  if (static_cast<int>(out.size()) > kMaxRows) out = wrapText(text, kMaxTextWidth);
+  // Only a text of more lines than the screen has rows loses its last ones.
+  if (static_cast<int>(out.size()) > kMaxRows) out.resize(kMaxRows);
   return out;
 }
 }  // namespace
@@ -56,7 +67,9 @@ MessageBoxForm::MessageBoxForm(Application& app, std::string_view text, int type
   std::array<Button*, 3> buttons = {&btn0_, &btn1_, &btn2_};
   int buttonWidth = 10;
   int buttonsWidth = static_cast<int>(specs.size()) * (buttonWidth + 2) - 2;
-  int inner = std::max({textWidth + 4, buttonsWidth + 4, static_cast<int>(caption().size()) + 2, 24});
+  // The box never leaves the screen: a longer title is shortened when it is drawn.
+  int inner = std::min(kScreenCols - 2,
+                       std::max({textWidth + 4, buttonsWidth + 4, static_cast<int>(caption().size()) + 2, 24}));
   int rows = static_cast<int>(lines.size());
   int h = rows + 6;
   int w = inner + 2;

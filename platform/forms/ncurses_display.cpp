@@ -72,6 +72,8 @@ bool localeIsUtf8() {
 }  // namespace
 
 struct NcursesDisplay::Impl {
+  std::function<void()> reprintPlainScreen;
+  bool alternateScreen = true;  // the terminal keeps the plain screen apart from the forms screen
   std::optional<TerminalGuard> guard;
   SCREEN* screen = nullptr;
   bool utf8 = false;
@@ -88,7 +90,7 @@ struct NcursesDisplay::Impl {
   std::unordered_map<int, KeyInput> keys;            // ncurses key codes to key strokes
   std::array<wchar_t, 256> glyphs{};
 
-  Impl();
+  explicit Impl(std::function<void()> reprint);
   ~Impl();
 
   void setUpKeys();
@@ -105,7 +107,7 @@ struct NcursesDisplay::Impl {
   InputEvent resized();
 };
 
-NcursesDisplay::Impl::Impl() {
+NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(std::move(reprint)) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw platform::RunError(platform::kDeviceUnavailable, ENOTTY);
   }
@@ -121,7 +123,15 @@ NcursesDisplay::Impl::Impl() {
   screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) throw platform::RunError(platform::kDeviceUnavailable, 0);
   set_term(screen);
+  // A terminal that cannot place the cursor (TERM=dumb) cannot show the screen either.
+  if (!isString(tigetstr("cup"))) {
+    endwin();
+    delscreen(screen);
+    screen = nullptr;
+    throw platform::RunError(platform::kDeviceUnavailable, 0);
+  }
   guard->chainResizeSignal();
+  alternateScreen = !capability("smcup").empty();
 
   cbreak();
   noecho();
@@ -231,7 +241,8 @@ void NcursesDisplay::Impl::writeRow(int row) {
     const Cell& cell = image.at(row, col);
     const TerminalPen pen = palette.penFor(cell.attr);
     if (pen.newPair) {
-      init_pair(static_cast<short>(pen.pair), static_cast<short>(pen.foreground), static_cast<short>(pen.background));
+      // Extended, for the colour numbers of a direct-colour terminal (0xRRGGBB).
+      init_extended_pair(pen.pair, pen.foreground, pen.background);
     }
     attr_t attrs = WA_NORMAL;
     if (pen.bold) attrs |= WA_BOLD;
@@ -270,6 +281,19 @@ void NcursesDisplay::Impl::leaveScreen() {
   endwin();
   guard->setActive(false);
   suspended = true;
+  if (!alternateScreen) {
+    // The forms screen was drawn over the plain one: it is cleared and the plain screen's lines
+    // come back, so what follows (a shell, a tool, the last lines) stands below them.
+    const std::string clear = capability("clear");
+    if (clear.empty()) {
+      sendRaw("\x1b[H\x1b[2J");
+    } else {
+      putp(clear.c_str());
+      std::fflush(stdout);
+    }
+    if (reprintPlainScreen) reprintPlainScreen();
+    std::fflush(stdout);
+  }
 }
 
 void NcursesDisplay::Impl::enterScreen() {
@@ -377,7 +401,8 @@ InputEvent NcursesDisplay::Impl::resized() {
   return ResizeInput{LINES, COLS};
 }
 
-NcursesDisplay::NcursesDisplay() : impl_(std::make_unique<Impl>()) {}
+NcursesDisplay::NcursesDisplay(std::function<void()> reprintPlainScreen)
+    : impl_(std::make_unique<Impl>(std::move(reprintPlainScreen))) {}
 
 NcursesDisplay::~NcursesDisplay() = default;
 

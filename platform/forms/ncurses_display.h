@@ -3,8 +3,9 @@
 // The 80 x 25 screen is shown centred in a larger terminal; a smaller terminal shows a request to
 // enlarge it instead, and the screen comes back once it is large enough. Code page 437 characters
 // are shown in their Unicode form on a UTF-8 terminal, as ASCII stand-ins otherwise. The PC's 16
-// colours are used as they are on a 16-colour terminal; with 8 colours bright foregrounds become
-// bold. present() sends only the cells that changed.
+// colours come from the PC's palette on a terminal with 256 or direct colours (see
+// TerminalPalette), are the terminal's own first 16 on a 16-colour terminal; with 8 colours bright
+// foregrounds become bold. present() sends only the cells that changed.
 //
 // Keys arrive as PC key strokes (see display.h), Alt+key from the Esc prefix that terminals send;
 // a lone Esc is reported after about 25 ms. Ctrl+C ends the program like SIGINT. Mouse presses,
@@ -13,10 +14,13 @@
 // itself.
 //
 // The forms screen is the terminal's alternate screen, so the plain text screen keeps what was
-// printed on it before; suspend() brings that back. The terminal is given back in its normal
-// state however the program ends (see TerminalGuard).
+// printed on it before; suspend() brings that back. A terminal without an alternate screen (the
+// Linux console) has the forms screen drawn over the plain one: there suspend() clears it and
+// has what the program printed before written again (`reprintPlainScreen`). The terminal is
+// given back in its normal state however the program ends (see TerminalGuard).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "forms/display.h"
@@ -27,7 +31,9 @@ class NcursesDisplay : public Display {
  public:
   // Takes over the terminal on standard input and output. Throws platform::RunError (device
   // unavailable) when they are no terminal or the terminal type is unknown.
-  NcursesDisplay();
+  // `reprintPlainScreen` writes the plain text screen's lines again (see above); none: the
+  // screen is only cleared.
+  explicit NcursesDisplay(std::function<void()> reprintPlainScreen = {});
   ~NcursesDisplay() override;
   NcursesDisplay(const NcursesDisplay&) = delete;
   NcursesDisplay& operator=(const NcursesDisplay&) = delete;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "process_signals.h"
+
 namespace forms {
 
 namespace {
@@ -33,9 +35,6 @@ struct SignalState {
 };
 
 SignalState state;
-
-// Signals that end the program; the terminal is given back before they take their course.
-constexpr std::array kEndSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void writeAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -131,7 +130,8 @@ TerminalGuard::TerminalGuard(int ttyFd, const termios& saved) {
   state.stopRequested = 0;
   state.redrawRequested = 0;
   state.handled.fill(false);
-  for (int sig : kEndSignals) install(sig, onEndSignal, true);
+  // The terminal is given back before any signal that ends the program takes its course.
+  for (int sig : platform::endingSignals()) install(sig, onEndSignal, true);
   install(SIGTSTP, onStop, true);
   install(SIGCONT, onContinue, false);
   if (!state.exitHookRegistered) {

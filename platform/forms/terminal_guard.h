@@ -3,9 +3,10 @@
 // While the forms screen is on the terminal (active), the terminal is in raw mode, on the
 // alternate screen, with the cursor hidden and mouse reporting on. The guard keeps the terminal
 // settings from before and the bytes that undo the rest, and puts both back:
-// - when the program is ended by a signal (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT) or crashes (SIGSEGV,
-//   SIGBUS, SIGFPE, SIGILL, SIGABRT); the signal then takes its former course, so the program
-//   still ends the way it would have, with the same status;
+// - when the program is ended by a signal (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM ...:
+//   every signal of platform::endingSignals()) or crashes (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+//   SIGABRT); the signal then takes its former course, so the program still ends the way it
+//   would have, with the same status;
 // - when the program calls exit() with the forms screen still shown.
 // Ctrl+Z (SIGTSTP) and SIGCONT are turned into requests that the display adapter carries out the
 // next time it waits for input, as it can only hide and show its screen from there; a window size

@@ -1,11 +1,15 @@
 // The terminal colours and colour pairs for the PC's text attributes.
 //
 // A PC attribute holds a foreground colour 0-15 in its low nibble and a background colour 0-15 in
-// its high nibble, in the PC's order (1 blue, 2 green, 4 red, ...; 8-15 the bright forms). A
-// terminal with 16 colours shows all of them; one with 8 shows bright foregrounds as bold and
-// bright backgrounds in their normal form; one without colours shows a coloured background as
-// reverse video. Colour pairs are handed out on first use, so the few a screen needs fit even a
-// terminal with a short pair table.
+// its high nibble, in the PC's order (1 blue, 2 green, 4 red, ...; 8-15 the bright forms). The
+// PC's text screen has fixed colours (light grey #AAAAAA, dark grey #555555, blue #0000AA, ...),
+// while a terminal's first 16 colours are whatever its palette makes them (light grey nearly
+// white on many). So a terminal with 256 colours gets the nearest entries of its 6 x 6 x 6
+// colour cube and grey ramp, one with direct colour the PC's own values, and the forms look the
+// same everywhere. A terminal with 16 colours shows its own first 16; one with 8 shows bright
+// foregrounds as bold and bright backgrounds in their normal form; one without colours shows a
+// coloured background as reverse video. Colour pairs are handed out on first use, so the few a
+// screen needs fit even a terminal with a short pair table.
 #pragma once
 
 #include <array>
@@ -32,6 +36,13 @@ class TerminalPalette {
 
   // The terminal colour number of PC colour `pc` (0-15) on a 16-colour terminal.
   static int terminalColour(int pc);
+  // The PC's colour `pc` (0-15) as 0xRRGGBB.
+  static int pcRgb(int pc);
+  // The entry of the 256-colour table (16-255, the part terminals do not theme) nearest to PC
+  // colour `pc`.
+  static int nearest256(int pc);
+  // Colour numbers are 0xRRGGBB values (a direct-colour terminal).
+  static constexpr int kDirectColours = 1 << 24;
 
  private:
   int colours_;

@@ -30,11 +30,18 @@ void TextBox::setText(std::string text) {
   cursor_ = anchor_ = static_cast<int>(text_.size());
   selStart_ = cursor_;
   selLength_ = 0;
-  keepCursorVisible();
+  // A text the program sets shows from its beginning, whatever was scrolled to before.
+  scroll_ = 0;
   if (changed) raise(onChange);
 }
 
 void TextBox::setSelection(int start, int length) {
+  select(start, length);
+  // The view shows the selection from its start: from the text's beginning where it fits there.
+  scroll_ = selStart_ < std::max(1, clientArea().width) ? 0 : selStart_;
+}
+
+void TextBox::select(int start, int length) {
   int n = static_cast<int>(text_.size());
   start = std::clamp(start, 0, n);
   length = std::clamp(length, 0, n - start);
@@ -42,7 +49,6 @@ void TextBox::setSelection(int start, int length) {
   selLength_ = length;
   anchor_ = start;
   cursor_ = start + length;
-  keepCursorVisible();
 }
 
 std::string TextBox::selectedText() const {
@@ -53,6 +59,8 @@ void TextBox::keepCursorVisible() {
   int w = std::max(1, clientArea().width);
   if (cursor_ < scroll_) scroll_ = cursor_;
   if (cursor_ >= scroll_ + w) scroll_ = cursor_ - w + 1;
+  // No blank cells after the text while some of its start is scrolled away (after a deletion).
+  scroll_ = std::min(scroll_, std::max(0, static_cast<int>(text_.size()) - w + 1));
   scroll_ = std::max(0, scroll_);
 }
 
@@ -101,7 +109,7 @@ void TextBox::keyDefault(int keyCode, int shift) {
       moveCursor(n, ext);
       break;
     case key::Delete:
-      if (selLength_ == 0 && cursor_ < n) setSelection(cursor_, 1);
+      if (selLength_ == 0 && cursor_ < n) select(cursor_, 1);
       if (selLength_ > 0) replaceSelection({});
       break;
     default:
@@ -111,7 +119,7 @@ void TextBox::keyDefault(int keyCode, int shift) {
 
 void TextBox::charDefault(int charCode) {
   if (charCode == key::Backspace) {
-    if (selLength_ == 0 && cursor_ > 0) setSelection(cursor_ - 1, 1);
+    if (selLength_ == 0 && cursor_ > 0) select(cursor_ - 1, 1);
     if (selLength_ > 0) replaceSelection({});
     return;
   }

@@ -15,10 +15,14 @@ class TextBox : public Control {
   TextBox(Control& container, std::string name, Rect rect, int tabIndex, std::string text = {});
 
   const std::string& text() const { return text_; }
-  // Sets the text (raising change when it differs); the cursor goes to its end.
+  // Sets the text (raising change when it differs); the cursor goes to its end and the view
+  // starts at the text's beginning (a longer text shows its start; the cursor shows again as
+  // soon as it moves or the user types).
   void setText(std::string text);
   int selStart() const { return selStart_; }
   int selLength() const { return selLength_; }
+  // Selects; the view starts at the text's beginning, or at the selection when that starts
+  // further than the box is wide.
   void setSelection(int start, int length);
   std::string selectedText() const;
   // The position of the text cursor in the text.
@@ -37,6 +41,7 @@ class TextBox : public Control {
   void restoreDesign() override;
 
  private:
+  void select(int start, int length);  // keeps the view
   void replaceSelection(std::string_view with);
   void moveCursor(int to, bool extend);
   void keepCursorVisible();

@@ -80,7 +80,9 @@ TEST(FormatThousands, GroupsAndPads) {
 }
 
 TEST(CaseAndBlanks, UpperTrimAndTail) {
-  EXPECT_EQ(platform::upperCase("abc.Txt \x81z"), "ABC.TXT \x81Z");
+  // The accented small letters with a capital in code page 437 fold too; \x83 (a-circumflex) has none.
+  EXPECT_EQ(platform::upperCase("abc.Txt \x81z\x84\x94\x87\x82\x86\x91\xA4\x83"),
+            "ABC.TXT \x9A" "Z\x8E\x99\x80\x90\x8F\x92\xA5\x83");
   EXPECT_EQ(platform::trimLeft("  a b  "), "a b  ");
   EXPECT_EQ(platform::trimRight("  a b  "), "  a b");
   EXPECT_EQ(platform::trim("  a b  "), "a b");

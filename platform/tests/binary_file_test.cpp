@@ -6,6 +6,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -144,6 +146,51 @@ TEST_F(BinaryFileTest, AReadOnlyFileIsRefusedAndKept) {
   EXPECT_EQ(readFile(host("locked.txt")), "keep");
 }
 
+TEST_F(BinaryFileTest, AFileOpenedForReadingReadsAndRefusesEveryChange) {
+  makeFile("view.bin", "0123456789");
+  BinaryFile file = BinaryFile::openForReading("VIEW.BIN");
+  EXPECT_TRUE(file.readOnly());
+  std::array<uint8_t, 4> got{};
+  EXPECT_EQ(file.readAt(3, got), 4u);
+  EXPECT_EQ(std::string(got.begin(), got.end()), "2345");
+  for (const std::function<void()>& change : std::vector<std::function<void()>>{
+           [&] { file.writeAt(1, bytes("x")); }, [&] { file.writeAt(1, {}); }, [&] { file.setLength(0); }}) {
+    try {
+      change();
+      ADD_FAILURE() << "a change went through";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number(), 70);
+    }
+  }
+  EXPECT_EQ(readFile(host("view.bin")), "0123456789");
+  try {
+    BinaryFile::openForReading("MISSING.BIN");
+    ADD_FAILURE() << "a missing file was opened";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), 53);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "MISSING.BIN"));
+}
+
+TEST_F(BinaryFileTest, ASharedLockIsRefusedWhileAnotherHandleHoldsAnExclusiveOne) {
+  makeFile("lock.bin", "x");
+  BinaryFile first("LOCK.BIN");
+  EXPECT_TRUE(first.tryLockShared());
+  EXPECT_TRUE(first.isNamedBy(host("lock.bin")));
+  const int other = ::open(host("lock.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the shared lock held the exclusive one off";
+  first.close();
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  BinaryFile second("LOCK.BIN");
+  EXPECT_FALSE(second.tryLockShared());
+  ::close(other);
+  // Once the name stands for another file, the handle is no longer named by it.
+  std::filesystem::rename(host("lock.bin"), host("old.bin"));
+  makeFile("lock.bin", "y");
+  EXPECT_FALSE(second.isNamedBy(host("lock.bin")));
+}
+
 TEST_F(BinaryFileTest, PositionsAndLengthsPastFourGibibytes) {
   const int64_t far = (int64_t{5} << 30) + 7;  // 5 GiB and a bit: no 32-bit count holds it
   BinaryFile file("SPARSE.BIN");
@@ -155,6 +202,57 @@ TEST_F(BinaryFileTest, PositionsAndLengthsPastFourGibibytes) {
   EXPECT_EQ(file.readAt(far - 2, buffer), 4u);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string("\0xyz", 4));
   EXPECT_EQ(file.position(), far + 2);
+}
+
+TEST_F(BinaryFileTest, HolesAndDataAreFoundByPosition) {
+  // 2 MiB: data in the first 4 KiB and at 1 MiB, holes between and after.
+  constexpr int64_t kMiB = 1 << 20;
+  makeFile("sparse.bin");
+  BinaryFile file("SPARSE.BIN");
+  file.setLength(2 * kMiB);
+  const std::vector<uint8_t> data(4096, 'd');
+  file.writeAt(1, data);
+  file.writeAt(kMiB + 1, data);
+  struct stat st {};
+  ASSERT_EQ(::stat(host("sparse.bin").c_str(), &st), 0);
+  if (st.st_blocks * 512 >= 2 * kMiB) GTEST_SKIP() << "the file system keeps no holes";
+
+  EXPECT_EQ(file.nextDataAt(1), 1);
+  EXPECT_EQ(file.nextDataAt(100), 100);
+  EXPECT_EQ(file.nextHoleAt(1), 4097);
+  EXPECT_EQ(file.nextDataAt(4097), kMiB + 1);
+  EXPECT_EQ(file.nextHoleAt(kMiB + 1), kMiB + 4097);
+  EXPECT_EQ(file.nextDataAt(kMiB + 4097), std::nullopt) << "only a hole follows";
+  EXPECT_EQ(file.nextHoleAt(kMiB + 4097), kMiB + 4097);
+  EXPECT_EQ(file.nextHoleAt(2 * kMiB + 1), 2 * kMiB + 1) << "the end counts as a hole";
+  EXPECT_EQ(file.nextDataAt(3 * kMiB), std::nullopt);
+}
+
+TEST_F(BinaryFileTest, DataRunsPassOverHoles) {
+  constexpr int64_t kMiB = 1 << 20;
+  BinaryFile file("HOLES.BIN");
+  file.setLength(3 * kMiB);
+  file.writeAt(kMiB + 1, bytes(std::string(4096, 'D')));
+  const auto run = file.dataRunFrom(1);
+  ASSERT_TRUE(run.has_value());
+  EXPECT_GE(run->first, 1);
+  EXPECT_LE(run->first, kMiB + 1);
+  EXPECT_GE(run->end, kMiB + 4097);
+  EXPECT_EQ(file.dataRunFrom(3 * kMiB + 1), std::nullopt);  // the end of the file
+  EXPECT_EQ(file.dataRunFrom(5 * kMiB), std::nullopt);
+  struct stat st {};
+  ASSERT_EQ(::stat("HOLES.BIN", &st), 0);
+  if (st.st_blocks * 512 < 3 * kMiB) {
+    // The host keeps the holes: the one run is exactly the data written.
+    EXPECT_EQ(run, (BinaryFile::DataRun{kMiB + 1, kMiB + 4097}));
+    EXPECT_EQ(file.dataRunFrom(kMiB + 100), (BinaryFile::DataRun{kMiB + 100, kMiB + 4097}));
+    EXPECT_EQ(file.dataRunFrom(2 * kMiB), std::nullopt);
+  } else {
+    EXPECT_EQ(file.dataRunFrom(2 * kMiB), (BinaryFile::DataRun{2 * kMiB, 3 * kMiB + 1}));
+  }
+  EXPECT_THROW((void)file.dataRunFrom(0), RunError);
+  file.close();
+  EXPECT_THROW((void)file.dataRunFrom(1), RunError);
 }
 
 TEST_F(BinaryFileTest, AWriteCutShortByAFullDiskRaisesDiskFull) {

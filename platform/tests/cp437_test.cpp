@@ -73,6 +73,33 @@ TEST(TextScreen, PrintsUtf8OrAsciiStandIns) {
   EXPECT_EQ(printed(false, bar), "\r:::\r# cafe\n\n");
 }
 
+TEST(TextScreen, ReprintSendsWhatWasPrintedAgainAndALongRunKeepsItsLastLines) {
+  const auto banner = [](TextScreen& s) {
+    s.printLine("Hexcraft v1.20");
+    s.printLine();
+    s.reprint();
+    s.print("active");
+    s.reprint();
+  };
+  EXPECT_EQ(printed(true, banner), "Hexcraft v1.20\n\nHexcraft v1.20\n\nactiveHexcraft v1.20\n\nactive")
+      << "a reprint is what the program printed, not earlier reprints";
+
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&buffer, &size);
+  {
+    TextScreen screen(out, true);
+    for (int i = 0; i < 100000; ++i) screen.printLine("line " + std::to_string(i));
+    const std::string& kept = screen.printed();
+    EXPECT_LT(kept.size(), 40000u) << "bounded";
+    EXPECT_GT(kept.size(), 2000u) << "more than a screen's worth";
+    EXPECT_TRUE(kept.starts_with("line ")) << "cut at a line's start";
+    EXPECT_TRUE(kept.ends_with("line 99999\n"));
+  }
+  std::fclose(out);
+  std::free(buffer);
+}
+
 TEST(TextScreen, AsciiStandInsAreAllPrintable) {
   std::string all;
   for (unsigned c = 0; c < 256; ++c) all += static_cast<char>(c);

@@ -18,6 +18,8 @@ constexpr auto kSettle = 50ms;
 
 class DirNameCacheTest : public testing_support::TempDirTest {};
 
+// Each change is made right after the folder was read, mostly within the same step of the
+// file system's clock, so a kept listing of a fresh folder is found out by its watch alone.
 TEST_F(DirNameCacheTest, AChangedFolderIsReadAgain) {
   namespace fs = std::filesystem;
   const struct {
@@ -31,40 +33,79 @@ TEST_F(DirNameCacheTest, AChangedFolderIsReadAgain) {
       {"renamed onto the name", "", [](const fs::path& d) { fs::rename(d / "a.txt", d / "b.txt"); }, "b.txt"},
       // "B.txt" comes before "b.txt" in byte order and takes the plain name from it.
       {"case twin created", "b.txt", [](const fs::path& d) { std::ofstream(d / "B.txt").put('x'); }, "B.txt"},
+      {"file removed", "b.txt", [](const fs::path& d) { fs::remove(d / "b.txt"); }, ""},
   };
-  int n = 0;
-  for (const auto& c : cases) {
-    const std::string dir = makeFile("d" + std::to_string(++n) + "/a.txt", "a");
-    const fs::path folder = fs::path(dir).parent_path();
-    if (*c.before != '\0') makeFile(folder.filename().string() + "/" + c.before, "b");
-  }
-  // Let every folder settle, so that its listing is kept.
-  std::this_thread::sleep_for(kSettle * 3);
+  const struct {
+    const char* mode;
+    std::chrono::nanoseconds settle;
+    bool settlesWhileKept;  // the listing is read fresh, then its times settle before the change
+  } modes[] = {
+      {"settled folders", kSettle, false},
+      {"fresh folders, watched", std::chrono::hours(1), false},  // no folder settles in the test
+      {"fresh folders settling while kept", kSettle, true},
+  };
+  for (const auto& m : modes) {
+    int n = 0;
+    for (const auto& c : cases) {
+      const std::string dir = makeFile(std::string(m.mode) + std::to_string(++n) + "/a.txt", "a");
+      const fs::path folder = fs::path(dir).parent_path();
+      if (*c.before != '\0') makeFile(folder.filename().string() + "/" + c.before, "b");
+    }
+    // Let every folder settle, so that its listing is kept by its times.
+    if (m.settle == kSettle && !m.settlesWhileKept) std::this_thread::sleep_for(kSettle * 3);
 
-  DirNameCache cache(kSettle);
-  n = 0;
-  for (const auto& c : cases) {
-    const std::string folder = host("d" + std::to_string(++n));
-    const auto wanted = [](const char* name) { return *name ? std::optional<std::string>(name) : std::nullopt; };
-    EXPECT_EQ(cache.hostNameOf(folder, "B.TXT"), wanted(c.before)) << c.what;
-    const std::size_t reads = cache.directoryReads();
-    EXPECT_EQ(cache.hostNameOf(folder, "A.TXT"), std::optional<std::string>("a.txt")) << c.what;
-    EXPECT_EQ(cache.directoryReads(), reads) << c.what << ": a settled folder is read once";
+    DirNameCache cache(m.settle, m.settle);
+    n = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(m.mode) + ": " + c.what);
+      const std::string folder = host(std::string(m.mode) + std::to_string(++n));
+      const auto wanted = [](const char* name) { return *name ? std::optional<std::string>(name) : std::nullopt; };
+      if (m.settlesWhileKept) {  // changed just now
+        std::ofstream(folder + "/fresh.tmp").put('x');
+        fs::remove(folder + "/fresh.tmp");
+      }
+      EXPECT_EQ(cache.hostNameOf(folder, "B.TXT"), wanted(c.before));
+      if (m.settlesWhileKept) std::this_thread::sleep_for(kSettle * 3);
+      const std::size_t reads = cache.directoryReads();
+      EXPECT_EQ(cache.hostNameOf(folder, "A.TXT"), std::optional<std::string>("a.txt"));
+      EXPECT_EQ(cache.directoryReads(), reads) << "an unchanged folder is read once";
 
-    c.change(folder);
-    EXPECT_EQ(cache.hostNameOf(folder, "B.TXT"), wanted(c.after)) << c.what;
+      c.change(folder);
+      EXPECT_EQ(cache.hostNameOf(folder, "B.TXT"), wanted(c.after));
+    }
+    EXPECT_EQ(cache.visibleNameOf(host(std::string(m.mode) + "4"), "b.txt"), std::optional<std::string>("B~1.TXT"));
   }
-  EXPECT_EQ(cache.visibleNameOf(host("d4"), "b.txt"), std::optional<std::string>("B~1.TXT"));
 }
 
-TEST_F(DirNameCacheTest, AFolderChangedJustNowIsNotKept) {
+TEST_F(DirNameCacheTest, AFolderChangedJustNowIsKeptOnlyWhileWatched) {
   makeFile("d/readme.txt");
-  DirNameCache cache;  // the default settle time of two seconds
-  EXPECT_EQ(cache.hostNameOf(host("d"), "README.TXT"), std::optional<std::string>("readme.txt"));
-  EXPECT_EQ(cache.hostNameOf(host("d"), "README.TXT"), std::optional<std::string>("readme.txt"));
-  EXPECT_EQ(cache.directoryReads(), 2u);
-  EXPECT_EQ(cache.hostNameOf(host("missing"), "X"), std::nullopt);
-  EXPECT_EQ(cache.visibleNameOf(host("d"), "gone.txt"), std::nullopt);
+  const struct {
+    bool watch;
+    std::size_t reads;  // for two lookups
+  } cases[] = {{true, 1}, {false, 2}};
+  for (const auto& c : cases) {
+    DirNameCache cache(std::chrono::hours(1), std::chrono::hours(1), 8, c.watch);  // it never settles
+    EXPECT_EQ(cache.hostNameOf(host("d"), "README.TXT"), std::optional<std::string>("readme.txt"));
+    EXPECT_EQ(cache.hostNameOf(host("d"), "README.TXT"), std::optional<std::string>("readme.txt"));
+    EXPECT_EQ(cache.directoryReads(), c.reads) << c.watch;
+    EXPECT_EQ(cache.hostNameOf(host("missing"), "X"), std::nullopt);
+    EXPECT_EQ(cache.visibleNameOf(host("d"), "gone.txt"), std::nullopt);
+  }
+}
+
+// Many changes between two lookups: the watch's queue of events overflows or is drained, and
+// either way the listing is read again.
+TEST_F(DirNameCacheTest, AFolderChangedManyTimesIsReadAgain) {
+  makeFile("d/a.txt");
+  DirNameCache cache(std::chrono::hours(1), std::chrono::hours(1));
+  EXPECT_EQ(cache.hostNameOf(host("d"), "A.TXT"), std::optional<std::string>("a.txt"));
+  for (int i = 0; i < 10000; ++i) {  // 20,000 events: more than the queue holds
+    std::filesystem::rename(dir_ / "d" / "a.txt", dir_ / "d" / "b.txt");
+    std::filesystem::rename(dir_ / "d" / "b.txt", dir_ / "d" / "a.txt");
+  }
+  std::filesystem::rename(dir_ / "d" / "a.txt", dir_ / "d" / "c.txt");
+  EXPECT_EQ(cache.hostNameOf(host("d"), "A.TXT"), std::nullopt);
+  EXPECT_EQ(cache.hostNameOf(host("d"), "C.TXT"), std::optional<std::string>("c.txt"));
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ TEST(WildcardMatch, MatchesLikeTheDosShell) {
       {"README.*", "README", true}, {"README.*", "README.1", true}, {"READ*", "REAM", false},
       {"*A*B*", "XXAYYBZZ", true},  {"*A*B", "XXAYYBZZ", false},  {"FILE.TXT", "file.txt", true},
       {"", "X", false},             {"*.", "X.", true},
+      // A run of trailing stars matches the empty rest.
+      {"A**", "A", true},           {"A**", "AB", true},          {"A***.*", "A", true},
+      {"A*?*", "A", false},         {"*\x84*", "\x8E", true},     {"\x94.TXT", "\x99.TXT", true},
   };
   for (const auto& c : cases) EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
@@ -84,6 +87,15 @@ TEST_F(DirSearchTest, ReturnsMatchingRegularFilesByVisibleName) {
   EXPECT_EQ(all("GONE\\*.*"), Names{});
   EXPECT_EQ(all("SUB\\ONE.TXT\\*.*"), Names{});
   EXPECT_EQ(all("SUB\\"), Names{});
+}
+
+TEST_F(DirSearchTest, ASearchAfterAChangeSeesIt) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(all("SUB\\*.TXT"), (Names{"LINK.TXT", "ONE.TXT", "TWO.TXT", "TWO~1.TXT"}));
+  makeFile("sub/new.txt");
+  std::filesystem::remove(dir_ / "sub/TWO.TXT");
+  EXPECT_EQ(all("SUB\\*.TXT"), (Names{"LINK.TXT", "NEW.TXT", "ONE.TXT", "TWO.TXT"}));
+  EXPECT_EQ(hostPathOf("SUB\\TWO.TXT"), host("sub/Two.txt")) << "the tag went with the file that had it";
 }
 
 TEST_F(DirSearchTest, FoundNamesOpenTheirOwnFiles) {

@@ -58,9 +58,9 @@ TEST_F(DosPathTest, TypedPathsNameTheirHostFiles) {
       {here + "\\SUB\\X", "sub/x"},
       {"NEW.TXT", "NEW.TXT"},              // missing names are kept as typed
       {"sub\\New\\Y", "sub/New/Y"},
-      {"DOCS\\README.TXT", "docs/README.TXT"},    // exact match first
-      {"DOCS\\readme.txt", "docs/readme.txt"},
-      {"DOCS\\Readme.Txt", "docs/README.TXT"},    // plain name: the first in byte order
+      {"DOCS\\README.TXT", "docs/README.TXT"},
+      {"DOCS\\readme.txt", "docs/README.TXT"},    // in any case, the name shown plainly: the first
+      {"DOCS\\Readme.Txt", "docs/README.TXT"},    // in byte order
       {"DOCS\\README~1.TXT", "docs/readme.txt"},
       {"DOCS\\CAF\x82", "docs/caf\xC3\xA9"},
       {"DOCS\\AVERYLONGFILENAME.TEXT", "docs/averylongfilename.text"},
@@ -104,6 +104,57 @@ TEST_F(DosPathTest, AnEditThroughATaggedNameLandsOnThatFile) {
   file.close();
   EXPECT_EQ(readFile(host("docs/readme.txt")), "Lower");
   EXPECT_EQ(readFile(host("docs/README.TXT")), "upper");
+}
+
+// Host names that the DOS rules (blanks and trailing dots taken off, capitals, code page 437)
+// cannot carry unchanged, each with the name it shows under; then typed names and what they reach.
+TEST_F(DosPathTest, EveryHostNameShowsUnderANameOfItsOwnThatLeadsBackToIt) {
+  const struct {
+    const char* host;
+    const char* visible;
+  } names[] = {
+      {"X.TXT", "X.TXT"},
+      {"X.TXT ", "X~1.TXT"},                     // a trailing blank
+      {" LEAD.TXT", "LEAD~1.TXT"},               // a leading blank, with no plain neighbour
+      {"DOT.", "DOT~1"},                         // a trailing dot
+      {"DOT", "DOT"},
+      {"...", "~1"},
+      {"TWIN.TXT", "TWIN.TXT"},                  // case twins: the first in byte order plainly
+      {"twin.txt", "TWIN~1.TXT"},
+      {"\xC3\xA4\xC3\xB6\xC3\xBC.txt", "\x8E\x99\x9A.TXT"},  // small a, o, u umlaut fold to capitals
+      {"\xC3\x84.txt", "\x8E.TXT"},             // capital and small a-umlaut: twins
+      {"\xC3\xA4.txt", "\x8E~1.TXT"},
+      {"\xC3\xA2.txt", "\x83.TXT"},             // a-circumflex has no capital in code page 437
+      {"a*b?.txt", "A_B_~1.TXT"},                // wildcards would make the name a pattern
+      {"\xE6\x97\xA5.txt", "_~1.TXT"},           // no code page 437 form
+  };
+  for (const auto& n : names) makeFile(std::string("names/") + n.host, n.host);
+  const std::string dir = currentDosDirectory() + "\\NAMES\\";
+  for (const auto& n : names) {
+    EXPECT_EQ(dosPathOf(host("names/") + n.host), dir + n.visible) << n.host;
+    EXPECT_EQ(hostPathOf(dir + n.visible), host("names/") + n.host) << n.visible;
+  }
+  std::set<std::string> listed;
+  for (const auto& entry : readHostDirectory(host("names"))) listed.insert(entry.visibleName);
+  std::set<std::string> wanted;
+  for (const auto& n : names) wanted.insert(n.visible);
+  EXPECT_EQ(listed, wanted);
+
+  const struct {
+    const char* typed;
+    const char* host;
+  } typed[] = {
+      {"x.txt", "X.TXT"},
+      {"twin.txt", "TWIN.TXT"},                  // the name shown plainly, whatever the case typed
+      {"Twin~1.Txt", "twin.txt"},
+      {"\x84\x94\x81.txt", "\xC3\xA4\xC3\xB6\xC3\xBC.txt"},
+      {"\x84.TXT", "\xC3\x84.txt"},
+      {"\x84~1.txt", "\xC3\xA4.txt"},
+      {"lead~1.txt", " LEAD.TXT"},
+      {"dot", "DOT"},
+      {"LEAD.TXT", "LEAD.TXT"},                  // no entry shows so: a new file of that name
+  };
+  for (const auto& t : typed) EXPECT_EQ(hostPathOf("NAMES\\" + std::string(t.typed)), host("names/") + t.host) << t.typed;
 }
 
 TEST(VisibleNames, TagsLaterNamesOfAGroupAndSkipTakenTags) {

@@ -81,6 +81,45 @@ TEST_F(KestrunTest, StampIsSetAndReadInLocalTime) {
   EXPECT_EQ(stampOf("FILE.TXT"), (Stamp{2, 29, 2000, 23, 59, 59}));
 }
 
+// Host files TWIN.TXT and twin.txt show as TWIN.TXT and TWIN~1.TXT; a path reaches the file shown
+// under it whatever case it is given in, never the host file that happens to be spelt so.
+TEST_F(KestrunTest, APathReachesTheFileShownUnderItInAnyCase) {
+  makeFile("TWIN.TXT", "upper");
+  makeFile("twin.txt", "lower case");
+  SetFileDateTime("TWIN~1.TXT", 1, 2, 2001, 3, 4, 5);
+  SetFileDateTime("twin.txt", 6, 7, 1994, 8, 9, 10);
+  EXPECT_EQ(mtimeOf("twin.txt"), 978422645);  // 2001-01-02 08:04:05 UTC: only the tagged name reached it
+  EXPECT_EQ(stampOf("twin.txt"), (Stamp{6, 7, 1994, 8, 9, 10}));
+  EXPECT_EQ(stampOf("TWIN.TXT"), (Stamp{6, 7, 1994, 8, 9, 10}));
+  EXPECT_EQ(stampOf("Twin~1.txt"), (Stamp{1, 2, 2001, 3, 4, 5}));
+  EXPECT_EQ(GetFileSize("twin~1.txt"), 10);
+  EXPECT_EQ(GetFileSize("twin.txt"), 5);
+}
+
+// A stamp shown is never one looked at before another call of the same service: a second
+// GetFileDate looks at the file again.
+TEST_F(KestrunTest, EachDateShownIsLookedAtAfresh) {
+  SetFileDateTime("FILE.TXT", 1, 2, 2003, 4, 5, 6);
+  EXPECT_EQ(stampOf("FILE.TXT"), (Stamp{1, 2, 2003, 4, 5, 6}));
+  const timespec times[2] = {{0, UTIME_OMIT}, {978422645, 0}};  // 2001-01-02 03:04:05 here
+  ASSERT_EQ(::utimensat(AT_FDCWD, host("file.txt").c_str(), times, 0), 0);
+  int16_t month = 0, day = 0, year = 0;
+  GetFileDate("FILE.TXT", month, day, year);
+  EXPECT_EQ((Stamp{month, day, year, 0, 0, 0}), (Stamp{1, 2, 2001, 0, 0, 0}));
+}
+
+// Setting a stamp resolves its path afresh: a case twin created since the date was read takes
+// the plain name, and the stamp goes to it.
+TEST_F(KestrunTest, SettingAStampReachesTheFileThePathNamesNow) {
+  makeFile("twin.txt", "lower");
+  const Stamp before = stampOf("TWIN.TXT");
+  makeFile("TWIN.TXT", "upper");
+  SetFileDateTime("TWIN.TXT", 1, 2, 2001, 3, 4, 5);
+  EXPECT_EQ(mtimeOf("TWIN.TXT"), 978422645);
+  EXPECT_NE(mtimeOf("twin.txt"), 978422645);
+  EXPECT_EQ(stampOf("TWIN~1.TXT"), before);
+}
+
 TEST_F(KestrunTest, TwoDigitYearsMeanNineteenEightyToTwentySeventyNine) {
   const struct {
     int16_t given;

@@ -12,15 +12,20 @@ TEST(WipeMarkers, ReplacesEveryMarkerAndNothingElse) {
   std::string bytes = "\x1a" "ab\x19\x1a\x1a\x1b" "cd\x1a";
   bytes += std::string(1, '\0') + "\x1a";
   std::vector<uint8_t> block(bytes.begin(), bytes.end());
-  EXPECT_EQ(tailwipe::wipeMarkers(block), 5u);
+  EXPECT_EQ(tailwipe::wipeMarkers(block), (tailwipe::ChangedBytes{0, 12}));
   std::string expected = " ab\x19  \x1b" "cd ";
   expected += std::string(1, '\0') + " ";
   EXPECT_EQ(std::string(block.begin(), block.end()), expected);
 }
 
-TEST(WipeMarkers, EmptyBlockIsFine) {
-  std::vector<uint8_t> block;
-  EXPECT_EQ(tailwipe::wipeMarkers(block), 0u);
+TEST(WipeMarkers, ReportsTheRangeFromTheFirstChangeToTheLast) {
+  std::vector<uint8_t> inner = {'a', 'b', 26, 'c', 26, 'd'};
+  EXPECT_EQ(tailwipe::wipeMarkers(inner), (tailwipe::ChangedBytes{2, 5}));
+  std::vector<uint8_t> none = {'a', 25, 27, 0};
+  EXPECT_TRUE(tailwipe::wipeMarkers(none).empty());
+  EXPECT_EQ(none, (std::vector<uint8_t>{'a', 25, 27, 0}));
+  std::vector<uint8_t> empty;
+  EXPECT_TRUE(tailwipe::wipeMarkers(empty).empty());
 }
 
 TEST(ProgressCells, RoundsToNearestWithHalvesToEven) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +92,46 @@ INSTANTIATE_TEST_SUITE_P(Blocks, TailwipeSizes,
                                            SizeCase{1, {50}}),             // a lone marker byte
                          [](const auto& param) { return "Bytes" + std::to_string(param.param.size); });
 
+// A sparse file keeps its holes: only the blocks with markers are written, and only their data.
+// The bar still counts every byte, block by block.
+TEST(Tailwipe, SparseFileKeepsItsAllocation) {
+  TempDir dir;
+  constexpr std::size_t kBlock = 16384;
+  const std::size_t size = 512 * kBlock + 100;
+  std::string bytes(size, '\0');
+  const auto path = dir.write("SPARSE.BIN", "");
+  std::filesystem::resize_file(path, size);
+  const auto put = [&](std::size_t at, const std::string& data) {
+    bytes.replace(at, data.size(), data);
+    std::fstream(path, std::ios::in | std::ios::out | std::ios::binary)
+        .seekp(static_cast<std::streamoff>(at))
+        .write(data.data(), static_cast<std::streamsize>(data.size()));
+  };
+  put(0, "\x1a" + std::string(4094, 'a') + "\x1a");  // the first 4 KiB
+  // Block 2 holds two runs of data with a hole between them, each with a marker.
+  put(kBlock, "\x1a" + std::string(4095, 'b'));
+  put(2 * kBlock - 4096, std::string(4095, 'c') + "\x1a");
+  // Data across a block boundary, markers on both sides of it.
+  put(100 * kBlock - 4096, std::string(4095, 'd') + "\x1a\x1a" + std::string(4095, 'e'));
+  put(size - 100, std::string(99, 'f') + "\x1a");  // the last byte
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  if (static_cast<std::size_t>(before.st_blocks) * 512 >= size) GTEST_SKIP() << "the file system keeps no holes";
+
+  const ProcessResult r = runTailwipe(dir, {"SPARSE.BIN"});
+  std::vector<int> cells;
+  for (std::size_t done = kBlock; done < size + kBlock; done += kBlock) {
+    cells.push_back(static_cast<int>(std::nearbyint(50.0 * static_cast<double>(std::min(done, size)) / size)));
+  }
+  EXPECT_TRUE(r.output == kBanner + "Filtering SPARSE.BIN...\n" + bar(cells) + "\nCompleted...\n")
+      << r.output.substr(0, 400);
+  EXPECT_EQ(r.exitStatus, 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_blocks, before.st_blocks) << "allocated 512-byte blocks before and after";
+  EXPECT_TRUE(dir.read("SPARSE.BIN") == wiped(bytes)) << "file content differs from the expected filtered bytes";
+}
+
 TEST(Tailwipe, TextEndingInOneMarkerEndsInABlankAndKeepsItsLength) {
   TempDir dir;
   dir.write("README.TXT", "line one\r\nline two\r\n\x1a");
@@ -164,12 +208,15 @@ TEST_P(TailwipeOpenFailures, EndThroughTheHandlerAndTouchNothing) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "SUBDIR"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "NODIR"));
   EXPECT_EQ(dir.read("KEEP.TXT"), "\x1a");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "a file was created";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TailwipeOpenFailures,
     ::testing::Values(OpenFailure{"Directory", "SUBDIR", "subdir", 75, "Path/File access error"},
-                      OpenFailure{"MissingDirectory", "NODIR\\X.TXT", "nodir\\x.txt", 76, "Path not found"}),
+                      OpenFailure{"MissingDirectory", "NODIR\\X.TXT", "nodir\\x.txt", 76, "Path not found"},
+                      // Two names (a shell's expansion of *.txt) name no file: no DOS name holds a blank.
+                      OpenFailure{"NameWithABlank", "A.TXT B.TXT", "a.txt b.txt", 64, "Bad file name"}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(Tailwipe, FileThatMayNotBeWrittenIsLeftUnchanged) {

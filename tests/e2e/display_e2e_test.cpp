@@ -191,17 +191,19 @@ TEST(DisplayE2e, CodePage437AndColours) {
   EXPECT_EQ(p.t.cell(12, 50).text, "║");
   EXPECT_EQ(p.t.cell(13, 50).text, "╚");
   EXPECT_EQ(p.t.find("Box é▒"), (std::pair{12, 52}));
-  // Bright white on blue: the PC's 0x1F.
+  // Bright white on blue: the PC's 0x1F, from the 256-colour table (the harness's terminal has
+  // 256 colours): #FFFFFF is 231, #0000AA is nearest to 19.
   const auto title = p.t.cell(0, 30);
   EXPECT_EQ(title.text, "D");
-  EXPECT_EQ(title.fg, 15);
-  EXPECT_EQ(title.bg, 4);
-  // Every PC background colour, in the terminal's colour order (PC 1 blue is ANSI 4, 4 red is 1).
-  const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  EXPECT_EQ(title.fg, 231);
+  EXPECT_EQ(title.bg, 19);
+  // Every PC background colour: the entries nearest to the PC's palette, not the terminal's
+  // themed first 16 (light grey #AAAAAA is 248, dark grey #555555 240, brown #AA5500 130).
+  const int nearest[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
   for (int i = 0; i < 16; ++i) {
     const auto cell = p.t.cell(14, i);
-    EXPECT_EQ(cell.bg, ansi[i]) << "PC colour " << i;
-    EXPECT_EQ(cell.fg, 15) << "PC colour " << i;
+    EXPECT_EQ(cell.bg, nearest[i]) << "PC colour " << i;
+    EXPECT_EQ(cell.fg, 231) << "PC colour " << i;
   }
   EXPECT_EQ(p.t.row(24), std::string(78, ' ') + "BR");
   EXPECT_TRUE(p.t.cursorVisible());
@@ -232,8 +234,9 @@ TEST(DisplayE2e, UnderlinedCellsReachTheTerminal) {
   EXPECT_TRUE(p.t.waitFor(underlined(19))) << "and comes back";
   p.t.send(keys::ch(U'f'));
   ASSERT_TRUE(p.next("key 70 shift 0 char 102"));
+  // The probe reports the key before it draws the new colours.
+  EXPECT_TRUE(p.t.waitFor([](const Terminal& t) { return t.cell(16, 19).fg == 231; })) << "the focused colours";
   const auto cell = p.t.cell(16, 19);
-  EXPECT_EQ(cell.fg, 15) << "the focused colours";
   EXPECT_TRUE(cell.underline) << "kept through the change of colour";
   EXPECT_FALSE(p.t.cell(16, 20).underline);
 }

@@ -176,4 +176,15 @@ TEST(HexcraftE2e, NotATerminalIsAFatalError) {
   EXPECT_EQ(out, kBanner + "\n" + kNotice + "\n\n\nHexcraft Fatal Error!  Terminating Execution...\nError #68: Device unavailable\n");
 }
 
+TEST(HexcraftE2e, TerminalThatCannotPlaceTheCursorIsAFatalError) {
+  Terminal::Options options;
+  options.env = {{"TERM", "dumb"}};
+  Terminal t({hexcraftPath()}, options);
+  const auto status = t.waitExit(10s);
+  ASSERT_TRUE(status) << t.screenText();
+  EXPECT_TRUE(!status->signaled && status->code == 1) << status->text();
+  EXPECT_TRUE(t.contains("Hexcraft Fatal Error!  Terminating Execution...")) << t.screenText();
+  EXPECT_TRUE(t.contains("Error #68: Device unavailable")) << t.screenText();
+}
+
 }  // namespace

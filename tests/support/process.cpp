@@ -74,7 +74,8 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
     if (devNull >= 0) dup2(devNull, STDIN_FILENO);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     if (options.fileSizeLimit) {
-      signal(SIGXFSZ, SIG_IGN);
+      // SIGXFSZ at its default action, which ends a program that does not see to it itself.
+      signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }

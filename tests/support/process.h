@@ -15,8 +15,9 @@ struct ProcessOptions {
   // "NAME=VALUE" entries set on top of the parent's environment. TZ=UTC and LC_ALL=C.UTF-8 are
   // always set first, so output and stamps do not depend on the machine.
   std::vector<std::string> environment;
-  // When set, the child's largest writable file offset (RLIMIT_FSIZE), with SIGXFSZ ignored so
-  // that a write past it fails with EFBIG instead of killing the child.
+  // When set, the child's largest writable file offset (RLIMIT_FSIZE). SIGXFSZ is left at its
+  // default action, so a write past the limit ends the child unless the program itself keeps the
+  // signal from doing so.
   std::optional<uint64_t> fileSizeLimit;
 };
 

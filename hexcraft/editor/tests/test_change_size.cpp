@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "child_process.h"
 #include "file_size_limit.h"
 #include "test_file_ops_editor_run.h"
 
@@ -186,24 +187,30 @@ TEST_F(ChangeSizeScenario, ASizePastTwoGibibytesIsAHoleAndCutsBack) {
   EXPECT_EQ(readFile(host("DATA.BIN")), original.substr(0, 10));
 }
 
-TEST_F(ChangeSizeScenario, ASizeTheDiskCannotHoldIsReportedAndTheFileKept) {
+// Under a file-size limit (ulimit -f) the expansion fails with EFBIG; the editor, run in a child
+// that ignores SIGXFSZ as Hexcraft does, reports it and keeps the file as it was.
+TEST_F(ChangeSizeScenario, ASizeTheFileSizeLimitCannotHoldIsReportedAndTheFileKept) {
   useFile(100);
-  FileSizeLimit limit(1000000);
-  EditorRun run;
-  bool reported = false, checked = false;
-  changeSize(run, "2000000");
-  answerErrorBox(run, "Hexcraft", "Error expanding file.", reported);
-  run.then("frmEditFile", [&] {
-    checked = true;
-    FrmEditFile& e = run.editor();
-    EXPECT_EQ(e.state.fileSize, 100) << "the editor goes by the length the file has";
-    EXPECT_EQ(e.lblSize.caption(), "100");
-    EXPECT_FALSE(run.app.extra().loaded());
-    run.altKey('X');
+  const int result = testing::inChild([&] {
+    FileSizeLimit limit(1000000);
+    EditorRun run;
+    bool reported = false, checked = false;
+    changeSize(run, "2000000");
+    answerErrorBox(run, "Hexcraft", "Error expanding file.", reported);
+    run.then("frmEditFile", [&] {
+      checked = true;
+      FrmEditFile& e = run.editor();
+      EXPECT_EQ(e.state.fileSize, 100) << "the editor goes by the length the file has";
+      EXPECT_EQ(e.lblSize.caption(), "100");
+      EXPECT_FALSE(run.app.extra().loaded());
+      run.altKey('X');
+    });
+    EXPECT_EQ(run.editFile(path), 0);
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(checked);
+    return testing::childResult();
   });
-  EXPECT_EQ(run.editFile(path), 0);
-  EXPECT_TRUE(reported);
-  EXPECT_TRUE(checked);
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(readFile(host("DATA.BIN")), original);
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,12 +15,17 @@
 #include <vector>
 
 #include "binary_file.h"
+#include "child_process.h"
 #include "file_ops.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
 namespace hexcraft {
 namespace {
+
+namespace fs = std::filesystem;
+using testing::inChild;
+using testing::kEndedBy;
 
 std::string pattern(std::size_t size, char seed = 'a') {
   std::string bytes(size, '\0');
@@ -29,22 +37,26 @@ class SaveCopyTest : public testing_support::TempDirTest {
  protected:
   // Saves SRC.BIN as `target` with `page` at `pageStart`; the error number, 0 on success.
   int saveAs(const std::string& target, const std::string& page = "", int64_t pageStart = 1) {
-    platform::BinaryFile source("SRC.BIN");
+    platform::BinaryFile source = platform::BinaryFile::openForReading("SRC.BIN");
     std::vector<uint8_t> bytes(page.begin(), page.end());
     try {
-      saveCopyAs(source, target, bytes, pageStart, source.length(), [this](std::string_view t) { status_.emplace_back(t); });
+      saveCopyAs(source, target, bytes, pageStart, source.length(), [this](std::string_view t) {
+        status_.emplace_back(t);
+        if (onStatus_) onStatus_();
+      });
     } catch (const platform::RunError& e) {
       return e.number();
     }
     return 0;
   }
-  std::vector<std::string> names() const {
+  std::vector<std::string> names(const std::string& sub = "") const {
     std::vector<std::string> all;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) all.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / sub)) all.push_back(e.path().filename().string());
     std::sort(all.begin(), all.end());
     return all;
   }
   std::vector<std::string> status_;
+  std::function<void()> onStatus_;  // runs when the copying begins
 };
 
 TEST_F(SaveCopyTest, CopiesTheFileWithThePageOverIt) {
@@ -100,16 +112,6 @@ TEST_F(SaveCopyTest, TargetsThatCannotBeOpenedStopBeforeAnythingIsWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(host("ADIR")));
 }
 
-// Runs `body` in a child process and returns its exit code; the child may lower its limits.
-template <typename Body>
-int inChild(Body body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-}
-
 TEST_F(SaveCopyTest, AReadOnlyTargetIsReportedAndKept) {
   makeFile("SRC.BIN", "data");
   makeFile("RO.BIN", "keep me");
@@ -126,14 +128,257 @@ TEST_F(SaveCopyTest, AReadOnlyTargetIsReportedAndKept) {
   EXPECT_EQ(names(), (std::vector<std::string>{"RO.BIN", "SRC.BIN"}));
 }
 
-// A disk that fills half-way: the child may write no file past 100,000 bytes.
-class DiskFullTest : public SaveCopyTest, public ::testing::WithParamInterface<bool> {};
+// ---- Where the copy goes.
+
+enum class Target {
+  Plain,
+  Symlink,
+  DanglingSymlink,
+  HardLink,
+  OtherOwner,
+  ReadOnlyDirectory,
+  OpenInAnotherHexcraft,
+  OpenedDuringTheCopy
+};
+
+struct TargetCase {
+  const char* name;
+  Target kind;
+};
+
+class SaveAsTarget : public SaveCopyTest, public ::testing::WithParamInterface<TargetCase> {
+ protected:
+  static struct stat statOf(const std::string& path, bool follow = true) {
+    struct stat st {};
+    EXPECT_EQ(follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st), 0) << path;
+    return st;
+  }
+};
+
+// Every kind of target gets the copy under its name; what the name stands for stays what it was:
+// a link stays a link, a file with more names keeps them all, owner and mode stay, and an editor
+// that has the file open sees the new bytes.
+TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
+  const Target kind = GetParam().kind;
+  const std::string original = pattern(100000);
+  makeFile("SRC.BIN", original);
+  std::string expected = original;
+  expected.replace(5000, 4, "PAGE");
+  const std::string old = pattern(150000, 'A');
+  // `typed` is the name saved as; `file` the host file that must hold the copy.
+  std::string typed = "T.BIN", file = host("T.BIN"), sub;
+  switch (kind) {
+    case Target::Plain:
+    case Target::OpenInAnotherHexcraft:
+    case Target::OpenedDuringTheCopy:
+      makeFile("T.BIN", old);
+      break;
+    case Target::Symlink:
+      file = makeFile("REAL/REAL.BIN", old);
+      fs::create_symlink("REAL/REAL.BIN", host("T.BIN"));
+      break;
+    case Target::DanglingSymlink:
+      fs::create_directory(host("REAL"));
+      file = host("REAL/NEW.BIN");
+      fs::create_symlink("REAL/NEW.BIN", host("T.BIN"));
+      break;
+    case Target::HardLink:
+      makeFile("T.BIN", old);
+      fs::create_hard_link(host("T.BIN"), host("OTHER.BIN"));
+      break;
+    case Target::OtherOwner:
+      if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+      makeFile("T.BIN", old);
+      ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+      break;
+    case Target::ReadOnlyDirectory:
+      sub = "RO";
+      typed = "RO\\T.BIN";
+      file = makeFile("RO/T.BIN", old);
+      // Root may make files in any directory, so the save runs as a user who may not.
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+      }
+      break;
+  }
+  if (kind != Target::DanglingSymlink) ::chmod(file.c_str(), 0604);
+  struct stat before {};
+  if (kind != Target::DanglingSymlink) before = statOf(file);
+
+  int result = 0;
+  if (kind == Target::ReadOnlyDirectory) {
+    ::chmod(dir_.c_str(), 0755);
+    ::chmod(host("SRC.BIN").c_str(), 0644);
+    ASSERT_EQ(::chmod(host("RO").c_str(), 0555), 0);
+    constexpr int kUnreachable = 77;
+    result = inChild([&] {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+      if (::access(host("SRC.BIN").c_str(), R_OK) != 0) return kUnreachable;
+      return saveAs(typed, "PAGE", 5001);
+    });
+    ::chmod(host("RO").c_str(), 0755);
+    if (result == kUnreachable) GTEST_SKIP() << "the test folder lies where another user cannot reach it";
+  } else if (kind == Target::OpenInAnotherHexcraft || kind == Target::OpenedDuringTheCopy) {
+    // Another Hexcraft edits T.BIN, from before the Save As or from when its copying begins; once
+    // the copy is made, its handle must show the new bytes.
+    const bool during = kind == Target::OpenedDuringTheCopy;
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t editor = ::fork();
+    if (editor == 0) {
+      char byte = 1;
+      if (during && ::read(go[0], &byte, 1) != 1) ::_exit(100);
+      platform::BinaryFile edited = openForEditing("T.BIN");
+      if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(100);
+      std::vector<uint8_t> seen(expected.size() + 10);
+      const std::size_t got = edited.readAt(1, seen);
+      const std::string content(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(got));
+      ::_exit(edited.isNamedBy(edited.hostPath()) && content == expected ? 0 : 1);
+    }
+    char byte = 0;
+    const auto letOpen = [&] {
+      ASSERT_EQ(::write(go[1], &byte, 1), 1);
+      ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    };
+    if (during) {
+      onStatus_ = letOpen;
+    } else {
+      ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    }
+    result = saveAs(typed, "PAGE", 5001);
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    int status = 0;
+    ::waitpid(editor, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other editor's file is not the one named";
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  } else {
+    result = saveAs(typed, "PAGE", 5001);
+  }
+  ASSERT_EQ(result, 0);
+
+  EXPECT_EQ(readFile(file), expected);
+  const struct stat after = statOf(file);
+  EXPECT_TRUE(S_ISREG(after.st_mode));
+  if (kind != Target::DanglingSymlink) {
+    EXPECT_EQ(after.st_mode & 07777, 0604u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+  }
+  // Written in place: the same file, under all its names.
+  if (kind != Target::Plain && kind != Target::OtherOwner && kind != Target::DanglingSymlink) {
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  switch (kind) {
+    case Target::Symlink:
+    case Target::DanglingSymlink:
+      EXPECT_TRUE(S_ISLNK(statOf(host("T.BIN"), false).st_mode)) << "the link stays a link";
+      EXPECT_EQ(fs::read_symlink(host("T.BIN")), fs::path(kind == Target::Symlink ? "REAL/REAL.BIN" : "REAL/NEW.BIN"));
+      EXPECT_EQ(names("REAL"), std::vector<std::string>{fs::path(file).filename().string()});
+      break;
+    case Target::HardLink:
+      EXPECT_EQ(readFile(host("OTHER.BIN")), expected);
+      EXPECT_EQ(after.st_nlink, 2u);
+      break;
+    case Target::OtherOwner:
+      EXPECT_EQ(after.st_uid, 4321u);
+      EXPECT_EQ(after.st_gid, 4322u);
+      break;
+    case Target::ReadOnlyDirectory:
+      EXPECT_EQ(names("RO"), std::vector<std::string>{"T.BIN"});
+      break;
+    default:
+      break;
+  }
+  EXPECT_EQ(readFile(host("SRC.BIN")), original);
+  for (const std::string& name : names()) EXPECT_EQ(name.find(".TMP"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SaveAsTarget,
+    ::testing::Values(TargetCase{"Plain", Target::Plain}, TargetCase{"Symlink", Target::Symlink},
+                      TargetCase{"DanglingSymlink", Target::DanglingSymlink},
+                      TargetCase{"HardLink", Target::HardLink}, TargetCase{"OtherOwner", Target::OtherOwner},
+                      TargetCase{"ReadOnlyDirectory", Target::ReadOnlyDirectory},
+                      TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft},
+                      TargetCase{"OpenedDuringTheCopy", Target::OpenedDuringTheCopy}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A file whose last piece of 32,000 bytes is all zero, copied with its page elsewhere, into a
+// new file, over a longer file that is replaced, and into a file with two names (in place).
+class ZeroTail : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ZeroTail, TheCopyEqualsTheSourceByteForByte) {
+  const std::string kind = GetParam();
+  std::string original = pattern(96000);
+  original.replace(64000, 32000, std::string(32000, '\0'));
+  makeFile("SRC.BIN", original);
+  if (kind != "New") makeFile("T.BIN", pattern(120000, 'A'));
+  if (kind == "InPlace") fs::create_hard_link(host("T.BIN"), host("OTHER.BIN"));
+  ASSERT_EQ(saveAs("T.BIN", original.substr(100, 240), 101), 0);
+  EXPECT_EQ(fs::file_size(host("T.BIN")), original.size());
+  EXPECT_TRUE(readFile(host("T.BIN")) == original) << "the copy differs from the source";
+}
+INSTANTIATE_TEST_SUITE_P(Targets, ZeroTail, ::testing::Values("New", "Replaced", "InPlace"),
+                         [](const auto& param) { return std::string(param.param); });
+
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT or another signal that ends the program while the copy is
+// built: the program still ends by it, and no scratch file stays behind; a copy written into an
+// existing file in place is finished first.
+struct SignalCase {
+  int signal;
+  bool inPlace;
+};
+class SignalDuringCopy : public SaveCopyTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalDuringCopy, EndsTheProgramWithNoScratchFileLeft) {
+  const SignalCase c = GetParam();
+  const std::string original = pattern(200000);
+  makeFile("SRC.BIN", original);
+  if (c.inPlace) {
+    makeFile("T.BIN", "old");
+    fs::create_hard_link(host("T.BIN"), host("OTHER.BIN"));
+  }
+  const int result = inChild([&] {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    platform::BinaryFile source = platform::BinaryFile::openForReading("SRC.BIN");
+    // The signal comes once the copy has begun.
+    saveCopyAs(source, "T.BIN", {}, 1, source.length(), [&](std::string_view) { ::kill(::getpid(), c.signal); });
+    return 0;
+  });
+  EXPECT_EQ(result, kEndedBy + c.signal);
+  if (c.inPlace) {
+    EXPECT_EQ(names(), (std::vector<std::string>{"OTHER.BIN", "SRC.BIN", "T.BIN"}));
+    EXPECT_TRUE(readFile(host("T.BIN")) == original) << "the file written in place is whole";
+  } else {
+    EXPECT_EQ(names(), std::vector<std::string>{"SRC.BIN"});
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy,
+                         ::testing::Values(SignalCase{SIGINT, false}, SignalCase{SIGTERM, false},
+                                           SignalCase{SIGHUP, false}, SignalCase{SIGQUIT, false},
+                                           SignalCase{SIGUSR1, false}, SignalCase{SIGALRM, false},
+                                           SignalCase{SIGTERM, true}),
+                         [](const auto& param) {
+                           const std::string name = sigabbrev_np(param.param.signal);
+                           return name + (param.param.inPlace ? "InPlace" : "");
+                         });
+
+// A copy the file-size limit cannot take (the child may write no file past 100,000 bytes) is
+// refused before the target is touched: a new one is not made, an existing one (replaced or
+// written in place) keeps its bytes, a file made through a link that pointed to none goes again.
+class DiskFullTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
-  const bool targetExists = GetParam();
+  const std::string kind = GetParam();
   const std::string original = pattern(300000);
   makeFile("SRC.BIN", original);
-  if (targetExists) makeFile("DEST.BIN", "the old target");
+  std::vector<std::string> before{"SRC.BIN"};
+  if (kind == "Existing" || kind == "InPlace") makeFile("DEST.BIN", "the old target"), before.push_back("DEST.BIN");
+  if (kind == "InPlace") fs::create_hard_link(host("DEST.BIN"), host("OTHER.BIN")), before.push_back("OTHER.BIN");
+  if (kind == "DanglingLink") fs::create_symlink("NONE.BIN", host("DEST.BIN")), before.push_back("DEST.BIN");
+  std::sort(before.begin(), before.end());
   const int result = inChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100000, 100000};
@@ -142,15 +387,49 @@ TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
   });
   EXPECT_EQ(result, platform::kDiskFull);
   EXPECT_EQ(readFile(host("SRC.BIN")), original);
-  if (targetExists) {
+  EXPECT_EQ(names(), before);
+  if (kind == "Existing" || kind == "InPlace") {
     EXPECT_EQ(readFile(host("DEST.BIN")), "the old target");
-    EXPECT_EQ(names(), (std::vector<std::string>{"DEST.BIN", "SRC.BIN"}));
-  } else {
-    EXPECT_EQ(names(), (std::vector<std::string>{"SRC.BIN"}));
+  }
+  if (kind == "DanglingLink") {
+    EXPECT_TRUE(fs::is_symlink(host("DEST.BIN")));
   }
 }
-INSTANTIATE_TEST_SUITE_P(Target, DiskFullTest, ::testing::Bool(),
-                         [](const auto& param) { return param.param ? "Existing" : "New"; });
+INSTANTIATE_TEST_SUITE_P(Target, DiskFullTest, ::testing::Values("New", "Existing", "InPlace", "DanglingLink"),
+                         [](const auto& param) { return std::string(param.param); });
+
+// A copy the disk has no room for is refused before the target is touched, whether the target
+// is new, replaced or written in place. The disk is a 1 MiB tmpfs mounted in a mount namespace
+// of the child's own, so it goes with the child.
+class NoRoomTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoRoomTest, ACopyTheDiskCannotHoldIsRefused) {
+  constexpr int kNoMount = 77;
+  const std::string kind = GetParam();
+  const std::string original = pattern(2'000'000);
+  makeFile("SRC.BIN", original);
+  fs::create_directory(host("DISK"));
+  const int result = inChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", host("DISK").c_str(), "tmpfs", 0, "size=1m") != 0)
+      return kNoMount;
+    if (kind != "New") makeFile("DISK/T.BIN", "the old target");
+    if (kind == "InPlace") fs::create_hard_link(host("DISK/T.BIN"), host("DISK/OTHER.BIN"));
+    EXPECT_EQ(saveAs("DISK\\T.BIN", "page", 1), platform::kDiskFull);
+    if (kind == "New") {
+      EXPECT_TRUE(names("DISK").empty());
+    } else {
+      EXPECT_EQ(readFile(host("DISK/T.BIN")), "the old target");
+      EXPECT_EQ(names("DISK").size(), kind == "InPlace" ? 2u : 1u);
+    }
+    return testing::childResult();
+  });
+  if (result == kNoMount) GTEST_SKIP() << "no small disk can be mounted here (needs root and mount rights)";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readFile(host("SRC.BIN")), original);
+}
+INSTANTIATE_TEST_SUITE_P(Targets, NoRoomTest, ::testing::Values("New", "Replaced", "InPlace"),
+                         [](const auto& param) { return std::string(param.param); });
 
 struct SizeAnswer {
   const char* typed;

@@ -173,13 +173,30 @@ TEST_F(EditFileTest, OpeningFillsTheLabelsAndShowsTheFirstPage) {
   EXPECT_EQ(e.cmdJump.mousePointer(), 12);
 }
 
-TEST_F(EditFileTest, SizesAndPageStartsShowWithThousandsSeparators) {
-  const fs::path p = file("BIG.BIN", "");
-  fs::resize_file(p, 1'234'567);
-  run.open(p);
-  EXPECT_EQ(run.editor.lblSize.caption(), "1,234,567");
-  run.place(1'000'001, 0, 0);
-  EXPECT_EQ(run.editor.lblByte.caption(), "1,000,001");
+// Sizes and page starts show whole on the screen, with thousands separators while they fit in
+// their labels and as plain digits past that.
+TEST_F(EditFileTest, SizesAndPageStartsShowWholeWithThousandsSeparators) {
+  struct Case {
+    int64_t size;
+    const char* sizeShown;
+    const char* lastPageShown;  // the start of the page that End shows
+  };
+  for (const Case& c : {Case{1'234'567, "1,234,567", "1,234,328"},
+                        Case{2'147'483'648, "2,147,483,648", "2,147,483,409"},
+                        Case{5'368'709'120, "5,368,709,120", "5,368,708,881"},
+                        Case{99'999'999'999, "99,999,999,999", "99,999,999,760"},
+                        Case{107'374'182'400, "107374182400", "107374182161"}}) {
+    EditorRun each;
+    const fs::path p = file("BIG.BIN", "");
+    fs::resize_file(p, static_cast<uintmax_t>(c.size));
+    each.open(p);
+    EXPECT_EQ(each.editor.lblSize.caption(), c.sizeShown);
+    EXPECT_NE(each.display.find(std::string("File Size: ") + c.sizeShown + " ").first, -1) << c.sizeShown;
+    each.place(c.size - 239, 14, 15);
+    EXPECT_NE(each.display.find(std::string(" First Byte: ") + c.lastPageShown).first, -1) << c.lastPageShown;
+    EXPECT_NE(each.display.find("( ) ASCII").first, -1) << "the option buttons keep their captions";
+    each.editor.unload();
+  }
 }
 
 TEST_F(EditFileTest, SpecialBytesShowAsDigitsAndTheirCharacters) {

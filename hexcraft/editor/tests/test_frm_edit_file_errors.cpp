@@ -48,7 +48,7 @@ class EditorErrorScenario : public testing_support::TempDirTest {
 
 // ---- Opening.
 
-enum class OpenFault { ReadOnly, ReplacedByDirectory, RemovedAfterListing };
+enum class OpenFault { ReplacedByDirectory, RemovedAfterListing };
 
 struct OpenCase {
   const char* name;
@@ -60,17 +60,11 @@ class OpenFailure : public EditorErrorScenario, public ::testing::WithParamInter
 
 TEST_P(OpenFailure, IsReportedAndTheEditorGoesAsAfterACancelledDialog) {
   const OpenCase& c = GetParam();
-  std::optional<kestrel_test::ImmutableFile> readOnly;
-  if (c.fault == OpenFault::ReadOnly) {
-    // Root may write any file with write bits off, but not an immutable one.
-    readOnly.emplace(host("DATA.BIN"));
-    if (!readOnly->active()) GTEST_SKIP() << "the file system keeps no immutable attribute";
-  }
   EditorRun run;
   bool reported = false, checked = false;
   run.then("frmCmnDlg", [&] {
     // The dialog lists DATA.BIN; what it names changes before it is picked.
-    if (c.fault != OpenFault::ReadOnly) fs::remove(host("DATA.BIN"));
+    fs::remove(host("DATA.BIN"));
     if (c.fault == OpenFault::ReplacedByDirectory) fs::create_directory(host("DATA.BIN"));
     run.answer("DATA.BIN");
   });
@@ -89,9 +83,6 @@ TEST_P(OpenFailure, IsReportedAndTheEditorGoesAsAfterACancelledDialog) {
     if (c.fault == OpenFault::RemovedAfterListing) {
       EXPECT_FALSE(fs::exists(host("DATA.BIN"))) << "no file made";
     }
-    if (c.fault == OpenFault::ReadOnly) {
-      EXPECT_EQ(readFile(host("DATA.BIN")), original);
-    }
     // The program goes on: the editor opens again, this time on a file it can edit.
     makeFile("GOOD.BIN", "good");
     run.altKey('E');
@@ -108,10 +99,105 @@ TEST_P(OpenFailure, IsReportedAndTheEditorGoesAsAfterACancelledDialog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, OpenFailure,
-    ::testing::Values(OpenCase{"ReadOnly", OpenFault::ReadOnly, "Error #70, Permission denied"},
-                      OpenCase{"Directory", OpenFault::ReplacedByDirectory, "Error #75, Path/File access error"},
+    ::testing::Values(OpenCase{"Directory", OpenFault::ReplacedByDirectory, "Error #75, Path/File access error"},
                       OpenCase{"Removed", OpenFault::RemovedAfterListing, "Error #53, File not found"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A file that may be read but not written opens for viewing; saving its page is refused with
+// error 70 and keeps the page and its changes, and Save As puts them into a file that may be
+// written, where editing goes on.
+TEST_F(EditorErrorScenario, AReadOnlyFileOpensForViewingAndSavesUnderANewName) {
+  std::optional<kestrel_test::ImmutableFile> immutable;
+  if (::geteuid() == 0) {
+    // Root may write any file with write bits off, but not an immutable one.
+    immutable.emplace(host("DATA.BIN"));
+    if (!immutable->active()) GTEST_SKIP() << "the file system keeps no immutable attribute";
+  } else {
+    fs::permissions(host("DATA.BIN"), fs::perms(0444));
+  }
+  EditorRun run;
+  int reported = 0;
+  bool viewed = false, kept = false, copied = false;
+  const auto refused = [&] {
+    ++reported;
+    EXPECT_EQ(run.activeCaption(), kErrorTitle);
+    EXPECT_TRUE(run.shows("Error #70, Permission denied"));
+    run.enter();
+  };
+  run.then("frmEditFile", [&] {
+    viewed = true;
+    EXPECT_EQ(run.editor().lblSize.caption(), "3,000");
+    EXPECT_EQ(hexRow(run, 0).substr(0, 10), "<61>62 63 ");
+    run.display.inner.type("41");
+    run.altKey('S');
+  });
+  run.then("MsgBox", refused);
+  // Leaving the page: "Save Block?" Yes is refused the same way, and the page stays.
+  run.then("frmEditFile", [&] { run.display.inner.key(forms::key::PageDown, 0); });
+  run.then("MsgBox", [&] { run.display.inner.type("Y"); });
+  run.then("MsgBox", refused);
+  run.then("frmEditFile", [&] {
+    kept = true;
+    FrmEditFile& e = run.editor();
+    EXPECT_EQ(e.state.pageStart, 1);
+    EXPECT_TRUE(e.state.blockChanged);
+    EXPECT_EQ(hexRow(run, 0).substr(0, 10), " 41<62>63 ");
+    run.altKey('V');
+  });
+  run.then("InputBox", [&] { run.answer("COPY.BIN"); });
+  run.then("frmEditFile", [&] {
+    copied = true;
+    FrmEditFile& e = run.editor();
+    EXPECT_EQ(e.state.editPath, "COPY.BIN");
+    EXPECT_FALSE(e.state.editFile.readOnly());
+    EXPECT_FALSE(e.state.blockChanged);
+    run.display.inner.type("42");
+    run.altKey('S');
+  });
+  run.thenExit();
+  EXPECT_EQ(run.editFile(platform::dosPathOf(host("DATA.BIN"))), 0);
+  EXPECT_TRUE(viewed && kept && copied);
+  EXPECT_EQ(reported, 2);
+  immutable.reset();
+  EXPECT_EQ(readFile(host("DATA.BIN")), original);
+  EXPECT_EQ(readFile(host("COPY.BIN")), "AB" + original.substr(2));
+}
+
+// Another program cuts the file while a page of its old end is shown: the save writes only the
+// bytes that are still in the file, and the page and the size follow the file's new length.
+TEST_F(EditorErrorScenario, AFileCutByAnotherProgramIsNeverWrittenPastItsEnd) {
+  EditorRun run;
+  bool checked = false;
+  run.then("frmEditFile", [&] {
+    // The last page (bytes 2761 to 3000); its first byte and its last byte become "A".
+    run.display.inner.key(forms::key::End, 0);
+    run.display.inner.type("41");
+  });
+  run.then("frmEditFile", [&] {
+    for (int i = 0; i < 14; ++i) run.display.inner.key(forms::key::Up, 0);
+    for (int i = 0; i < 15; ++i) run.display.inner.key(forms::key::Left, 0);
+    run.display.inner.type("41");
+  });
+  run.then("frmEditFile", [&] {
+    ASSERT_EQ(run.editor().state.pageStart, 2761);
+    ASSERT_EQ(::truncate(host("DATA.BIN").c_str(), 2800), 0);
+    run.altKey('S');
+  });
+  run.then("frmEditFile", [&] {
+    checked = true;
+    FrmEditFile& e = run.editor();
+    EXPECT_FALSE(e.state.blockChanged);
+    EXPECT_EQ(e.state.fileSize, 2800);
+    EXPECT_EQ(e.lblSize.caption(), "2,800");
+    // Row 2 holds bytes 2793 to 2800 and then the end of the file.
+    EXPECT_EQ(hexRow(run, 2).substr(25), std::string(24, ' '));
+    EXPECT_EQ(hexRow(run, 3), std::string(49, ' '));
+  });
+  run.thenExit();
+  EXPECT_EQ(run.editFile(platform::dosPathOf(host("DATA.BIN"))), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(readFile(host("DATA.BIN")), original.substr(0, 2760) + "A" + original.substr(2761, 39));
+}
 
 // ---- Saving.
 

@@ -3,10 +3,13 @@
 // in the original file with its typed changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <string>
 
+#include "child_process.h"
+#include "file_size_limit.h"
 #include "test_file_ops_editor_run.h"
 
 namespace hexcraft {
@@ -148,6 +151,58 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingTarget{"ADirectory", "ADIR", "Error #75, Path/File access error"},
                       FailingTarget{"TheFileItselfByAnotherPath", "SUB\\..\\SRC.BIN", "Error #55, File already open"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Under a file-size limit (ulimit -f) that the copy would pass, Save As is refused with error 61
+// before the target is touched, whether the target is new, replaced or written in place; the
+// editor, run in a child that ignores SIGXFSZ as Hexcraft does, goes on in the original.
+class SaveAsUnderFileSizeLimit : public SaveAsScenario, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaveAsUnderFileSizeLimit, IsRefusedAsDiskFullAndTheTargetKept) {
+  const std::string kind = GetParam();
+  if (kind != "New") makeFile("NEW.BIN", "the old target");
+  if (kind == "InPlace") fs::create_hard_link(host("NEW.BIN"), host("OTHER.BIN"));
+  const int result = testing::inChild([&] {
+    testing::FileSizeLimit limit(500);
+    EditorRun run;
+    bool reported = false, checked = false;
+    run.then("frmEditFile", [&] {
+      run.display.inner.type("41");
+      run.altKey('V');
+    });
+    run.then("InputBox", [&] { run.answer("NEW.BIN"); });
+    run.then("MsgBox", [&] {
+      reported = true;
+      EXPECT_EQ(run.activeCaption(), "Hexcraft v1.20 Error!");
+      EXPECT_TRUE(run.shows("Error #61, Disk full"));
+      run.enter();
+    });
+    run.then("frmEditFile", [&] {
+      checked = true;
+      EXPECT_EQ(run.editor().state.editPath, src);
+      EXPECT_TRUE(run.editor().state.blockChanged);
+      EXPECT_FALSE(run.app.extra().loaded());
+      run.altKey('X');
+    });
+    run.then("MsgBox", [&] { run.display.inner.type("N"); });
+    EXPECT_EQ(run.editFile(src), 0);
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(checked);
+    return testing::childResult();
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readFile(host("SRC.BIN")), original);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  if (kind == "New") {
+    EXPECT_EQ(names, std::vector<std::string>{"SRC.BIN"});
+  } else {
+    EXPECT_EQ(readFile(host("NEW.BIN")), "the old target");
+    EXPECT_EQ(names.size(), kind == "InPlace" ? 3u : 2u);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Targets, SaveAsUnderFileSizeLimit, ::testing::Values("New", "Replaced", "InPlace"),
+                         [](const auto& param) { return std::string(param.param); });
 
 }  // namespace
 }  // namespace hexcraft

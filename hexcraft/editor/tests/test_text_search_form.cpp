@@ -1,6 +1,6 @@
 // Text Search through frmEditFile in a whole Hexcraft run: the box and its default, the status
 // window, the page that starts at the match with the cursor on it, the wrap-around, no match,
-// an empty answer and Cancel in "Save Block?".
+// an empty answer, Cancel in "Save Block?" and an answer of hexadecimal bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,6 +93,34 @@ TEST_F(TextSearchScenario, NoMatchKeepsThePageAndItsChanges) {
   EXPECT_TRUE(reported);
   EXPECT_TRUE(checked);
   EXPECT_EQ(readFile(host("DATA.BIN")), content);
+}
+
+TEST_F(TextSearchScenario, AnAnswerOfHexPairsSearchesForExactlyThoseBytes) {
+  EditorRun run;
+  bool found = false, reported = false;
+  run.then("frmEditFile", [&] { run.altKey('T'); });
+  run.then("InputBox", [&] { run.answer("&H41 42 43"); });
+  run.then("frmEditFile", [&] {
+    found = true;
+    EXPECT_EQ(run.editor().state.pageStart, 300);
+    EXPECT_EQ(run.editor().state.lastSearchText, "&H41 42 43");
+    EXPECT_EQ(run.display.statusTexts,
+              (std::vector<std::string>{"Searching... Byte     ", "Searching... Byte 4   "}));
+    run.altKey('T');
+  });
+  run.then("InputBox", [&] { run.answer("&H61 62 63"); });  // "abc": bytes do not fold
+  run.then("MsgBox", [&] {
+    reported = true;
+    EXPECT_TRUE(run.shows("No Match Found!"));
+    run.enter();
+  });
+  run.then("frmEditFile", [&] {
+    EXPECT_EQ(run.editor().state.pageStart, 300);
+    run.altKey('X');
+  });
+  EXPECT_EQ(run.editFile(path), 0);
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(reported);
 }
 
 TEST_F(TextSearchScenario, AnEmptyAnswerOrCancelInSaveBlockSearchesNothing) {

@@ -237,6 +237,30 @@ TEST_F(DateEditor, AFileGoneSinceTheListWasReadIsReported) {
   EXPECT_EQ(editor.lblFileDate.caption(), "02-03-2001");
 }
 
+// Enter on the pattern in use reads the folder again: the editor stays open, so files made
+// meanwhile appear, and a folder deleted meanwhile is reported as any unreadable one.
+TEST_F(DateEditor, EnterOnThePatternInUseReadsTheFolderAgain) {
+  editor.load();
+  run();
+  ASSERT_EQ(editor.panel.filOpenList.listCount(), 3);
+  std::ofstream(dir_ / "new.txt") << "new";
+  typeAndOk("*.*");
+  EXPECT_EQ(editor.panel.filOpenList.listCount(), 4);
+  EXPECT_EQ(editor.panel.filOpenList.list(3), "NEW.TXT");
+  EXPECT_EQ(editor.panel.txtOpenFile.text(), "*.*");
+  EXPECT_TRUE(rig.boxes.empty()) << boxTexts().front();
+
+  std::ofstream(dir_ / "sub" / "x.txt") << "x";
+  typeAndOk("SUB");
+  ASSERT_EQ(editor.panel.filOpenList.listCount(), 1);
+  fs::remove_all(dir_ / "sub");
+  typeAndOk("*.*");
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Edit Date and Time: Path not found"}));
+  EXPECT_TRUE(editor.loaded());
+  EXPECT_EQ(editor.panel.filOpenList.listCount(), 0) << "the names of the folder that has gone";
+  EXPECT_TRUE(editor.panel.txtOpenFile.hasFocus());
+}
+
 // Opened in a directory that has been deleted since (as after "mkdir x; cd x; rmdir x"): the
 // message says so, and a typed path and then the directory list lead on to the files.
 TEST_F(DateEditor, ACurrentDirectoryDeletedBeforeLoadIsReportedAndATypedPathLeadsOut) {

@@ -362,6 +362,26 @@ TEST(MainMenu, RefusesToUnloadWhileAnotherFormIsOpen) {
   }
 }
 
+TEST(MainMenu, ArrowKeysMoveTheFocusBetweenTheButtonsAsTabDoes) {
+  ScriptedRun r;
+  std::vector<std::string> seen;
+  const auto note = [&] {
+    const forms::Control* c = r.app->mainMenu().activeControl();
+    seen.push_back(c ? c->name() : "(none)");
+  };
+  r.steps = {[] {}, note};  // the first turn shows the menu with the focus on its first button
+  for (int keyCode : {key::Down, key::Right, key::Up, key::Left, key::Up, key::Down}) {
+    r.steps.push_back([&r, keyCode] { r.press(keyCode); });
+    r.steps.push_back(note);
+  }
+  r.steps.push_back([&] { r.app->mainMenu().cmdExit.press(); });
+  ASSERT_EQ(r.go(), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"cmdEditFile", "cmdCompressedFile", "cmdSetDateTime", "cmdCompressedFile",
+                                            "cmdEditFile", "cmdExit", "cmdEditFile"}))
+      << "Up from the first button goes round to the last, as Shift+Tab does";
+  EXPECT_EQ(r.forms().formCount(), 0) << "moving the focus opened nothing";
+}
+
 TEST(MainMenu, AToolButtonOpensOneCopyAndAButtonWithoutItsToolDoesNothing) {
   ScriptedRun r;
   FakeTool*& viewer = r.tool("frmCompressedFile");

@@ -13,7 +13,7 @@ TEST(TerminalPalette, PcColoursInTerminalOrder) {
 }
 
 TEST(TerminalPalette, SixteenColoursGivePairsOnFirstUse) {
-  TerminalPalette palette(256, 65536);
+  TerminalPalette palette(16, 256);
   const TerminalPen white = palette.penFor(0x1F);  // bright white on blue
   EXPECT_TRUE(white.newPair);
   EXPECT_EQ(white.pair, 1);
@@ -26,6 +26,29 @@ TEST(TerminalPalette, SixteenColoursGivePairsOnFirstUse) {
   const TerminalPen brightBackground = palette.penFor(0xF1);
   EXPECT_EQ(brightBackground.pair, 2);
   EXPECT_EQ(brightBackground.background, 15);
+}
+
+// 256 colours: the entries of the colour cube and grey ramp nearest to the PC's palette, so a
+// terminal's own (themed) first 16 are not used; 88 colours keep the 16-colour mapping.
+TEST(TerminalPalette, ManyColoursShowThePcPalette) {
+  const int want256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(TerminalPalette::nearest256(pc), want256[pc]) << pc;
+
+  TerminalPalette indexed(256, 65536);
+  const TerminalPen keyLetter = indexed.penFor(0x7F);  // bright white on light grey: an access key
+  EXPECT_EQ(keyLetter.foreground, 231);
+  EXPECT_EQ(keyLetter.background, 248);
+  EXPECT_FALSE(keyLetter.bold);
+
+  TerminalPalette direct(TerminalPalette::kDirectColours, 65536);
+  const TerminalPen brown = direct.penFor(0x86);  // brown on dark grey
+  EXPECT_EQ(brown.foreground, 0xAA5500);
+  EXPECT_EQ(brown.background, 0x555555);
+  EXPECT_EQ(direct.penFor(0x17).background, 0x0000AA);
+
+  TerminalPalette eightyEight(88, 7744);
+  EXPECT_EQ(eightyEight.penFor(0x7F).foreground, 15);
+  EXPECT_EQ(eightyEight.penFor(0x7F).background, 7);
 }
 
 TEST(TerminalPalette, EightColoursShowBrightForegroundsBold) {

@@ -1,0 +1,28 @@
+# The Debian package (cpack -G DEB in a build tree): the four programs, libkestrun.so with the
+# private libkestrun-platform.so, the header, the pkg-config and CMake files and the manual
+# pages, everything under /usr. Depends is computed by dpkg-shlibdeps from the shared libraries
+# the programs and libraries actually link.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kestrel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Kestrel Software")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-screen file tools: hex editor, archive viewer, date stamper, EOF-marker filter")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Kestrel is a suite of four terminal programs for working with files in the
+spirit of an 80 x 25 text-screen PC: Hexcraft (hex editor, archive directory
+viewer, file date and time editor), the Kestrel Control Center that launches
+the tools, Clockset (stamps the date and time of matching files) and Tailwipe
+(turns end-of-file marker bytes into blanks). It also holds the kestrun
+library they share, with its header, pkg-config and CMake files.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kestrel developers <kestrel@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The debugging information of a RelWithDebInfo build stays in the build tree.
+set(CPACK_STRIP_FILES ON)
+# The package's own libraries, for dpkg-shlibdeps, which looks for them in the staging tree.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+# A shlibs file and the ldconfig trigger for libkestrun.so.1.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+include(CPack)

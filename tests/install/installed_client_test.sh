@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix (cmake --install), then builds and runs a small
+# client of libkestrun.so against that tree twice: through find_package(kestrun) and through
+# pkg-config. Also checks what the installed library exports, that each installed program and
+# the library take the platform code from the one private shared library, and that every
+# installed manual page renders.
+# usage: installed_client_test.sh <build tree> <source folder of the client> [sanitizer flags]
+set -euo pipefail
+build=$1
+client_src=$2
+san_flags=${3:-}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+lib=$(dirname "$(find "$prefix" -name 'libkestrun.so.1' | head -n1)")
+[ -n "$lib" ] && [ -f "$lib/libkestrun.so.1" ] || fail "libkestrun.so.1 not installed"
+[ -f "$prefix/include/kestrun.h" ] || fail "kestrun.h not installed"
+[ -f "$prefix/include/kestrun_error.h" ] || fail "kestrun_error.h not installed"
+
+soname=$(readelf -d "$lib/libkestrun.so.1" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+[ "$soname" = libkestrun.so.1 ] || fail "SONAME is '$soname'"
+others=$(nm -DC --defined-only "$lib/libkestrun.so.1" | grep -v ' kestrun::' || true)
+[ -z "$others" ] || fail "libkestrun.so exports more than kestrun:: services:"$'\n'"$others"
+# One copy of the platform code per process: the library holds no platform state of its own,
+# the programs no platform code, and all of them load the private platform library.
+if nm -C --defined-only "$lib/libkestrun.so.1" | grep -qE '^[0-9a-f]+ [BbDd] platform::'; then
+  fail "libkestrun.so holds platform data of its own"
+fi
+for f in "$lib/libkestrun.so.1" "$prefix"/bin/{hexcraft,kestrel,clockset,tailwipe}; do
+  readelf -d "$f" | grep -q 'NEEDED.*\[libkestrun-platform\.so\.1\]' || fail "$f does not load libkestrun-platform.so.1"
+done
+for p in hexcraft kestrel clockset tailwipe; do
+  if nm -C --defined-only "$prefix/bin/$p" | grep -qE '^[0-9a-f]+ [TBD] platform::'; then
+    fail "$p holds a copy of the platform code"
+  fi
+done
+
+missing=$scratch/no-such-file
+echo "== find_package(kestrun)"
+cmake -S "$client_src" -B "$scratch/cmake-client" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="$san_flags" -DCMAKE_EXE_LINKER_FLAGS="$san_flags" >/dev/null
+cmake --build "$scratch/cmake-client" >/dev/null
+"$scratch/cmake-client/kestrun_client" "$missing"
+
+echo "== pkg-config kestrun"
+pc_dir=$lib/pkgconfig
+[ -f "$pc_dir/kestrun.pc" ] || fail "kestrun.pc not installed"
+flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs kestrun)
+# shellcheck disable=SC2086
+${CXX:-c++} -std=c++20 $san_flags "$client_src/main.cpp" $flags -o "$scratch/pc-client"
+LD_LIBRARY_PATH=$lib "$scratch/pc-client" "$missing"
+
+echo "== manual pages"
+for page in man1/hexcraft.1 man1/kestrel.1 man1/clockset.1 man1/tailwipe.1 man3/kestrun.3; do
+  file=$prefix/share/man/$page.gz
+  [ -f "$file" ] || fail "$page not installed"
+  text=$(MANWIDTH=80 man -l "$file" 2>&1) || fail "man -l $page failed"
+  for heading in NAME SYNOPSIS DESCRIPTION; do
+    grep -q "^$heading" <<<"$text" || fail "$page has no $heading"
+  done
+done
+echo "all checks passed"
