@@ -108,4 +108,43 @@ TEST_F(DirNameCacheTest, AFolderChangedManyTimesIsReadAgain) {
   EXPECT_EQ(cache.hostNameOf(host("d"), "C.TXT"), std::optional<std::string>("c.txt"));
 }
 
+TEST(NameIndex, FindsEveryNameOfALargeListAndNoOther) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("f" + std::to_string(i) + ".txt");
+  names.push_back("f7.txt");  // a second of equal names is never the one found
+  NameIndex index;
+  EXPECT_EQ(index.find(names, "f1.txt"), std::nullopt);  // not built yet
+  index.build(names);
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) ASSERT_EQ(index.find(names, names[i]), i) << names[i];
+  for (const char* absent : {"", "f5000.txt", "F1.TXT", "f1.tx", "f1.txt "}) {
+    EXPECT_EQ(index.find(names, absent), std::nullopt) << absent;
+  }
+  index.build({});
+  EXPECT_EQ(index.find(names, "f1.txt"), std::nullopt);
+}
+
+// The entry found last is tried first; a lookup in any order, or in another listing, still finds
+// the entry that shows under the name, and only that.
+TEST_F(DirNameCacheTest, NamesLookedUpInAnyOrderFindTheirOwnEntries) {
+  for (const char* name : {"a/one.txt", "a/two.txt", "a/three.txt", "b/two.txt", "b/TWO.TXT"}) makeFile(name);
+  DirNameCache cache;
+  int error = 0;
+  const auto a = cache.listing(host("a"), error);
+  const auto b = cache.listing(host("b"), error);
+  ASSERT_TRUE(a && b);
+  const auto hostOf = [](const DirNameCache::Listing& listing, const char* visible) {
+    const auto at = listing.indexOfVisible(visible);
+    return at ? listing.hostNames[*at] : std::string("-");
+  };
+  const std::pair<const char*, const char*> order[] = {{"ONE.TXT", "one.txt"},     {"TWO.TXT", "two.txt"},
+                                                      {"THREE.TXT", "three.txt"}, {"THREE.TXT", "three.txt"},
+                                                      {"TWO.TXT", "two.txt"},     {"ONE.TXT", "one.txt"}};
+  for (const auto& [visible, hostName] : order) EXPECT_EQ(hostOf(*a, visible), hostName) << visible;
+  EXPECT_EQ(hostOf(*b, "TWO.TXT"), "TWO.TXT");
+  EXPECT_EQ(hostOf(*b, "TWO~1.TXT"), "two.txt");
+  EXPECT_EQ(hostOf(*b, "ONE.TXT"), "-");
+  EXPECT_EQ(hostOf(*a, "TWO~1.TXT"), "-");
+  EXPECT_EQ(hostOf(*a, "TWO.TXT"), "two.txt");
+}
+
 }  // namespace
