@@ -27,6 +27,15 @@
 //   the watch comes off. This is trusted only on local file systems, whose every change passes
 //   through this machine's kernel; elsewhere (a network file system, where another machine may
 //   change the directory) such a listing is read afresh on every lookup until it has settled.
+//
+// Why the look at the directory stays while a watch is on
+// --------------------------------------------------------
+// A watch reports every change of the entries of the directory it was put on, but not that the
+// path a lookup gives has come to name another directory: this program changing its current
+// directory (for "."), a folder above being renamed or replaced, a file system mounted over the
+// path. The look at the path sees each of these as another device or inode, so every lookup
+// makes it, watched or not; the current directory is looked at without a name to look up
+// (fstatat with an empty path), which is the same look made sooner.
 #pragma once
 
 #include <chrono>

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "temp_dir.h"
 
@@ -106,6 +108,36 @@ TEST_F(DirNameCacheTest, AFolderChangedManyTimesIsReadAgain) {
   std::filesystem::rename(dir_ / "d" / "a.txt", dir_ / "d" / "c.txt");
   EXPECT_EQ(cache.hostNameOf(host("d"), "A.TXT"), std::nullopt);
   EXPECT_EQ(cache.hostNameOf(host("d"), "C.TXT"), std::optional<std::string>("c.txt"));
+}
+
+// "." is looked at without a name: a listing kept of it still gives way to a change made by
+// another process, and to the program changing its current directory.
+TEST_F(DirNameCacheTest, TheCurrentFolderIsLookedAtAtEveryLookup) {
+  makeFile("one/a.txt");
+  makeFile("two/A.TXT");
+  makeFile("two/a.txt");
+  std::this_thread::sleep_for(kSettle * 3);  // settled: kept by the times alone
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "settled");
+    DirNameCache cache(watched ? std::chrono::nanoseconds(std::chrono::hours(1)) : kSettle,
+                       watched ? std::chrono::nanoseconds(std::chrono::hours(1)) : kSettle);
+    std::filesystem::current_path(dir_ / "one");
+    EXPECT_EQ(cache.hostNameOf(".", "A.TXT"), std::optional<std::string>("a.txt"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(::rename("a.txt", "b.txt") == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(cache.hostNameOf(".", "A.TXT"), std::nullopt);
+    EXPECT_EQ(cache.hostNameOf(".", "B.TXT"), std::optional<std::string>("b.txt"));
+    std::filesystem::rename("b.txt", "a.txt");
+
+    std::filesystem::current_path(dir_ / "two");
+    EXPECT_EQ(cache.hostNameOf(".", "A.TXT"), std::optional<std::string>("A.TXT"));
+    EXPECT_EQ(cache.hostNameOf(".", "A~1.TXT"), std::optional<std::string>("a.txt"));
+    std::filesystem::current_path(dir_);
+  }
 }
 
 TEST(NameIndex, FindsEveryNameOfALargeListAndNoOther) {
