@@ -9,7 +9,7 @@
 
 #include "child_process.h"
 #include "file_size_limit.h"
-#include "test_file_ops_editor_run.h"
+#include "editor_run.h"
 
 namespace hexcraft {
 namespace {

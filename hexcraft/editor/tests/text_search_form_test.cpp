@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "test_file_ops_editor_run.h"
+#include "editor_run.h"
 
 namespace hexcraft {
 namespace {

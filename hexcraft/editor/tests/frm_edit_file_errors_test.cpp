@@ -12,7 +12,7 @@
 
 #include "file_size_limit.h"
 #include "immutable_file.h"
-#include "test_file_ops_editor_run.h"
+#include "editor_run.h"
 
 namespace hexcraft {
 namespace {
