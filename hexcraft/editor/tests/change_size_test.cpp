@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testing::EditorRun;
 using testing::FileSizeLimit;
 
-class ChangeSizeScenario : public testing_support::TempDirTest {
+class ChangeSizeScenario : public kestrel_test::TempDirTest {
  protected:
   void useFile(std::size_t size) {
     original.assign(size, '\0');

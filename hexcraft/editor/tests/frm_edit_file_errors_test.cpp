@@ -36,7 +36,7 @@ std::string hexRow(EditorRun& run, int r) {
   return run.display.inner.plainRow(c.row + r).substr(static_cast<std::size_t>(c.col), 49);
 }
 
-class EditorErrorScenario : public testing_support::TempDirTest {
+class EditorErrorScenario : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();

@@ -24,7 +24,7 @@ std::string bytes(std::size_t size) {
   return data;
 }
 
-class SaveAsScenario : public testing_support::TempDirTest {
+class SaveAsScenario : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();

@@ -12,7 +12,7 @@ namespace {
 
 using testing::EditorRun;
 
-class TextSearchScenario : public testing_support::TempDirTest {
+class TextSearchScenario : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
