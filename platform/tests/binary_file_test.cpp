@@ -22,7 +22,7 @@ namespace {
 
 using namespace platform;
 
-class BinaryFileTest : public testing_support::TempDirTest {
+class BinaryFileTest : public kestrel_test::TempDirTest {
  protected:
   static std::span<const uint8_t> bytes(const std::string& text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};

@@ -54,7 +54,7 @@ TEST(HostCommandShell, InterpreterIsShellWhenSetAndNotEmptyElseBinSh) {
   }
 }
 
-class HostCommandShellRun : public testing_support::TempDirTest {};
+class HostCommandShellRun : public kestrel_test::TempDirTest {};
 
 TEST_F(HostCommandShellRun, ReturnsOnlyAfterTheInterpreterHasEndedAndRestoresTheSignals) {
   // The interpreter sleeps a moment before it leaves its mark, so a caller that did not wait

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kSettle = 50ms;
 
-class DirNameCacheTest : public testing_support::TempDirTest {};
+class DirNameCacheTest : public kestrel_test::TempDirTest {};
 
 // Each change is made right after the folder was read, mostly within the same step of the
 // file system's clock, so a kept listing of a fresh folder is found out by its watch alone.

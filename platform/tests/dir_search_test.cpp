@@ -50,7 +50,7 @@ TEST(SearchSpec, SplitsDirectoryFromPattern) {
   }
 }
 
-class DirSearchTest : public testing_support::TempDirTest {
+class DirSearchTest : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();

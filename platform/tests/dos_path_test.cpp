@@ -15,7 +15,7 @@ namespace {
 
 using namespace platform;
 
-class DosPathTest : public testing_support::TempDirTest {
+class DosPathTest : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();

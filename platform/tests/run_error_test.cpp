@@ -54,7 +54,7 @@ TEST(RunError, MapsHostErrors) {
   }
 }
 
-class PathErrorTest : public testing_support::TempDirTest {};
+class PathErrorTest : public kestrel_test::TempDirTest {};
 
 TEST_F(PathErrorTest, MissingFileIs53AndMissingDirectoryIs76) {
   std::filesystem::create_directory(dir_ / "sub");

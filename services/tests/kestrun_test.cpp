@@ -44,7 +44,7 @@ int errorOf(const std::function<void()>& call) {
   return 0;
 }
 
-class KestrunTest : public testing_support::TempDirTest {
+class KestrunTest : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();

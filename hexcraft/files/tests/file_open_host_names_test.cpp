@@ -38,7 +38,7 @@ const HostName kNames[] = {
     {"\xE6\x97\xA5.txt", "_~1.TXT"},
 };
 
-class HostNamesDialog : public testing_support::TempDirTest {
+class HostNamesDialog : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();

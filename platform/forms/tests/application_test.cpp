@@ -8,7 +8,7 @@
 
 #include "button.h"
 #include "frame.h"
-#include "harness.h"
+#include "forms_harness.h"
 #include "label.h"
 #include "menu.h"
 #include "option_button.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "caption_text.h"
-#include "harness.h"
+#include "forms_harness.h"
 #include "label.h"
 
 namespace forms {

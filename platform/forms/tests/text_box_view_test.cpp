@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "button.h"
-#include "harness.h"
+#include "forms_harness.h"
 #include "text_box.h"
 
 namespace forms {

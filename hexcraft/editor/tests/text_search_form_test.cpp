@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "test_file_ops_editor_run.h"
+#include "editor_run.h"
 
 namespace hexcraft {
 namespace {
 
 using testing::EditorRun;
 
-class TextSearchScenario : public testing_support::TempDirTest {
+class TextSearchScenario : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();

@@ -36,7 +36,7 @@ struct SearchCase {
   int64_t fileSize = -1;  // the file's length unless set
 };
 
-class TextSearchTest : public testing_support::TempDirTest, public ::testing::WithParamInterface<SearchCase> {};
+class TextSearchTest : public kestrel_test::TempDirTest, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(TextSearchTest, FindsTheNextMatch) {
   const SearchCase& c = GetParam();
@@ -122,7 +122,7 @@ TEST(SearchPatternTest, HexPairsAfterAmpersandHAreBytesEverythingElseIsText) {
 
 // A file of `size` bytes that are holes except for `pieces`, which are written at their 1-based
 // positions (the holes stay holes when the host keeps them; the search must not care).
-class SparseSearchTest : public testing_support::TempDirTest {
+class SparseSearchTest : public kestrel_test::TempDirTest {
  protected:
   platform::BinaryFile& sparse(int64_t size, const std::vector<Piece>& pieces) {
     file_ = platform::BinaryFile("SPARSE.BIN");

@@ -9,7 +9,7 @@
 
 #include "child_process.h"
 #include "file_size_limit.h"
-#include "test_file_ops_editor_run.h"
+#include "editor_run.h"
 
 namespace hexcraft {
 namespace {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testing::EditorRun;
 using testing::FileSizeLimit;
 
-class ChangeSizeScenario : public testing_support::TempDirTest {
+class ChangeSizeScenario : public kestrel_test::TempDirTest {
  protected:
   void useFile(std::size_t size) {
     original.assign(size, '\0');

@@ -10,7 +10,7 @@
 
 #include "child_process.h"
 #include "file_size_limit.h"
-#include "test_file_ops_editor_run.h"
+#include "editor_run.h"
 
 namespace hexcraft {
 namespace {
@@ -24,7 +24,7 @@ std::string bytes(std::size_t size) {
   return data;
 }
 
-class SaveAsScenario : public testing_support::TempDirTest {
+class SaveAsScenario : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();

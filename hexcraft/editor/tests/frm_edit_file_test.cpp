@@ -132,7 +132,7 @@ struct EditorRun {
   std::vector<std::string> asked, prompts, defaults;
 };
 
-class EditFileTest : public testing_support::TempDirTest {
+class EditFileTest : public kestrel_test::TempDirTest {
  protected:
   fs::path file(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;

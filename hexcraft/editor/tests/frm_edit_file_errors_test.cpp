@@ -12,7 +12,7 @@
 
 #include "file_size_limit.h"
 #include "immutable_file.h"
-#include "test_file_ops_editor_run.h"
+#include "editor_run.h"
 
 namespace hexcraft {
 namespace {
@@ -36,7 +36,7 @@ std::string hexRow(EditorRun& run, int r) {
   return run.display.inner.plainRow(c.row + r).substr(static_cast<std::size_t>(c.col), 49);
 }
 
-class EditorErrorScenario : public testing_support::TempDirTest {
+class EditorErrorScenario : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();

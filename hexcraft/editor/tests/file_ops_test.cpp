@@ -33,7 +33,7 @@ std::string pattern(std::size_t size, char seed = 'a') {
   return bytes;
 }
 
-class SaveCopyTest : public testing_support::TempDirTest {
+class SaveCopyTest : public kestrel_test::TempDirTest {
  protected:
   // Saves SRC.BIN as `target` with `page` at `pageStart`; the error number, 0 on success.
   int saveAs(const std::string& target, const std::string& page = "", int64_t pageStart = 1) {

@@ -19,6 +19,8 @@ TempDir::~TempDir() {
   std::error_code ignored;
   // Give every folder back its write and search bits first, so a test that took them away
   // does not leave anything behind.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
     if (it->is_directory(ignored)) {
@@ -41,6 +43,30 @@ std::string TempDir::read(const std::string& name) const {
   std::ifstream in(path_ / name, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + (path_ / name).string());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void TempDirTest::SetUp() {
+  previous_ = std::filesystem::current_path();
+  temp_.emplace();
+  dir_ = std::filesystem::canonical(temp_->path());
+  std::filesystem::current_path(dir_);
+}
+
+void TempDirTest::TearDown() {
+  std::filesystem::current_path(previous_);
+  temp_.reset();
+}
+
+std::string TempDirTest::makeFile(const std::string& relative, const std::string& content) const {
+  const auto path = dir_ / relative;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+  return path.string();
+}
+
+std::string TempDirTest::readFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace kestrel_test
