@@ -16,7 +16,9 @@ namespace control_center {
 
 namespace {
 
-// The bullet of the description lists is character 254 of code page 437.
+// The bullet of the description lists is character 254 of code page 437; the texts keep the
+// bullet beside the line it starts.
+// clang-format off
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDescriptions{{
     {"cmdHexcraft",
      "Hexcraft v1.20 (Kestrel)\r\n" "\xFE" " Edit Files in Hexadecimal\r\n" "\xFE"
@@ -37,6 +39,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDescript
     {"cmdTailwipe", "TAILWIPE v1.20 (Kestrel)\r\n" "\xFE" " Zap EOF Markers In Files!\r\n\r\nUsage: {filename}\r\n"},
     {"cmdExit", "Exit Kestrel Control Center v1.20\r\n"},
 }};
+// clang-format on
 
 }  // namespace
 
