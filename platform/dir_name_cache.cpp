@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <stdexcept>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -87,29 +89,52 @@ constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
 
 }  // namespace
 
+void NameIndex::build(const std::vector<std::string>& names) {
+  if (names.size() >= UINT32_MAX / 2) throw std::length_error("directory too large to index");
+  std::size_t size = 16;
+  while (size < names.size() * 2) size *= 2;
+  slots_.assign(size, Slot {});
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::size_t hash = std::hash<std::string_view> {}(names[i]);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.position == 0) {
+        slot = {tag, static_cast<uint32_t>(i + 1)};
+        break;
+      }
+      if (slot.tag == tag && names[slot.position - 1] == names[i]) break;  // the first of equal names stays
+    }
+  }
+}
+
+std::optional<std::size_t> NameIndex::find(const std::vector<std::string>& names, std::string_view name) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t mask = slots_.size() - 1;
+  const std::size_t hash = std::hash<std::string_view> {}(name);
+  const auto tag = static_cast<uint32_t>(hash >> 32);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.position == 0) return std::nullopt;
+    if (slot.tag == tag && names[slot.position - 1] == name) return slot.position - 1;
+  }
+}
+
 std::optional<std::size_t> DirNameCache::Listing::indexOfHost(std::string_view hostName) const {
-  std::call_once(byHostMade_, [this] {
-    byHost_.reserve(hostNames.size());
-    for (std::size_t i = 0; i < hostNames.size(); ++i) byHost_.emplace(hostNames[i], i);
-  });
-  const auto at = byHost_.find(hostName);
-  if (at == byHost_.end()) return std::nullopt;
-  return at->second;
+  std::call_once(byHostMade_, [this] { byHost_.build(hostNames); });
+  return byHost_.find(hostNames, hostName);
 }
 
 std::optional<std::size_t> DirNameCache::Listing::indexOfVisible(std::string_view visibleName) const {
   // Only a guess: it is checked against the name, whichever listing it came from.
-  thread_local std::size_t next = 0;
-  std::size_t found = 0;
-  if (next < visible.size() && visible[next] == visibleName) {
-    found = next;
-  } else {
-    const auto at = byVisible.find(visibleName);
-    if (at == byVisible.end()) return std::nullopt;
-    found = at->second;
-  }
-  next = found + 1;
-  return found;
+  thread_local std::size_t last = 0;
+  if (last < visible.size() && visible[last] == visibleName) return last;
+  if (last + 1 < visible.size() && visible[last + 1] == visibleName) return ++last;
+  const auto at = byVisible.find(visible, visibleName);
+  if (!at) return std::nullopt;
+  last = *at;
+  return last;
 }
 
 struct DirNameCache::Kept {
@@ -265,10 +290,9 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::strin
 
   listing->visible = visibleNames(listing->hostNames);
   const std::size_t count = listing->hostNames.size();
-  listing->byVisible.reserve(count);
+  listing->byVisible.build(listing->visible);
   std::size_t shownAsNamed = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    listing->byVisible.emplace(listing->visible[i], i);
     if (listing->visible[i] == listing->hostNames[i]) ++shownAsNamed;
   }
   listing->mostlyShownAsNamed = shownAsNamed * 2 >= count;

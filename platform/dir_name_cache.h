@@ -27,6 +27,15 @@
 //   the watch comes off. This is trusted only on local file systems, whose every change passes
 //   through this machine's kernel; elsewhere (a network file system, where another machine may
 //   change the directory) such a listing is read afresh on every lookup until it has settled.
+//
+// Why the look at the directory stays while a watch is on
+// --------------------------------------------------------
+// A watch reports every change of the entries of the directory it was put on, but not that the
+// path a lookup gives has come to name another directory: this program changing its current
+// directory (for "."), a folder above being renamed or replaced, a file system mounted over the
+// path. The look at the path sees each of these as another device or inode, so every lookup
+// makes it, watched or not; the current directory is looked at without a name to look up
+// (fstatat with an empty path), which is the same look made sooner.
 #pragma once
 
 #include <chrono>
@@ -37,10 +46,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
+
+// The positions of the names of a list, found by a name's text: open addressing over the
+// positions, each slot with bits of the name's hash, so that a large directory costs no
+// allocation per entry and a lookup mostly one compare. Of equal names the first is found.
+class NameIndex {
+ public:
+  void build(const std::vector<std::string>& names);
+  // The position of `name` in `names` (the list it was built from), nullopt for none.
+  std::optional<std::size_t> find(const std::vector<std::string>& names, std::string_view name) const;
+
+ private:
+  struct Slot {
+    uint32_t tag = 0;       // high bits of the hash
+    uint32_t position = 0;  // the position plus one, 0 for an empty slot
+  };
+  std::vector<Slot> slots_;
+};
 
 class DirNameCache {
  public:
@@ -52,11 +77,12 @@ class DirNameCache {
     std::vector<std::string> hostNames;
     std::vector<std::string> visible;       // the visible name of each (visibleNames in dos_path.h)
     std::vector<unsigned char> types;       // the d_type the host gave each (DT_REG, DT_DIR, DT_LNK, ...)
-    // Indexes the visible names above (the views point into them).
-    std::unordered_map<std::string_view, std::size_t> byVisible;
+    // Indexes the visible names above.
+    NameIndex byVisible;
     // The index of the entry that shows as `visibleName`, nullopt for none. Names are mostly
-    // looked up in the order of the listing (a search hands them out so), so the entry after the
-    // one found last is tried first; visible names are distinct, so a name equal to it is it.
+    // looked up in the order of the listing (a search hands them out so), each a few times, so
+    // the entry found last and the one after it are tried first; visible names are distinct, so
+    // a name equal to one of them is it.
     std::optional<std::size_t> indexOfVisible(std::string_view visibleName) const;
     // The index of the host name `hostName`, nullopt for none (its index is made at first use).
     std::optional<std::size_t> indexOfHost(std::string_view hostName) const;
@@ -66,7 +92,7 @@ class DirNameCache {
 
    private:
     mutable std::once_flag byHostMade_;
-    mutable std::unordered_map<std::string_view, std::size_t> byHost_;
+    mutable NameIndex byHost_;
   };
 
   // `watch` false leaves out the watches, so only settled listings are kept.

@@ -1,6 +1,7 @@
 #include "dir_search.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include "cp437.h"
 #include "dos_path.h"
@@ -11,6 +12,12 @@ namespace platform {
 
 namespace {
 
+// upperCp437, with the usual case, ASCII, told without a call.
+char folded(char c) {
+  if (static_cast<uint8_t>(c) < 0x80) return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return upperCp437(c);
+}
+
 bool globMatch(std::string_view pattern, std::string_view name) {
   // Iterative matching with one backtrack point for the last '*'.
   std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
@@ -18,7 +25,7 @@ bool globMatch(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || upperCp437(pattern[p]) == upperCp437(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || folded(pattern[p]) == folded(name[n]))) {
       ++p;
       ++n;
     } else if (starP != std::string_view::npos) {

@@ -58,7 +58,7 @@ PlainForm plainForm(std::string_view hostName) {
         form.name[out++] = '_';
         form.lossy = true;
       } else {
-        form.name[out++] = upperCp437(static_cast<char>(byte));
+        form.name[out++] = upperAscii(static_cast<char>(byte));  // as upperCp437 folds ASCII
       }
       continue;
     }
@@ -211,6 +211,17 @@ std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames)
   std::vector<PlainForm> forms;
   forms.reserve(count);
   for (const auto& name : hostNames) forms.push_back(plainForm(name));
+
+  // The usual case: every name is lossless and no two share a plain form, so each shows as it.
+  if (std::none_of(forms.begin(), forms.end(), [](const PlainForm& form) { return form.lossy; })) {
+    std::vector<std::string> visible(count);
+    for (std::size_t i = 0; i < count; ++i) visible[i] = forms[i].name;
+    NameIndex index;
+    index.build(visible);
+    bool distinct = true;
+    for (std::size_t i = 0; i < count && distinct; ++i) distinct = index.find(visible, visible[i]) == i;
+    if (distinct) return visible;
+  }
 
   // The names of each plain form: the one that shows plainly (the first lossless one in byte
   // order), and the others, which get tags. A tag "~N" before the extension can be read back

@@ -84,21 +84,39 @@ const char* timeZoneSetting() {
   return nullptr;
 }
 
-Look& lastLook() {
-  thread_local Look look;
-  return look;
+// The last answer of localTimeOf.
+struct LocalTimeMemo {
+  time_t seconds = 0;
+  std::optional<std::string> zone;
+  std::tm local {};
+  bool valid = false;
+};
+
+// The last answer of localMoment.
+struct LocalMomentMemo {
+  int fields[6] = {};
+  std::optional<std::string> zone;
+  time_t moment = 0;
+  bool valid = false;
+};
+
+// What the stamp services keep for each thread, in one place, so that a call finds it once.
+struct ThreadState {
+  Look look;
+  LocalTimeMemo localTime;
+  LocalMomentMemo localMoment;
+};
+
+// Not inlined: a thread_local reached from inlined code costs a look-up of the thread's storage at
+// every use.
+[[gnu::noinline]] ThreadState& threadState() {
+  thread_local ThreadState state;
+  return state;
 }
 
 // The local time of a moment. The last answer is kept for the same moment and the same TZ: a
 // run of stamps shows many files with one moment.
-std::tm localTimeOf(time_t seconds) {
-  struct Memo {
-    time_t seconds = 0;
-    std::optional<std::string> zone;
-    std::tm local {};
-    bool valid = false;
-  };
-  thread_local Memo memo;
+std::tm localTimeOf(LocalTimeMemo& memo, time_t seconds) {
   const char* zone = timeZoneSetting();
   if (memo.valid && memo.seconds == seconds && memo.zone.has_value() == (zone != nullptr) &&
       (zone == nullptr || *memo.zone == zone)) {
@@ -113,7 +131,8 @@ std::tm localTimeOf(time_t seconds) {
 // The stamp for GetFileDate (`shown` = &Look::dateShown) or GetFileTime (&Look::timeShown), in
 // local time.
 std::tm localStampOf(const std::string& path, bool Look::*shown) {
-  Look& look = lastLook();
+  ThreadState& state = threadState();
+  Look& look = state.look;
   if (!look.recent(path) || look.*shown) {
     look.valid = false;
     platform::ResolvedDosPath resolved = platform::resolveDosPath(path);
@@ -121,7 +140,7 @@ std::tm localStampOf(const std::string& path, bool Look::*shown) {
     look.take(path, std::move(resolved.hostPath), st);
   }
   if (!look.localSet) {
-    look.local = localTimeOf(look.status.st_mtim.tv_sec);
+    look.local = localTimeOf(state.localTime, look.status.st_mtim.tv_sec);
     look.localSet = true;
   }
   look.*shown = true;
@@ -133,14 +152,8 @@ int16_t narrow(int value) { return static_cast<int16_t>(value); }
 // The moment a local date and time names (mktime's answer), nullopt beyond the host clock. The
 // last answer is kept for the same fields and the same TZ, since mktime reads the time zone
 // afresh at every call and a run of stamps mostly sets one moment on many files.
-std::optional<time_t> localMoment(int year, int month, int day, int hour, int minute, int second) {
-  struct Memo {
-    int fields[6] = {};
-    std::optional<std::string> zone;
-    time_t moment = 0;
-    bool valid = false;
-  };
-  thread_local Memo memo;
+std::optional<time_t> localMoment(LocalMomentMemo& memo, int year, int month, int day, int hour, int minute,
+                                  int second) {
   const int fields[6] = {year, month, day, hour, minute, second};
   const char* zone = timeZoneSetting();
   if (memo.valid && std::equal(fields, fields + 6, memo.fields) && memo.zone.has_value() == (zone != nullptr) &&
@@ -221,7 +234,8 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
                      int16_t hour, int16_t minute, int16_t second) {
   const platform::ResolvedDosPath resolved = platform::resolveDosPath(path);
   const std::string& host = resolved.hostPath;
-  Look& look = lastLook();
+  ThreadState& state = threadState();
+  Look& look = state.look;
   // The stamp before setting: the look just taken at this file, else a fresh one. Until the
   // stamp changes, the file shows this look (as old as it is).
   if (look.recent(path) && look.hostPath == host) {
@@ -239,7 +253,7 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
       hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return;  // no such moment: the stamp stays as it is
   }
-  const std::optional<time_t> stamp = localMoment(fullYear, month, day, hour, minute, second);
+  const std::optional<time_t> stamp = localMoment(state.localMoment, fullYear, month, day, hour, minute, second);
   if (!stamp) return;  // beyond the host clock
   timespec times[2] {};
   times[0].tv_nsec = UTIME_OMIT;  // the access time stays

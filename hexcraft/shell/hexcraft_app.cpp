@@ -14,8 +14,7 @@ namespace hexcraft {
 
 HexcraftApp::HexcraftApp(forms::Display& display, const platform::Clock& clock, platform::TextScreen& textScreen,
                          CommandShell& commandShell, forms::FileSystem* fileSystem)
-    : display_(&display),
-      textScreen_(&textScreen),
+    : textScreen_(&textScreen),
       fatal_(display, textScreen),
       app_(display, clock, fileSystem),
       mdi_(app_, commandShell),

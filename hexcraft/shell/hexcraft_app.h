@@ -53,7 +53,6 @@ class HexcraftApp {
   void idleLoop();
   void closeDown();
 
-  forms::Display* display_;
   platform::TextScreen* textScreen_;
   FatalErrorHandler fatal_;
   // The application outlives every form made on it, the tool forms included.

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "temp_dir.h"
 
@@ -106,6 +108,75 @@ TEST_F(DirNameCacheTest, AFolderChangedManyTimesIsReadAgain) {
   std::filesystem::rename(dir_ / "d" / "a.txt", dir_ / "d" / "c.txt");
   EXPECT_EQ(cache.hostNameOf(host("d"), "A.TXT"), std::nullopt);
   EXPECT_EQ(cache.hostNameOf(host("d"), "C.TXT"), std::optional<std::string>("c.txt"));
+}
+
+// "." is looked at without a name: a listing kept of it still gives way to a change made by
+// another process, and to the program changing its current directory.
+TEST_F(DirNameCacheTest, TheCurrentFolderIsLookedAtAtEveryLookup) {
+  makeFile("one/a.txt");
+  makeFile("two/A.TXT");
+  makeFile("two/a.txt");
+  std::this_thread::sleep_for(kSettle * 3);  // settled: kept by the times alone
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "settled");
+    DirNameCache cache(watched ? std::chrono::nanoseconds(std::chrono::hours(1)) : kSettle,
+                       watched ? std::chrono::nanoseconds(std::chrono::hours(1)) : kSettle);
+    std::filesystem::current_path(dir_ / "one");
+    EXPECT_EQ(cache.hostNameOf(".", "A.TXT"), std::optional<std::string>("a.txt"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(::rename("a.txt", "b.txt") == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(cache.hostNameOf(".", "A.TXT"), std::nullopt);
+    EXPECT_EQ(cache.hostNameOf(".", "B.TXT"), std::optional<std::string>("b.txt"));
+    std::filesystem::rename("b.txt", "a.txt");
+
+    std::filesystem::current_path(dir_ / "two");
+    EXPECT_EQ(cache.hostNameOf(".", "A.TXT"), std::optional<std::string>("A.TXT"));
+    EXPECT_EQ(cache.hostNameOf(".", "A~1.TXT"), std::optional<std::string>("a.txt"));
+    std::filesystem::current_path(dir_);
+  }
+}
+
+TEST(NameIndex, FindsEveryNameOfALargeListAndNoOther) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("f" + std::to_string(i) + ".txt");
+  names.push_back("f7.txt");  // a second of equal names is never the one found
+  NameIndex index;
+  EXPECT_EQ(index.find(names, "f1.txt"), std::nullopt);  // not built yet
+  index.build(names);
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) ASSERT_EQ(index.find(names, names[i]), i) << names[i];
+  for (const char* absent : {"", "f5000.txt", "F1.TXT", "f1.tx", "f1.txt "}) {
+    EXPECT_EQ(index.find(names, absent), std::nullopt) << absent;
+  }
+  index.build({});
+  EXPECT_EQ(index.find(names, "f1.txt"), std::nullopt);
+}
+
+// The entry found last is tried first; a lookup in any order, or in another listing, still finds
+// the entry that shows under the name, and only that.
+TEST_F(DirNameCacheTest, NamesLookedUpInAnyOrderFindTheirOwnEntries) {
+  for (const char* name : {"a/one.txt", "a/two.txt", "a/three.txt", "b/two.txt", "b/TWO.TXT"}) makeFile(name);
+  DirNameCache cache;
+  int error = 0;
+  const auto a = cache.listing(host("a"), error);
+  const auto b = cache.listing(host("b"), error);
+  ASSERT_TRUE(a && b);
+  const auto hostOf = [](const DirNameCache::Listing& listing, const char* visible) {
+    const auto at = listing.indexOfVisible(visible);
+    return at ? listing.hostNames[*at] : std::string("-");
+  };
+  const std::pair<const char*, const char*> order[] = {{"ONE.TXT", "one.txt"},     {"TWO.TXT", "two.txt"},
+                                                      {"THREE.TXT", "three.txt"}, {"THREE.TXT", "three.txt"},
+                                                      {"TWO.TXT", "two.txt"},     {"ONE.TXT", "one.txt"}};
+  for (const auto& [visible, hostName] : order) EXPECT_EQ(hostOf(*a, visible), hostName) << visible;
+  EXPECT_EQ(hostOf(*b, "TWO.TXT"), "TWO.TXT");
+  EXPECT_EQ(hostOf(*b, "TWO~1.TXT"), "two.txt");
+  EXPECT_EQ(hostOf(*b, "ONE.TXT"), "-");
+  EXPECT_EQ(hostOf(*a, "TWO~1.TXT"), "-");
+  EXPECT_EQ(hostOf(*a, "TWO.TXT"), "two.txt");
 }
 
 }  // namespace

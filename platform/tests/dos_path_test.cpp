@@ -167,6 +167,9 @@ TEST(VisibleNames, TagsLaterNamesOfAGroupAndSkipTakenTags) {
       {{"a\\b", "a_b"}, {"A_B~1", "A_B"}},
       {{".profile", ".PROFILE"}, {".PROFILE~1", ".PROFILE"}},
       {{"x.tar.gz"}, {"X.TAR.GZ"}},
+      {{"b.txt", "a.txt", "C"}, {"B.TXT", "A.TXT", "C"}},
+      // Lossless names, the twin last: every name is looked at before any shows plainly.
+      {{"x.txt", "y.txt", "X.TXT"}, {"X~1.TXT", "Y.TXT", "X.TXT"}},
       {{}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(visibleNames(c.host), c.visible);

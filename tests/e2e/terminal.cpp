@@ -129,7 +129,7 @@ void Terminal::start(std::vector<std::string> argv, const Options& options) {
     }
   }
   for (const auto& [name, value] : settings) {
-    std::erase_if(envText, [&](const std::string& e) { return e.starts_with(name + "="); });
+    std::erase_if(envText, [&name = name](const std::string& e) { return e.starts_with(name + "="); });
     if (!value.empty()) envText.push_back(name + "=" + value);
   }
   std::vector<char*> envp;
