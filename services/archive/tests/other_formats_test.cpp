@@ -9,9 +9,9 @@
 #include <map>
 #include <set>
 
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 const std::string kCorpus = corpusDir().string();
@@ -175,4 +175,4 @@ TEST_F(OtherFormats, ARarSelfExtractorListsAsItsRar) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <optional>
 
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 #include "memory_source.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 std::vector<uint8_t> bytesOf(const std::string& path) {
@@ -202,4 +202,4 @@ TEST(StatedSizes, SevenZipHeaderDictionaryOfFourGiBIsNotAllocated) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

@@ -5,10 +5,10 @@
 
 #include <fstream>
 
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 #include "memory_source.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 const std::string kCorpus = corpusDir().string();
@@ -81,4 +81,4 @@ TEST(DamagedArchives, HugeStatedCountsAndSizesAreNotBelieved) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

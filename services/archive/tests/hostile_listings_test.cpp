@@ -14,9 +14,9 @@
 
 #include "dos_path.h"
 #include "kestrun.h"
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 const std::string kHostileSevenZip = KESTREL_HOSTILE_7Z;
@@ -187,4 +187,4 @@ TEST(HostileListings, InputsTheFuzzerFoundListWithinTheLimit) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing
