@@ -28,6 +28,7 @@
 #include "launch_table.h"
 #include "memory_text_screen.h"
 #include "message_box.h"
+#include "temp_dir.h"
 #include "run_error.h"
 #include "text_box.h"
 #include "tool_launcher.h"
@@ -76,27 +77,15 @@ struct SeenBox {
 // A folder that stands for the Control Center's own folder, with the tools' program files.
 class ToolFolder {
  public:
-  ToolFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-cc-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
-    path_ = pattern;
-  }
-  ~ToolFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ToolFolder(const ToolFolder&) = delete;
-  ToolFolder& operator=(const ToolFolder&) = delete;
-
-  void add(const std::string& name) const { std::ofstream(path_ / name) << "#!/bin/sh\n"; }
+  void add(const std::string& name) const { std::ofstream(dir_.path() / name) << "#!/bin/sh\n"; }
   void addAll() const {
     for (const char* name : {"hexcraft", "pageview", "clockset", "slicer", "tailwipe"}) add(name);
   }
-  std::string host() const { return path_.string(); }
-  std::string dos() const { return platform::dosPathOf(path_.string()); }
+  std::string host() const { return dir_.path().string(); }
+  std::string dos() const { return platform::dosPathOf(dir_.path().string()); }
 
  private:
-  std::filesystem::path path_;
+  kestrel_test::TempDir dir_{"kestrel-cc"};
 };
 
 // One run: the display, the text screen in memory, the answers for the option prompts, and a

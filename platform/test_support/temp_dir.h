@@ -11,12 +11,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrel_test {
 
 class TempDir {
  public:
-  TempDir();
+  // The folder's name is `prefix` and six random characters.
+  explicit TempDir(std::string_view prefix = "kestrel-test");
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();
