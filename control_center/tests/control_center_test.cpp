@@ -28,8 +28,9 @@
 #include "launch_table.h"
 #include "memory_text_screen.h"
 #include "message_box.h"
-#include "temp_dir.h"
 #include "run_error.h"
+#include "step_script.h"
+#include "temp_dir.h"
 #include "text_box.h"
 #include "tool_launcher.h"
 
@@ -90,7 +91,7 @@ class ToolFolder {
 
 // One run: the display, the text screen in memory, the answers for the option prompts, and a
 // script with one step at the end of each turn of the main loop.
-class ScriptedRun {
+class ScriptedRun : public kestrel_test::StepScript {
  public:
   explicit ScriptedRun(std::string ownProgramPath = "C:\\NOWHERE\\KESTREL") : launcher(display) {
     app = std::make_unique<ControlCenterApp>(display, clock, textScreen.screen(), shell, launcher);
@@ -98,10 +99,7 @@ class ScriptedRun {
       if (programPathError != 0) throw platform::RunError(programPathError);
       return path;
     });
-    app->setIdleYield([this] {
-      ++turns;
-      if (next_ < steps.size()) steps[next_++]();
-    });
+    app->setIdleYield([this] { turn(); });
     // Boxes are noted and answered as soon as they wait for input: a message box with Enter, an
     // option prompt with the next of `answers` and Enter (Esc when that answer is nullopt).
     display.onIdle = [this] {
@@ -150,14 +148,11 @@ class ScriptedRun {
   kestrel_test::FakeShell shell;
   RecordingLauncher launcher;
   std::unique_ptr<ControlCenterApp> app;
-  std::vector<std::function<void()>> steps;
   std::deque<std::optional<std::string>> answers;
   std::vector<SeenBox> boxes;
-  int turns = 0;
   int programPathError = 0;
 
  private:
-  std::size_t next_ = 0;
   forms::Form* answered_ = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include "memory_text_screen.h"
 #include "message_box.h"
 #include "run_error.h"
+#include "step_script.h"
 
 namespace hexcraft {
 namespace {
@@ -76,15 +77,12 @@ class FakeTool final : public forms::Form {
 
 // One run: the display, the clock, the text screen in memory, and a script with one step per
 // turn of the idle loop (step 0 runs before the first turn).
-class ScriptedRun {
+class ScriptedRun : public kestrel_test::StepScript {
  public:
   ScriptedRun() {
     clock.setSeconds(1000.25);
     app = std::make_unique<HexcraftApp>(display, clock, textScreen.screen(), shell);
-    app->setIdleYield([this] {
-      ++turns;
-      if (next_ < steps.size()) steps[next_++]();
-    });
+    app->setIdleYield([this] { turn(); });
     // Boxes are noted and answered with Enter as soon as they wait for input.
     display.onIdle = [this] {
       auto* box = dynamic_cast<forms::MessageBoxForm*>(app->application().activeForm());
@@ -100,7 +98,7 @@ class ScriptedRun {
   ScriptedRun& operator=(const ScriptedRun&) = delete;
 
   int go(std::string_view commandLine = {}) {
-    if (!steps.empty()) steps[next_++]();
+    runNext();
     return app->run(commandLine);
   }
   std::string output() { return textScreen.output(); }
@@ -123,14 +121,11 @@ class ScriptedRun {
   FakeClock clock;
   kestrel_test::FakeShell shell;
   std::unique_ptr<HexcraftApp> app;
-  std::vector<std::function<void()>> steps;
   std::vector<SeenBox> boxes;
   std::map<std::string, int> made;
   std::string log;
-  int turns = 0;
 
  private:
-  std::size_t next_ = 0;
   forms::MessageBoxForm* answered_ = nullptr;
   std::map<std::string, FakeTool*> tools_;
 };
