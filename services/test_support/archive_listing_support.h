@@ -42,8 +42,7 @@ struct Listed {
 
 inline std::string stampText(const Member& m) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute,
-                m.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute, m.second);
   return text;
 }
 
@@ -86,7 +85,6 @@ inline std::vector<uint8_t> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
 
 // Stamps in these tests are read and compared in UTC.
 inline void useUtc() {
@@ -158,7 +156,8 @@ inline std::vector<Listed> listWith7z(const std::string& archive) {
     } else if (key == "Size") current.size = value.empty() ? 0 : std::stoll(value);
     else if (key == "Packed Size") current.packed = value.empty() ? 0 : std::stoll(value);
     else if (key == "CRC") current.crc = value.empty() ? 0 : static_cast<uint32_t>(std::stoul(value, nullptr, 16));
-    else if (key == "Modified") current.stamp = value.size() >= 19 ? value.substr(0, 10) + "T" + value.substr(11, 8) : "";
+    else if (key == "Modified")
+      current.stamp = value.size() >= 19 ? value.substr(0, 10) + "T" + value.substr(11, 8) : "";
     else if (key == "Folder") folder = value == "+";
     else if (key == "Attributes") folder = folder || (!value.empty() && value[0] == 'D');
   }
@@ -294,6 +293,5 @@ inline std::vector<ToolMember> expectedRows(const std::string& file, const std::
   }
   return rows;
 }
-
 
 }  // namespace kestrun::archive::testing

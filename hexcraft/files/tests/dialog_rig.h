@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "application.h"
-#include "forms_harness.h"
 #include "form.h"
+#include "forms_harness.h"
 #include "headless_display.h"
 #include "text_box.h"
 
