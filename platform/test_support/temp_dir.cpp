@@ -63,9 +63,11 @@ std::string TempDirTest::makeFile(const std::string& relative, const std::string
   return path.string();
 }
 
-std::string TempDirTest::readFile(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
+std::string fileContent(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+std::string TempDirTest::readFile(const std::string& hostPath) { return fileContent(hostPath); }
 
 }  // namespace kestrel_test

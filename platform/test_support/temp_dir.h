@@ -33,6 +33,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string fileContent(const std::filesystem::path& file);
+
 // A fresh folder per test, which becomes the current folder while the test runs and is removed
 // with everything in it afterwards.
 class TempDirTest : public ::testing::Test {

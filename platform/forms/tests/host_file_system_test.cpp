@@ -21,6 +21,7 @@
 
 #include "dos_path.h"
 #include "host_file_system.h"
+#include "error_of.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -47,19 +48,9 @@ class Folder {
   kestrel_test::TempDir dir_{"kestrel-hostfs"};
 };
 
-std::string contentOf(const std::string& hostPath) {
-  std::ifstream in(hostPath);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kestrel_test::fileContent;
 
-int errorOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const platform::RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using kestrel_test::errorOf;
 
 TEST(HostFileSystem, EveryListedNameIsDistinctAndLeadsToItsOwnEntry) {
   Folder d;
@@ -87,7 +78,7 @@ TEST(HostFileSystem, EveryListedNameIsDistinctAndLeadsToItsOwnEntry) {
   for (const std::string& shown : files) {
     SCOPED_TRACE(shown);
     const std::string hostPath = platform::hostPathOf(d.dos() + "\\" + shown);
-    const std::string content = contentOf(hostPath);
+    const std::string content = fileContent(hostPath);
     EXPECT_EQ(content, fs::path(hostPath).filename().string());
     reached.insert(content);
   }

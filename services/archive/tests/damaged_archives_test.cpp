@@ -13,11 +13,6 @@ namespace {
 
 const std::string kCorpus = corpusDir().string();
 
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::size_t countMembers(std::span<const uint8_t> bytes) {
   MemorySource source(bytes);
   std::size_t count = 0;
@@ -38,7 +33,7 @@ TEST(DamagedArchives, EveryPrefixAndEveryByteFlipEndsCleanly) {
   if (!corpusHas()) GTEST_SKIP() << kNoCorpus;
   for (const std::string& sample : samples) {
     SCOPED_TRACE(sample);
-    const auto whole = bytesOf(kCorpus + "/" + sample);
+    const auto whole = readFile(kCorpus + "/" + sample);
     ASSERT_FALSE(whole.empty());
     const std::size_t full = countMembers(whole);
     EXPECT_GT(full, 0u);
