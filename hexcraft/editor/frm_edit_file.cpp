@@ -53,24 +53,24 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
 
   onLoad = [this] { formLoad(); };
   onUnload = [this](bool& cancel) { formUnload(cancel); };
-  cmdExit.onClick = [this] { cmdExit_Click(); };
-  cmdSave.onClick = [this] { cmdSave_Click(); };
-  cmdSaveAs.onClick = [this] { cmdSaveAs_Click(); };
-  cmdChangeSize.onClick = [this] { cmdChangeSize_Click(); };
-  cmdTextSearch.onClick = [this] { cmdTextSearch_Click(); };
-  cmdUp.onClick = [this] { cmdUp_Click(); };
-  cmdDown.onClick = [this] { cmdDown_Click(); };
-  cmdJump.onClick = [this] { cmdJump_Click(); };
+  cmdExit.onClick = [this] { cmdExitClick(); };
+  cmdSave.onClick = [this] { cmdSaveClick(); };
+  cmdSaveAs.onClick = [this] { cmdSaveAsClick(); };
+  cmdChangeSize.onClick = [this] { cmdChangeSizeClick(); };
+  cmdTextSearch.onClick = [this] { cmdTextSearchClick(); };
+  cmdUp.onClick = [this] { cmdUpClick(); };
+  cmdDown.onClick = [this] { cmdDownClick(); };
+  cmdJump.onClick = [this] { cmdJumpClick(); };
   optHEX.onClick = [this] { pctHex.setFocus(); };
   optASCII.onClick = [this] { pctHex.setFocus(); };
-  pctHex.onGotFocus = [this] { pctHex_GotFocus(); };
-  pctHex.onLostFocus = [this] { pctHex_LostFocus(); };
-  pctHex.onClick = [this] { pctHex_Click(); };
+  pctHex.onGotFocus = [this] { pctHexGotFocus(); };
+  pctHex.onLostFocus = [this] { pctHexLostFocus(); };
+  pctHex.onClick = [this] { pctHexClick(); };
   pctHex.onMouseMove = [this](int, int, float x, float y) {
     hexMouseX_ = x;
     hexMouseY_ = y;
   };
-  lblWholePage.onClick = [this] { lblWholePage_Click(); };
+  lblWholePage.onClick = [this] { lblWholePageClick(); };
   lblWholePage.onMouseMove = [this](int, int, float x, float y) {
     pageMouseX_ = x;
     pageMouseY_ = y;
@@ -154,9 +154,9 @@ void FrmEditFile::formUnload(bool& cancel) {
   opened_ = false;
 }
 
-void FrmEditFile::cmdExit_Click() { unload(); }
+void FrmEditFile::cmdExitClick() { unload(); }
 
-void FrmEditFile::cmdSave_Click() { SaveBlock(); }
+void FrmEditFile::cmdSaveClick() { SaveBlock(); }
 
 // ---- The page.
 
@@ -251,7 +251,7 @@ void FrmEditFile::EraseCursor() {
   pctHex.print(" ");
 }
 
-void FrmEditFile::ShowChangedByte() {
+void FrmEditFile::showChangedByte() {
   std::string shown(1, static_cast<char>(state.pageBytes[static_cast<std::size_t>(state.cursorIndex())]));
   kestrun::TranslateText(shown, state.displayTable);
   std::string box = lblWholePage.caption();
@@ -276,12 +276,12 @@ void FrmEditFile::ShowStatus(std::string_view text, int lines) {
 
 // ---- Focus of the hex view.
 
-void FrmEditFile::pctHex_GotFocus() {
+void FrmEditFile::pctHexGotFocus() {
   DrawCursor();
   pctHex.setBorderStyle(2);
 }
 
-void FrmEditFile::pctHex_LostFocus() {
+void FrmEditFile::pctHexLostFocus() {
   DrawCursor();
   pctHex.setBorderStyle(1);
 }
@@ -307,15 +307,15 @@ bool FrmEditFile::pageDown() {
 
 // A page button keeps the focus after its click; the markers are drawn again so that typing
 // goes on at the cursor byte.
-void FrmEditFile::cmdUp_Click() {
+void FrmEditFile::cmdUpClick() {
   if (pageUp()) DrawCursor();
 }
 
-void FrmEditFile::cmdDown_Click() {
+void FrmEditFile::cmdDownClick() {
   if (pageDown()) DrawCursor();
 }
 
-void FrmEditFile::cmdJump_Click() {
+void FrmEditFile::cmdJumpClick() {
   if (!AskSaveBlock()) return;
   const std::string answer = app().inputBox("Jump To Where (up to " + std::to_string(state.fileSize) + ")?", "Jump",
                                             std::to_string(state.pageStart));
@@ -409,7 +409,7 @@ void FrmEditFile::editorKeyDown(int& keyCode, int shift) {
   DrawCursor();
 }
 
-void FrmEditFile::pctHex_Click() {
+void FrmEditFile::pctHexClick() {
   EraseCursor();
   const int oldRow = state.cursorRow, oldCol = state.cursorCol;
   const int col = std::min(static_cast<int>(platform::roundHalfEven(hexMouseX_)) / 3, kLastCol);
@@ -424,7 +424,7 @@ void FrmEditFile::pctHex_Click() {
   DrawCursor();
 }
 
-void FrmEditFile::lblWholePage_Click() {
+void FrmEditFile::lblWholePageClick() {
   EraseCursor();
   const int col = static_cast<int>(platform::roundHalfEven(pageMouseX_));
   const int row = static_cast<int>(platform::roundHalfEven(pageMouseY_));
@@ -439,7 +439,7 @@ void FrmEditFile::lblWholePage_Click() {
 
 void FrmEditFile::setCursorByte(uint8_t value) {
   state.pageBytes[static_cast<std::size_t>(state.cursorIndex())] = value;
-  ShowChangedByte();
+  showChangedByte();
 }
 
 void FrmEditFile::editorKeyPress(int& charCode) {

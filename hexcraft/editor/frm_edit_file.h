@@ -5,8 +5,8 @@
 // writes the page back (never past the end of the file), and every operation that replaces the
 // page asks "Save Block?" first.
 //
-// Save As, Change Size and Text Search come in through cmdSaveAs_Click, cmdChangeSize_Click and
-// cmdTextSearch_Click (frm_edit_file_commands.cpp); they work on `state` and call ShowPage,
+// Save As, Change Size and Text Search come in through cmdSaveAsClick, cmdChangeSizeClick and
+// cmdTextSearchClick (frm_edit_file_commands.cpp); they work on `state` and call ShowPage,
 // SaveBlock, AskSaveBlock, DrawCursor and ShowStatus.
 #pragma once
 
@@ -88,7 +88,7 @@ class FrmEditFile final : public forms::Form {
   void DrawCursor();
   void EraseCursor();
   // Shows the cursor byte's new character in the character box.
-  void ShowChangedByte();
+  void showChangedByte();
   // Places, fills and shows the status window (frmExtra, loaded by the caller).
   void ShowStatus(std::string_view text, int lines);
   // HEX entry mode (optHEX selected), else ASCII.
@@ -101,19 +101,19 @@ class FrmEditFile final : public forms::Form {
  private:
   void formLoad();
   void formUnload(bool& cancel);
-  void cmdExit_Click();
-  void cmdSave_Click();
-  void cmdUp_Click();
-  void cmdDown_Click();
-  void cmdJump_Click();
+  void cmdExitClick();
+  void cmdSaveClick();
+  void cmdUpClick();
+  void cmdDownClick();
+  void cmdJumpClick();
   // Save As, Change Size and Text Search (frm_edit_file_commands.cpp).
-  void cmdSaveAs_Click();
-  void cmdChangeSize_Click();
-  void cmdTextSearch_Click();
-  void pctHex_GotFocus();
-  void pctHex_LostFocus();
-  void pctHex_Click();
-  void lblWholePage_Click();
+  void cmdSaveAsClick();
+  void cmdChangeSizeClick();
+  void cmdTextSearchClick();
+  void pctHexGotFocus();
+  void pctHexLostFocus();
+  void pctHexClick();
+  void lblWholePageClick();
   // The key handler of every control of the window (navigation keys) and the byte entry.
   void editorKeyDown(int& keyCode, int shift);
   void editorKeyPress(int& charCode);

@@ -6,10 +6,10 @@
 
 namespace hexcraft {
 
-void FrmEditFile::cmdSaveAs_Click() { saveAsCommand(*this, *extra_); }
+void FrmEditFile::cmdSaveAsClick() { saveAsCommand(*this, *extra_); }
 
-void FrmEditFile::cmdChangeSize_Click() { changeSizeCommand(*this, *extra_); }
+void FrmEditFile::cmdChangeSizeClick() { changeSizeCommand(*this, *extra_); }
 
-void FrmEditFile::cmdTextSearch_Click() { textSearchCommand(*this, *extra_); }
+void FrmEditFile::cmdTextSearchClick() { textSearchCommand(*this, *extra_); }
 
 }  // namespace hexcraft

@@ -5,9 +5,9 @@
 
 #include "application.h"
 #include "basic_text.h"
-#include "cmn_dlg.h"
 #include "display.h"
 #include "failure_policies.h"
+#include "frm_cmn_dlg.h"
 #include "run_error.h"
 
 namespace hexcraft {
@@ -39,11 +39,11 @@ struct Unloader {
 void FileOpen(forms::Application& app, std::string& fileName, std::string& directory, const std::string& pattern,
               const std::string& title, int foreColor, int backColor, bool& cancelled) {
   cancelled = true;
-  std::unique_ptr<CmnDlg> dialog;
+  std::unique_ptr<FrmCmnDlg> dialog;
   Unloader unloader{app};
   try {
     forms::failFatal([&] {
-      dialog = std::make_unique<CmnDlg>(app);
+      dialog = std::make_unique<FrmCmnDlg>(app);
       dialog->load();
       unloader.form = dialog.get();
       FilePanel& p = dialog->panel;

@@ -7,14 +7,13 @@
 
 #include "frm_compressed_file.h"
 #include "frm_edit_file.h"
-#include "set_date_and_time.h"
+#include "frm_set_date_and_time.h"
 
 namespace hexcraft {
 
 void addInstalledTools(ToolForms& tools) {
-  tools.add("frmSetDateAndTime", [](const ShellForms& shell) {
-    return std::make_unique<SetDateAndTime>(shell.app, shell.mainMenu);
-  });
+  tools.add("frmSetDateAndTime",
+            [](const ShellForms& shell) { return std::make_unique<FrmSetDateAndTime>(shell.app, shell.mainMenu); });
   tools.add("frmEditFile", [](const ShellForms& shell) { return std::make_unique<FrmEditFile>(shell); });
   tools.add("frmCompressedFile", [](const ShellForms& shell) { return std::make_unique<FrmCompressedFile>(shell); });
 }

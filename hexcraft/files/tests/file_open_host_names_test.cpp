@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cmn_dlg.h"
 #include "dialog_rig.h"
 #include "dos_path.h"
 #include "file_open.h"
+#include "frm_cmn_dlg.h"
 #include "host_file_system.h"
 #include "temp_dir.h"
 
@@ -62,7 +62,7 @@ class HostNamesDialog : public kestrel_test::TempDirTest {
         return;
       }
       acted = true;
-      act(dynamic_cast<CmnDlg&>(f).panel, rig.display);
+      act(dynamic_cast<FrmCmnDlg&>(f).panel, rig.display);
     };
     Accepted got;
     FileOpen(rig.app, got.name, got.dir, "*.*", "Open File", 0, 7, got.cancelled);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cmn_dlg.h"
 #include "dialog_rig.h"
 #include "fake_file_system.h"
 #include "file_open.h"
+#include "frm_cmn_dlg.h"
 #include "run_error.h"
 
 namespace hexcraft {
@@ -69,7 +69,7 @@ struct DialogRig : Rig {
   Tree tree;
   DialogRig() : Rig(&tree) {
     whenIdle = [this](forms::Form& f) {
-      if (auto* dlg = dynamic_cast<CmnDlg*>(&f); dlg && !seenOnce) {
+      if (auto* dlg = dynamic_cast<FrmCmnDlg*>(&f); dlg && !seenOnce) {
         const FilePanel& p = dlg->panel;
         seen = {p.filOpenList.path(), p.filOpenList.pattern(), p.txtOpenFile.text(), p.lblOpenPath.caption(),
                 dlg->caption(), p.filOpenList.listCount(), p.txtOpenFile.hasFocus()};
@@ -147,7 +147,7 @@ TEST(FileOpen, PrepareCaptionPatternPlacementAndColours) {
   forms::Form* shown = nullptr;
   r.whenIdle = [&](forms::Form& f) {
     shown = &f;
-    auto& dlg = dynamic_cast<CmnDlg&>(f);
+    auto& dlg = dynamic_cast<FrmCmnDlg&>(f);
     EXPECT_EQ(dlg.caption(), "Open");
     EXPECT_EQ(dlg.rect(), (forms::Rect{1, 14, 19, 52}));
     EXPECT_EQ(dlg.panel.filOpenList.pattern(), "*.*");
@@ -186,7 +186,7 @@ TEST(FileOpen, CancelLeavesNameAndDirectoryAsTheyCame) {
 
   DialogRig fresh;
   fresh.whenIdle = [&](forms::Form& f) {
-    EXPECT_EQ(dynamic_cast<CmnDlg&>(f).panel.txtOpenFile.text(), "KEEP.ME") << "a proposed name in capitals";
+    EXPECT_EQ(dynamic_cast<FrmCmnDlg&>(f).panel.txtOpenFile.text(), "KEEP.ME") << "a proposed name in capitals";
     fresh.display.key(forms::key::Escape, 0, 27);
   };
   got = fresh.open("keep.me", "C:\\NOWHERE");
@@ -199,7 +199,7 @@ TEST(FileOpen, MouseClickDoubleClickAndCancelButton) {
   DialogRig r;
   int turn = 0;
   r.whenIdle = [&](forms::Form& f) {
-    auto& dlg = dynamic_cast<CmnDlg&>(f);
+    auto& dlg = dynamic_cast<FrmCmnDlg&>(f);
     const forms::Rect in = dlg.panel.filOpenList.screenClientRect();
     if (turn++ == 0) {
       r.display.click(in.row + 1, in.col + 1);  // B.TXT
@@ -215,7 +215,7 @@ TEST(FileOpen, MouseClickDoubleClickAndCancelButton) {
 
   DialogRig c;
   c.whenIdle = [&](forms::Form& f) {
-    const forms::Rect b = dynamic_cast<CmnDlg&>(f).panel.cmdOpenCancel.screenRect();
+    const forms::Rect b = dynamic_cast<FrmCmnDlg&>(f).panel.cmdOpenCancel.screenRect();
     c.display.click(b.row + 1, b.col + 4);
   };
   got = c.open("x", "y");
@@ -228,7 +228,7 @@ TEST(FileOpen, OkEntersTheHighlightedDirectoryAndAcceptsNothing) {
   DialogRig r;
   int turn = 0;
   r.whenIdle = [&](forms::Form& f) {
-    auto& dlg = dynamic_cast<CmnDlg&>(f);
+    auto& dlg = dynamic_cast<FrmCmnDlg&>(f);
     FilePanel& p = dlg.panel;
     switch (turn++) {
       case 0:
@@ -259,7 +259,7 @@ TEST(FileOpen, ListChangesKeepTheListsInStepAndRecoverFromErrors) {
   DialogRig r;
   int turn = 0;
   r.whenIdle = [&](forms::Form& f) {
-    FilePanel& p = dynamic_cast<CmnDlg&>(f).panel;
+    FilePanel& p = dynamic_cast<FrmCmnDlg&>(f).panel;
     switch (turn++) {
       case 0:
         p.txtOpenFile.setText("typed");
@@ -324,7 +324,7 @@ TEST(FileOpen, ACurrentDirectoryThatCannotBeReadIsReportedAndTypedPathsLeadOut) 
     } first, after;
     int turn = 0;
     r.whenIdle = [&](forms::Form& f) {
-      FilePanel& p = dynamic_cast<CmnDlg&>(f).panel;
+      FilePanel& p = dynamic_cast<FrmCmnDlg&>(f).panel;
       Shown& now = turn == 0 ? first : after;
       now = {p.lblOpenPath.caption(), p.txtOpenFile.text(), p.drvOpenList.drive(),
              p.filOpenList.hasPath() ? p.filOpenList.path() : "", p.txtOpenFile.hasFocus()};

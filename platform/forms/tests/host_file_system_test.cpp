@@ -141,9 +141,9 @@ TEST(HostFileSystem, TenThousandFiles) {
   const auto allDone = std::chrono::steady_clock::now();
   const Names odd = host.files(d.dos(), "*.ODD");
   const auto oddDone = std::chrono::steady_clock::now();
-  using ms = std::chrono::duration<double, std::milli>;
-  std::cout << "10,000 files: *.* listed in " << ms(allDone - start).count() << " ms, *.ODD in "
-            << ms(oddDone - allDone).count() << " ms\n";
+  using Millis = std::chrono::duration<double, std::milli>;
+  std::cout << "10,000 files: *.* listed in " << Millis(allDone - start).count() << " ms, *.ODD in "
+            << Millis(oddDone - allDone).count() << " ms\n";
   ASSERT_EQ(all.size(), 10000u);
   std::sort(all.begin(), all.end());
   EXPECT_EQ(all.front(), "F00000.ODD");

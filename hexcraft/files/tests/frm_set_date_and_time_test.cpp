@@ -14,8 +14,8 @@
 
 #include "dialog_rig.h"
 #include "dos_path.h"
+#include "frm_set_date_and_time.h"
 #include "host_file_system.h"
-#include "set_date_and_time.h"
 #include "temp_dir.h"
 
 namespace hexcraft {
@@ -89,7 +89,7 @@ class DateEditor : public kestrel_test::TempDirTest {
   testing::Rig rig{&files};
   forms::Form frame{rig.app, "frmMDI", forms::FormKind::Frame, {0, 0, 25, 80}, "Hexcraft"};
   forms::Form menu{rig.app, "frmMainMenu", forms::FormKind::Child, {4, 7, 14, 63}, "Main Menu"};
-  SetDateAndTime editor{rig.app, menu};
+  FrmSetDateAndTime editor{rig.app, menu};
 };
 
 TEST_F(DateEditor, LoadShowsThePanelWithNoStampAndMinimisesTheMainMenu) {

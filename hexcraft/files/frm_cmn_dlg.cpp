@@ -1,4 +1,4 @@
-#include "cmn_dlg.h"
+#include "frm_cmn_dlg.h"
 
 namespace hexcraft {
 
@@ -8,7 +8,7 @@ namespace {
 constexpr FilePanel::Layout kLayout{17, 1, 2, 3, 4, 5, 6, 7, 8};
 }  // namespace
 
-CmnDlg::CmnDlg(forms::Application& app)
+FrmCmnDlg::FrmCmnDlg(forms::Application& app)
     : Form(app, "frmCmnDlg", forms::FormKind::TopLevel, {1, 14, 19, 52}, "Common Dialog"),
       panel(*this, kLayout, [this] { return caption(); }) {
   panel.onChoose = [this] { accept(); };
@@ -16,13 +16,13 @@ CmnDlg::CmnDlg(forms::Application& app)
   panel.cmdOpenCancel.onClick = [this] { cancel(); };
 }
 
-void CmnDlg::accept() {
+void FrmCmnDlg::accept() {
   panel.txtOpenFile.setFocus();
   hide();
   accepted_ = true;
 }
 
-void CmnDlg::cancel() {
+void FrmCmnDlg::cancel() {
   panel.txtOpenFile.setFocus();
   hide();
 }

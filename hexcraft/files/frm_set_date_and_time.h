@@ -16,10 +16,10 @@
 
 namespace hexcraft {
 
-class SetDateAndTime : public forms::Form {
+class FrmSetDateAndTime : public forms::Form {
  public:
   // `mainMenu` is minimised while the editor is open and restored when it closes last.
-  SetDateAndTime(forms::Application& app, forms::Form& mainMenu);
+  FrmSetDateAndTime(forms::Application& app, forms::Form& mainMenu);
 
   FilePanel panel;
   forms::Label lblDate;
@@ -37,7 +37,7 @@ class SetDateAndTime : public forms::Form {
   void change();
   void ok();
   void cancel();
-  void unloading(bool& cancel);
+  void formUnload(bool& cancel);
   void setMainMenuState(forms::WindowState state) const;
   void report(const platform::RunError& e) const;
 

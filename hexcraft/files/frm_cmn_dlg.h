@@ -7,9 +7,9 @@
 
 namespace hexcraft {
 
-class CmnDlg : public forms::Form {
+class FrmCmnDlg : public forms::Form {
  public:
-  explicit CmnDlg(forms::Application& app);
+  explicit FrmCmnDlg(forms::Application& app);
 
   FilePanel panel;
 

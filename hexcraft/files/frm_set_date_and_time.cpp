@@ -1,4 +1,4 @@
-#include "set_date_and_time.h"
+#include "frm_set_date_and_time.h"
 
 #include "failure_policies.h"
 #include "kestrun.h"
@@ -22,7 +22,7 @@ void loadStep(Step&& step) {
 }
 }  // namespace
 
-SetDateAndTime::SetDateAndTime(forms::Application& app, forms::Form& mainMenu)
+FrmSetDateAndTime::FrmSetDateAndTime(forms::Application& app, forms::Form& mainMenu)
     : Form(app, "frmSetDateAndTime", forms::FormKind::Child, {0, 13, 22, 52}),
       panel(*this, kLayout, [] { return std::string(kTitle); }),
       lblDate(panel.pctFileOpen, "lblDate", "Date:", {17, 1, 1, 5}, 9),
@@ -31,7 +31,7 @@ SetDateAndTime::SetDateAndTime(forms::Application& app, forms::Form& mainMenu)
       lblFileTime(panel.pctFileOpen, "lblFileTime", "", {19, 7, 1, 28}, 12),
       mainMenu_(&mainMenu) {
   onLoad = [this] { formLoad(); };
-  onUnload = [this](bool& refuse) { unloading(refuse); };
+  onUnload = [this](bool& refuse) { formUnload(refuse); };
   panel.filOpenList.onClick = [this] {
     if (insideOk_) return select();
     // A file that cannot be read (gone since the list was read, in a directory that may not be
@@ -55,7 +55,7 @@ SetDateAndTime::SetDateAndTime(forms::Application& app, forms::Form& mainMenu)
   panel.cmdOpenCancel.onClick = [this] { cancel(); };
 }
 
-void SetDateAndTime::formLoad() {
+void FrmSetDateAndTime::formLoad() {
   try {
     loadStep([this] { setCaption(kTitle); });
     loadStep([this] { setMainMenuState(forms::WindowState::Minimized); });
@@ -76,15 +76,13 @@ void SetDateAndTime::formLoad() {
   }
 }
 
-void SetDateAndTime::setMainMenuState(forms::WindowState state) const {
-  mainMenu_->setWindowState(state);
-}
+void FrmSetDateAndTime::setMainMenuState(forms::WindowState state) const { mainMenu_->setWindowState(state); }
 
-void SetDateAndTime::report(const platform::RunError& e) const {
+void FrmSetDateAndTime::report(const platform::RunError& e) const {
   app().messageBox(platform::errorText(e.number()), forms::mb::OkOnly, kTitle);
 }
 
-void SetDateAndTime::select() {
+void FrmSetDateAndTime::select() {
   const std::string name = panel.filOpenList.fileName();
   panel.txtOpenFile.setText(name);
   const std::string path = FilePanel::join(panel.dirOpenList.path(), name);
@@ -94,7 +92,7 @@ void SetDateAndTime::select() {
   lblFileTime.setCaption(timeText(stamp_));
 }
 
-void SetDateAndTime::change() {
+void FrmSetDateAndTime::change() {
   panel.txtOpenFile.setFocus();
   const std::string name = panel.txtOpenFile.text();
   const std::string target = FilePanel::join(panel.dirOpenList.path(), name);
@@ -129,7 +127,7 @@ void SetDateAndTime::change() {
   panel.txtOpenFile.setSelection(0, static_cast<int>(panel.txtOpenFile.text().size()));
 }
 
-void SetDateAndTime::ok() {
+void FrmSetDateAndTime::ok() {
   struct Inside {
     bool& flag;
     explicit Inside(bool& f) : flag(f) { flag = true; }
@@ -138,12 +136,12 @@ void SetDateAndTime::ok() {
   panel.pressOK();
 }
 
-void SetDateAndTime::cancel() {
+void FrmSetDateAndTime::cancel() {
   panel.txtOpenFile.setFocus();
   unload();
 }
 
-void SetDateAndTime::unloading(bool&) {
+void FrmSetDateAndTime::formUnload(bool&) {
   if (app().formCount() <= 3) setMainMenuState(forms::WindowState::Normal);
 }
 
