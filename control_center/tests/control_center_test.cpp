@@ -21,11 +21,16 @@
 #include "command_shell.h"
 #include "control_center_app.h"
 #include "dos_path.h"
+#include "fake_clock.h"
+#include "fake_shell.h"
 #include "headless_display.h"
 #include "input_box.h"
 #include "launch_table.h"
+#include "memory_text_screen.h"
 #include "message_box.h"
 #include "run_error.h"
+#include "step_script.h"
+#include "temp_dir.h"
 #include "text_box.h"
 #include "tool_launcher.h"
 
@@ -33,6 +38,7 @@ namespace control_center {
 namespace {
 
 using forms::kAltMask;
+using forms::testing::FakeClock;
 using forms::kCtrlMask;
 using forms::kShiftMask;
 namespace key = forms::key;
@@ -41,22 +47,6 @@ constexpr const char* kBanner =
     "Kestrel Control Center v1.20          November 1, 1994\n"
     "Copyright (C) 1994 Kestrel Software.  All rights reserved.\n"
     "\n";
-
-class FakeClock final : public platform::Clock {
- public:
-  double secondsSinceMidnight() const override { return 1000.0; }
-  long long steadyMilliseconds() const override { return 1000000; }
-};
-
-class FakeShell final : public CommandShell {
- public:
-  void run() override {
-    ++runs;
-    if (error != 0) throw platform::RunError(error);
-  }
-  int runs = 0;
-  int error = 0;
-};
 
 // Notes what it was asked to start, and whether the forms screen was hidden by then; with
 // `error` set it fails as a program that cannot be started does.
@@ -88,45 +78,28 @@ struct SeenBox {
 // A folder that stands for the Control Center's own folder, with the tools' program files.
 class ToolFolder {
  public:
-  ToolFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-cc-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
-    path_ = pattern;
-  }
-  ~ToolFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ToolFolder(const ToolFolder&) = delete;
-  ToolFolder& operator=(const ToolFolder&) = delete;
-
-  void add(const std::string& name) const { std::ofstream(path_ / name) << "#!/bin/sh\n"; }
+  void add(const std::string& name) const { std::ofstream(dir_.path() / name) << "#!/bin/sh\n"; }
   void addAll() const {
     for (const char* name : {"hexcraft", "pageview", "clockset", "slicer", "tailwipe"}) add(name);
   }
-  std::string host() const { return path_.string(); }
-  std::string dos() const { return platform::dosPathOf(path_.string()); }
+  std::string host() const { return dir_.path().string(); }
+  std::string dos() const { return platform::dosPathOf(dir_.path().string()); }
 
  private:
-  std::filesystem::path path_;
+  kestrel_test::TempDir dir_{"kestrel-cc"};
 };
 
 // One run: the display, the text screen in memory, the answers for the option prompts, and a
 // script with one step at the end of each turn of the main loop.
-class ScriptedRun {
+class ScriptedRun : public kestrel_test::StepScript {
  public:
   explicit ScriptedRun(std::string ownProgramPath = "C:\\NOWHERE\\KESTREL") : launcher(display) {
-    out_ = open_memstream(&buffer_, &size_);
-    screen_ = std::make_unique<platform::TextScreen>(out_, false);
-    app = std::make_unique<ControlCenterApp>(display, clock, *screen_, shell, launcher);
+    app = std::make_unique<ControlCenterApp>(display, clock, textScreen.screen(), shell, launcher);
     app->setProgramPathSource([this, path = std::move(ownProgramPath)] {
       if (programPathError != 0) throw platform::RunError(programPathError);
       return path;
     });
-    app->setIdleYield([this] {
-      ++turns;
-      if (next_ < steps.size()) steps[next_++]();
-    });
+    app->setIdleYield([this] { turn(); });
     // Boxes are noted and answered as soon as they wait for input: a message box with Enter, an
     // option prompt with the next of `answers` and Enter (Esc when that answer is nullopt).
     display.onIdle = [this] {
@@ -155,19 +128,12 @@ class ScriptedRun {
       }
     };
   }
-  ~ScriptedRun() {
-    app.reset();
-    std::fclose(out_);
-    std::free(buffer_);
-  }
+  ~ScriptedRun() { app.reset(); }
   ScriptedRun(const ScriptedRun&) = delete;
   ScriptedRun& operator=(const ScriptedRun&) = delete;
 
   int go(std::string_view commandLine = {}) { return app->run(commandLine); }
-  std::string output() {
-    std::fflush(out_);
-    return std::string(buffer_, size_);
-  }
+  std::string output() { return textScreen.output(); }
   FrmMainMenu& menu() { return app->mainMenu(); }
   forms::Application& forms() { return app->application(); }
   void altKey(char letter) { display.key(key::A + (letter - 'A'), kAltMask); }
@@ -176,23 +142,17 @@ class ScriptedRun {
     steps = {[&button] { button.press(); }, [this] { menu().cmdExit.press(); }};
   }
 
+  kestrel_test::MemoryTextScreen textScreen;
   forms::HeadlessDisplay display;
-  FakeClock clock;
-  FakeShell shell;
+  forms::testing::FakeClock clock;
+  kestrel_test::FakeShell shell;
   RecordingLauncher launcher;
   std::unique_ptr<ControlCenterApp> app;
-  std::vector<std::function<void()>> steps;
   std::deque<std::optional<std::string>> answers;
   std::vector<SeenBox> boxes;
-  int turns = 0;
   int programPathError = 0;
 
  private:
-  std::FILE* out_ = nullptr;
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::unique_ptr<platform::TextScreen> screen_;
-  std::size_t next_ = 0;
   forms::Form* answered_ = nullptr;
 };
 

@@ -8,9 +8,12 @@
 namespace forms::testing {
 
 struct Harness {
+  // The application reaches files through `fileSystem` (none: it has no files).
+  explicit Harness(FileSystem* fileSystem = nullptr) : app(display, clock, fileSystem) {}
+
   HeadlessDisplay display;
   FakeClock clock;
-  Application app{display, clock};
+  Application app;
 
   // Runs the loop until the queued input is used up.
   void run() {

@@ -9,8 +9,8 @@
 
 namespace kestrel_test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-test-XXXXXX").string();
+TempDir::TempDir(std::string_view prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
   path_ = pattern;
 }
@@ -19,13 +19,12 @@ TempDir::~TempDir() {
   std::error_code ignored;
   // Give every folder back its write and search bits first, so a test that took them away
   // does not leave anything behind.
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                               ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
     if (it->is_directory(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                   ignored);
     }
   }
   std::filesystem::remove_all(path_, ignored);
@@ -64,9 +63,11 @@ std::string TempDirTest::makeFile(const std::string& relative, const std::string
   return path.string();
 }
 
-std::string TempDirTest::readFile(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
+std::string fileContent(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+std::string TempDirTest::readFile(const std::string& hostPath) { return fileContent(hostPath); }
 
 }  // namespace kestrel_test

@@ -11,12 +11,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrel_test {
 
 class TempDir {
  public:
-  TempDir();
+  // The folder's name is `prefix` and six random characters.
+  explicit TempDir(std::string_view prefix = "kestrel-test");
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();
@@ -30,6 +32,9 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The whole content of a file; empty when it cannot be read.
+std::string fileContent(const std::filesystem::path& file);
 
 // A fresh folder per test, which becomes the current folder while the test runs and is removed
 // with everything in it afterwards.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "dos_path.h"
+#include "error_of.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -35,14 +36,7 @@ Stamp stampOf(const std::string& path) {
   return s;
 }
 
-int errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using kestrel_test::errorOf;
 
 class KestrunTest : public kestrel_test::TempDirTest {
  protected:

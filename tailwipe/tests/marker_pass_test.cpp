@@ -17,6 +17,7 @@
 #include "binary_file.h"
 #include "run_error.h"
 #include "temp_dir.h"
+#include "wiped.h"
 
 namespace {
 
@@ -44,13 +45,6 @@ class WatchedFile : public tailwipe::HostPassFile {
   std::function<void()> meanwhile;
   std::vector<std::pair<int64_t, int64_t>> writes;  // position, size
 };
-
-std::string wiped(std::string bytes) {
-  for (char& c : bytes) {
-    if (c == '\x1a') c = ' ';
-  }
-  return bytes;
-}
 
 // Bytes without markers, so that each test places its own.
 std::string plain(std::size_t size) {

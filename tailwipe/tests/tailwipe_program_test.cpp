@@ -16,6 +16,7 @@
 #include "immutable_file.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "wiped.h"
 
 namespace {
 
@@ -50,13 +51,6 @@ ProcessResult runTailwipe(const TempDir& dir, const std::vector<std::string>& ar
 std::string patterned(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 256);
-  return bytes;
-}
-
-std::string wiped(std::string bytes) {
-  for (char& c : bytes) {
-    if (c == '\x1a') c = ' ';
-  }
   return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "program_session.h"
+#include "sanitizer.h"
 #include "terminal.h"
 
 namespace {
@@ -95,17 +96,7 @@ TEST(ArchiveViewerE2e, PickAnArchiveSeeItsListingAndGoBack) {
 }
 
 // The address sanitizer reserves terabytes of address space: no limit can be set under it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = kestrel_test::kAddressSanitizer;
 
 TEST(ArchiveViewerE2e, ATinyArchiveStatingMillionsOfMembersListsAtOnceWithinALimit) {
   // A 2.6 KB 7z whose packed header (16 MiB) states 134,217,728 members and holds no name.

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "temp_dir.h"
 #include "terminal.h"
 
 namespace e2e {
@@ -31,39 +32,30 @@ namespace e2e {
 // path() is empty when the folder could not be made.
 class ScratchFolder {
  public:
-  explicit ScratchFolder(std::string_view prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  explicit ScratchFolder(std::string_view prefix) : dir_(prefix) {}
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
 
   // Writes `bytes` to `relative`, making the folders on the way.
   void write(const std::filesystem::path& relative, std::string_view bytes) const {
-    std::filesystem::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative, std::ios::binary) << bytes;
+    std::filesystem::create_directories((path() / relative).parent_path());
+    std::ofstream(path() / relative, std::ios::binary) << bytes;
   }
   // The bytes of `relative` (empty when it cannot be read).
   std::string read(const std::filesystem::path& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
+    std::ifstream in(path() / relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   // A shell script `name` with `body`, made executable; its full path.
   std::string script(const std::string& name, std::string_view body) const {
-    const std::filesystem::path file = path_ / name;
+    const std::filesystem::path file = path() / name;
     std::ofstream(file) << "#!/bin/sh\n" << body;
     std::filesystem::permissions(file, std::filesystem::perms::owner_all);
     return file.string();
   }
 
  private:
-  std::filesystem::path path_;
+  kestrel_test::TempDir dir_;
 };
 
 // The suite's program `name`, built beside the test program.

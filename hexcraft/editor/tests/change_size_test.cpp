@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EditorRun;
-using testing::FileSizeLimit;
+using kestrel_test::FileSizeLimit;
 
 class ChangeSizeScenario : public kestrel_test::TempDirTest {
  protected:
@@ -191,7 +191,7 @@ TEST_F(ChangeSizeScenario, ASizePastTwoGibibytesIsAHoleAndCutsBack) {
 // that ignores SIGXFSZ as Hexcraft does, reports it and keeps the file as it was.
 TEST_F(ChangeSizeScenario, ASizeTheFileSizeLimitCannotHoldIsReportedAndTheFileKept) {
   useFile(100);
-  const int result = testing::inChild([&] {
+  const int result = kestrel_test::inChild([&] {
     FileSizeLimit limit(1000000);
     EditorRun run;
     bool reported = false, checked = false;
@@ -208,7 +208,7 @@ TEST_F(ChangeSizeScenario, ASizeTheFileSizeLimitCannotHoldIsReportedAndTheFileKe
     EXPECT_EQ(run.editFile(path), 0);
     EXPECT_TRUE(reported);
     EXPECT_TRUE(checked);
-    return testing::childResult();
+    return kestrel_test::childResult();
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readFile(host("DATA.BIN")), original);

@@ -24,8 +24,8 @@ namespace hexcraft {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::inChild;
-using testing::kEndedBy;
+using kestrel_test::inChild;
+using kestrel_test::kEndedBy;
 
 std::string pattern(std::size_t size, char seed = 'a') {
   std::string bytes(size, '\0');
@@ -422,7 +422,7 @@ TEST_P(NoRoomTest, ACopyTheDiskCannotHoldIsRefused) {
       EXPECT_EQ(readFile(host("DISK/T.BIN")), "the old target");
       EXPECT_EQ(names("DISK").size(), kind == "InPlace" ? 2u : 1u);
     }
-    return testing::childResult();
+    return kestrel_test::childResult();
   });
   if (result == kNoMount) GTEST_SKIP() << "no small disk can be mounted here (needs root and mount rights)";
   EXPECT_EQ(result, 0);

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EditorRun;
-using testing::FileSizeLimit;
+using kestrel_test::FileSizeLimit;
 
 constexpr std::string_view kErrorTitle = "Hexcraft v1.20 Error!";
 

@@ -161,8 +161,8 @@ TEST_P(SaveAsUnderFileSizeLimit, IsRefusedAsDiskFullAndTheTargetKept) {
   const std::string kind = GetParam();
   if (kind != "New") makeFile("NEW.BIN", "the old target");
   if (kind == "InPlace") fs::create_hard_link(host("NEW.BIN"), host("OTHER.BIN"));
-  const int result = testing::inChild([&] {
-    testing::FileSizeLimit limit(500);
+  const int result = kestrel_test::inChild([&] {
+    kestrel_test::FileSizeLimit limit(500);
     EditorRun run;
     bool reported = false, checked = false;
     run.then("frmEditFile", [&] {
@@ -187,7 +187,7 @@ TEST_P(SaveAsUnderFileSizeLimit, IsRefusedAsDiskFullAndTheTargetKept) {
     EXPECT_EQ(run.editFile(src), 0);
     EXPECT_TRUE(reported);
     EXPECT_TRUE(checked);
-    return testing::childResult();
+    return kestrel_test::childResult();
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readFile(host("SRC.BIN")), original);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "application.h"
-#include "fake_clock.h"
 #include "form.h"
+#include "forms_harness.h"
 #include "headless_display.h"
 #include "text_box.h"
 
@@ -23,14 +23,10 @@ struct BoxSeen {
   std::string defaultText;
 };
 
-struct Rig {
-  explicit Rig(forms::FileSystem* fs) : app(display, clock, fs) {
+struct Rig : forms::testing::Harness {
+  explicit Rig(forms::FileSystem* fs) : Harness(fs) {
     display.onIdle = [this] { idle(); };
   }
-
-  forms::HeadlessDisplay display;
-  forms::testing::FakeClock clock;
-  forms::Application app;
 
   std::vector<BoxSeen> boxes;
   // Answers for input boxes, in order; "\x1b" cancels the box.
@@ -38,11 +34,6 @@ struct Rig {
   // Called when input has run out while `form` takes the keys (not a box); the default presses
   // Esc there, which cancels the file dialog.
   std::function<void(forms::Form&)> whenIdle;
-
-  void run() {
-    do app.dispatch();
-    while (display.pending() > 0);
-  }
 
  private:
   void idle() {

@@ -16,6 +16,7 @@
 #include "dos_path.h"
 #include "frm_set_date_and_time.h"
 #include "host_file_system.h"
+#include "temp_dir.h"
 
 namespace hexcraft {
 namespace {
@@ -51,27 +52,19 @@ LocalTime stampOf(const fs::path& p) {
 }
 
 // A frame and a main menu around the editor, in a temporary folder that is the current one.
-class DateEditor : public ::testing::Test {
+class DateEditor : public kestrel_test::TempDirTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kestrel-dates-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = fs::current_path();
+    TempDirTest::SetUp();
     for (const char* name : {"a.txt", "b.txt", "c.bin"}) std::ofstream(dir_ / name) << name;
     fs::create_directory(dir_ / "sub");
     setStamp(dir_ / "a.txt", {1994, 11, 1, 9, 30, 15, 500000000});
     setStamp(dir_ / "b.txt", {2001, 2, 3, 4, 5, 6});
-    fs::current_path(dir_);
     frame.load();
     frame.show();
     menu.load();
     menu.show();
     rig.whenIdle = [](forms::Form&) {};
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
   void run() { rig.run(); }
   // Presses the mouse on line `index` of the file list (twice in a row makes a double-click).
@@ -92,7 +85,6 @@ class DateEditor : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_, old_;
   forms::HostFileSystem files;
   testing::Rig rig{&files};
   forms::Form frame{rig.app, "frmMDI", forms::FormKind::Frame, {0, 0, 25, 80}, "Hexcraft"};

@@ -15,10 +15,14 @@
 
 #include "activity_counter.h"
 #include "command_shell.h"
+#include "fake_clock.h"
+#include "fake_shell.h"
 #include "headless_display.h"
 #include "hexcraft_app.h"
+#include "memory_text_screen.h"
 #include "message_box.h"
 #include "run_error.h"
+#include "step_script.h"
 
 namespace hexcraft {
 namespace {
@@ -32,22 +36,7 @@ constexpr const char* kBanner =
     "Copyright (C) 1994 Kestrel Software.  All rights reserved.\n"
     "\n";
 
-class FakeClock final : public platform::Clock {
- public:
-  double secondsSinceMidnight() const override { return seconds; }
-  long long steadyMilliseconds() const override { return static_cast<long long>(seconds * 1000.0); }
-  double seconds = 1000.25;
-};
-
-class FakeShell final : public CommandShell {
- public:
-  void run() override {
-    ++runs;
-    if (action) action();
-  }
-  std::function<void()> action;
-  int runs = 0;
-};
+using forms::testing::FakeClock;
 
 // A message box as it was when it opened.
 struct SeenBox {
@@ -88,16 +77,12 @@ class FakeTool final : public forms::Form {
 
 // One run: the display, the clock, the text screen in memory, and a script with one step per
 // turn of the idle loop (step 0 runs before the first turn).
-class ScriptedRun {
+class ScriptedRun : public kestrel_test::StepScript {
  public:
   ScriptedRun() {
-    out_ = open_memstream(&buffer_, &size_);
-    screen_ = std::make_unique<platform::TextScreen>(out_, false);
-    app = std::make_unique<HexcraftApp>(display, clock, *screen_, shell);
-    app->setIdleYield([this] {
-      ++turns;
-      if (next_ < steps.size()) steps[next_++]();
-    });
+    clock.setSeconds(1000.25);
+    app = std::make_unique<HexcraftApp>(display, clock, textScreen.screen(), shell);
+    app->setIdleYield([this] { turn(); });
     // Boxes are noted and answered with Enter as soon as they wait for input.
     display.onIdle = [this] {
       auto* box = dynamic_cast<forms::MessageBoxForm*>(app->application().activeForm());
@@ -108,22 +93,15 @@ class ScriptedRun {
       display.key(key::Enter, 0, 13);
     };
   }
-  ~ScriptedRun() {
-    app.reset();
-    std::fclose(out_);
-    std::free(buffer_);
-  }
+  ~ScriptedRun() { app.reset(); }
   ScriptedRun(const ScriptedRun&) = delete;
   ScriptedRun& operator=(const ScriptedRun&) = delete;
 
   int go(std::string_view commandLine = {}) {
-    if (!steps.empty()) steps[next_++]();
+    runNext();
     return app->run(commandLine);
   }
-  std::string output() {
-    std::fflush(out_);
-    return std::string(buffer_, size_);
-  }
+  std::string output() { return textScreen.output(); }
   // Registers a fake tool form under `name`.
   FakeTool*& tool(const std::string& name) {
     FakeTool*& slot = tools_[name];
@@ -138,22 +116,16 @@ class ScriptedRun {
   void press(int keyCode, int shift = 0, int charCode = 0) { display.key(keyCode, shift, charCode); }
   forms::Application& forms() { return app->application(); }
 
+  kestrel_test::MemoryTextScreen textScreen;
   forms::HeadlessDisplay display;
   FakeClock clock;
-  FakeShell shell;
+  kestrel_test::FakeShell shell;
   std::unique_ptr<HexcraftApp> app;
-  std::vector<std::function<void()>> steps;
   std::vector<SeenBox> boxes;
   std::map<std::string, int> made;
   std::string log;
-  int turns = 0;
 
  private:
-  std::FILE* out_ = nullptr;
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::unique_ptr<platform::TextScreen> screen_;
-  std::size_t next_ = 0;
   forms::MessageBoxForm* answered_ = nullptr;
   std::map<std::string, FakeTool*> tools_;
 };
@@ -249,7 +221,7 @@ TEST(NoHiSwitch, SettingsAfterStartUp) {
 
 TEST(ActivityCounter, CountsChangesOfTheWholeSecondIncludingMidnight) {
   FakeClock clock;
-  clock.seconds = 10.2;
+  clock.setSeconds(10.2);
   ActivityCounter counter(clock);
   counter.start();
   const struct {
@@ -257,7 +229,7 @@ TEST(ActivityCounter, CountsChangesOfTheWholeSecondIncludingMidnight) {
     int32_t count;
   } steps[] = {{10.9, 0}, {11.0, 1}, {11.5, 1}, {500.0, 2}, {86399.9, 3}, {0.1, 4}, {0.7, 4}, {1.0, 5}};
   for (const auto& s : steps) {
-    clock.seconds = s.at;
+    clock.setSeconds(s.at);
     counter.observe();
     EXPECT_EQ(counter.count(), s.count) << "at " << s.at;
   }
@@ -265,8 +237,8 @@ TEST(ActivityCounter, CountsChangesOfTheWholeSecondIncludingMidnight) {
 
 TEST(HexcraftRun, NoWholeSecondPassingCountsNothing) {
   ScriptedRun r;
-  r.clock.seconds = 42.0;
-  r.steps = {[] {}, [] {}, [] {}, [&] { r.clock.seconds = 42.999; }, [&] { r.app->mainMenu().cmdExit.press(); }};
+  r.clock.setSeconds(42.0);
+  r.steps = {[] {}, [] {}, [] {}, [&] { r.clock.setSeconds(42.999); }, [&] { r.app->mainMenu().cmdExit.press(); }};
   ASSERT_EQ(r.go(), 0);
   EXPECT_GE(r.turns, 4);
   EXPECT_EQ(r.output(), std::string(kBanner) + activityLine("0 seconds"));
@@ -277,14 +249,14 @@ TEST(HexcraftRun, AHandlerLastingAnHourAddsOneAndTheTurnsAfterItCount) {
   FakeTool* editor = nullptr;
   r.app->tools().add("frmEditFile", [&](const ShellForms& shell) {
     auto form = std::make_unique<FakeTool>(shell, "frmEditFile", r.log);
-    form->loadAction = [&] { r.clock.seconds += 3600.0; };
+    form->loadAction = [&] { r.clock.advance(3600000); };
     editor = form.get();
     return form;
   });
   r.steps = {
       [&] { r.press(key::A + ('E' - 'A'), kAltMask); },  // Edit File; its load takes an hour
-      [&] { r.clock.seconds += 1.0; },
-      [&] { r.clock.seconds += 1.0; },
+      [&] { r.clock.advance(1000); },
+      [&] { r.clock.advance(1000); },
       [&] {
         ASSERT_NE(editor, nullptr);
         editor->unload();

@@ -12,6 +12,7 @@
 #include "failure_policies.h"
 #include "fake_clock.h"
 #include "fake_file_system.h"
+#include "forms_harness.h"
 #include "file_list.h"
 #include "frame.h"
 #include "headless_display.h"
@@ -27,20 +28,13 @@ namespace {
 
 using testing::FakeClock;
 using testing::FakeFileSystem;
+using testing::Harness;
 
-struct Rig {
-  HeadlessDisplay display;
-  FakeClock clock;
+// The toolkit harness over a directory tree in memory (the application only keeps its address
+// while constructed).
+struct Rig : Harness {
+  Rig() : Harness(&fs) {}
   FakeFileSystem fs;
-  Application app{display, clock, &fs};
-  void run() {
-    do app.dispatch();
-    while (display.pending() > 0);
-  }
-  void press(int keyCode, int shift = 0, int charCode = 0) {
-    display.key(keyCode, shift, charCode);
-    run();
-  }
 };
 
 struct ListForm : Form {

@@ -21,7 +21,9 @@
 
 #include "dos_path.h"
 #include "host_file_system.h"
+#include "error_of.h"
 #include "run_error.h"
+#include "temp_dir.h"
 
 namespace forms {
 namespace {
@@ -34,41 +36,21 @@ using Names = std::vector<std::string>;
 class Folder {
  public:
   Folder() {
-    char tmpl[] = "/tmp/kestrel-hostfs-XXXXXX";
-    if (::mkdtemp(tmpl) != nullptr) path_ = tmpl;
-    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
   }
-  ~Folder() {
-    std::error_code ignored;
-    for (const auto& e : fs::recursive_directory_iterator(path_, ignored))
-      if (e.is_directory(ignored)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string dos() const { return platform::dosPathOf(path_.string()); }
+  const fs::path& path() const { return dir_.path(); }
+  std::string dos() const { return platform::dosPathOf(path().string()); }
   // A file holding its own host name.
-  void file(const std::string& name) const { std::ofstream(path_ / name) << name; }
+  void file(const std::string& name) const { std::ofstream(path() / name) << name; }
 
  private:
-  fs::path path_;
+  kestrel_test::TempDir dir_{"kestrel-hostfs"};
 };
 
-std::string contentOf(const std::string& hostPath) {
-  std::ifstream in(hostPath);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kestrel_test::fileContent;
 
-int errorOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const platform::RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using kestrel_test::errorOf;
 
 TEST(HostFileSystem, EveryListedNameIsDistinctAndLeadsToItsOwnEntry) {
   Folder d;
@@ -96,7 +78,7 @@ TEST(HostFileSystem, EveryListedNameIsDistinctAndLeadsToItsOwnEntry) {
   for (const std::string& shown : files) {
     SCOPED_TRACE(shown);
     const std::string hostPath = platform::hostPathOf(d.dos() + "\\" + shown);
-    const std::string content = contentOf(hostPath);
+    const std::string content = fileContent(hostPath);
     EXPECT_EQ(content, fs::path(hostPath).filename().string());
     reached.insert(content);
   }

@@ -11,39 +11,28 @@
 // headlessOf() (found next to that display's type).
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "command_shell.h"
 #include "fake_clock.h"
+#include "fake_shell.h"
 #include "headless_display.h"
 #include "hexcraft_app.h"
 #include "host_file_system.h"
-#include "text_screen.h"
+#include "memory_text_screen.h"
 
 namespace hexcraft::testing {
-
-// A command shell that returns at once.
-class NoShell final : public CommandShell {
- public:
-  void run() override {}
-};
 
 inline forms::HeadlessDisplay& headlessOf(forms::HeadlessDisplay& display) { return display; }
 
 template <class DisplayT>
 class ScriptedHexcraftRun {
  public:
-  ScriptedHexcraftRun()
-      : screenFile(std::tmpfile()), textScreen(screenFile, false), app(display, clock, textScreen, shell, &files) {
+  ScriptedHexcraftRun() : app(display, clock, textScreen.screen(), shell, &files) {
     app.setIdleYield([] {});
     headless().onIdle = [this] { runNextStep(); };
-  }
-  ~ScriptedHexcraftRun() {
-    if (screenFile) std::fclose(screenFile);
   }
   ScriptedHexcraftRun(const ScriptedHexcraftRun&) = delete;
   ScriptedHexcraftRun& operator=(const ScriptedHexcraftRun&) = delete;
@@ -63,11 +52,10 @@ class ScriptedHexcraftRun {
 
   forms::HeadlessDisplay& headless() { return headlessOf(display); }
 
-  std::FILE* screenFile;
-  platform::TextScreen textScreen;
+  kestrel_test::MemoryTextScreen textScreen;
   DisplayT display;
   forms::testing::FakeClock clock;
-  NoShell shell;
+  kestrel_test::FakeShell shell;
   forms::HostFileSystem files;
   HexcraftApp app;
   std::map<std::string, std::vector<std::function<void()>>> steps;

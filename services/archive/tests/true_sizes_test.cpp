@@ -9,9 +9,9 @@
 #include <chrono>
 #include <fstream>
 
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 uint32_t crcOfFile(const std::string& path) {
@@ -180,4 +180,4 @@ TEST(TrueSizes, TarHeadersWithHighNameBytesStillList) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

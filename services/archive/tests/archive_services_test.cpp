@@ -4,9 +4,9 @@
 
 #include "dos_path.h"
 #include "kestrun.h"
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 std::vector<std::string> namesListed(const std::string& hostPath, const std::string& mask, int16_t* first = nullptr) {
@@ -78,7 +78,7 @@ TEST_F(ArchiveServices, NamesAreBlankFilledToEightyOrReturnedWhole) {
 }
 
 TEST_F(ArchiveServices, NothingCurrentGivesNonZeroStatusAndZeros) {
-  for (const std::string& path : {dir_ / "missing.zip", dir_ / "text.txt", dir_.path()}) {
+  for (const std::string& path : {dir_ / "missing.zip", dir_ / "text.txt", dir_.path().string()}) {
     SCOPED_TRACE(path);
     int16_t status = 0;
     ArchiveFindFirst(platform::dosPathOf(path), "*.*", status);
@@ -129,4 +129,4 @@ TEST_F(ArchiveServices, ABareCompressedStreamIsNamedAfterTheArchive) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace hexcraft::testing {
+namespace kestrel_test {
 
 // A child ended by signal s gives kEndedBy + s.
 inline constexpr int kEndedBy = 128;
@@ -32,4 +32,4 @@ int inChild(Body body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace hexcraft::testing
+}  // namespace kestrel_test

@@ -1,5 +1,5 @@
 // The ARC/PAK reader against archives that arc makes here, the shared corpus and damaged copies.
-#include "listing_support.h"
+#include "archive_listing_support.h"
 
 namespace kestrun::archive::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The LZH reader against the shared corpus, headers of each level written out here, and damage.
 #include <cstring>
 
-#include "listing_support.h"
+#include "archive_listing_support.h"
 
 namespace kestrun::archive::testing {
 namespace {

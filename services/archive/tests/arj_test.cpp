@@ -1,7 +1,7 @@
 // The ARJ reader against archives that arj makes here, the shared corpus and damaged copies.
 #include <zlib.h>
 
-#include "listing_support.h"
+#include "archive_listing_support.h"
 
 namespace kestrun::archive::testing {
 namespace {
@@ -150,7 +150,8 @@ TEST_F(ArjTest, HugeClaimedSizeListsThatMemberAndStops) {
 TEST_F(ArjTest, SinkCanStopTheListing) {
   const auto archive = makeArchive("-m0");
   if (archive.empty()) GTEST_SKIP() << "arj is not installed";
-  MemorySource source{readFile(archive)};
+  const auto bytes = readFile(archive);
+  MemorySource source{bytes};
   int calls = 0;
   EXPECT_TRUE(listArj(source, [&](Member&&) { return ++calls < 2; }));
   EXPECT_EQ(calls, 2);

@@ -14,25 +14,17 @@
 
 #include "dos_path.h"
 #include "kestrun.h"
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
+#include "sanitizer.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 const std::string kHostileSevenZip = KESTREL_HOSTILE_7Z;
 const std::string kFuzzRegressions = KESTREL_FUZZ_REGRESSIONS;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs terabytes of address space
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// The sanitizer's shadow memory needs terabytes of address space.
+constexpr bool kSanitized = kestrel_test::kAddressSanitizer;
 
 constexpr rlim_t kAddressSpace = rlim_t{768} << 20;
 
@@ -187,4 +179,4 @@ TEST(HostileListings, InputsTheFuzzerFoundListWithinTheLimit) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

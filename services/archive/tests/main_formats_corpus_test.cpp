@@ -7,10 +7,10 @@
 #include <optional>
 #include <set>
 
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 #include "member_text.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 const std::string kCorpus = corpusDir().string();
@@ -204,4 +204,4 @@ TEST(MainFormatsCorpus, EveryFileListsAsTheTruthSays) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

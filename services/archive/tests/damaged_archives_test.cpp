@@ -5,18 +5,13 @@
 
 #include <fstream>
 
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 #include "memory_source.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 const std::string kCorpus = corpusDir().string();
-
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::size_t countMembers(std::span<const uint8_t> bytes) {
   MemorySource source(bytes);
@@ -38,7 +33,7 @@ TEST(DamagedArchives, EveryPrefixAndEveryByteFlipEndsCleanly) {
   if (!corpusHas()) GTEST_SKIP() << kNoCorpus;
   for (const std::string& sample : samples) {
     SCOPED_TRACE(sample);
-    const auto whole = bytesOf(kCorpus + "/" + sample);
+    const auto whole = readFile(kCorpus + "/" + sample);
     ASSERT_FALSE(whole.empty());
     const std::size_t full = countMembers(whole);
     EXPECT_GT(full, 0u);
@@ -81,4 +76,4 @@ TEST(DamagedArchives, HugeStatedCountsAndSizesAreNotBelieved) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

@@ -8,16 +8,11 @@
 #include <iterator>
 #include <optional>
 
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 #include "memory_source.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
-
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void put16(std::vector<uint8_t>& out, uint16_t value) {
   out.push_back(static_cast<uint8_t>(value));
@@ -174,7 +169,7 @@ TEST(StatedSizes, SevenZipHeaderDictionaryOfFourGiBIsNotAllocated) {
   int status = 0;
   run("cd " + quoted((folder / "in").string()) + " && 7z a -m0=LZMA ../t.7z ONE.TXT TWO.TXT >/dev/null 2>&1", &status);
   ASSERT_EQ(status, 0);
-  std::vector<uint8_t> archive = bytesOf((folder / "t.7z").string());
+  std::vector<uint8_t> archive = readFile((folder / "t.7z").string());
   std::filesystem::remove_all(folder);
 
   // The header is packed with LZMA: coder 03 01 01 with five property bytes, the last four the
@@ -202,4 +197,4 @@ TEST(StatedSizes, SevenZipHeaderDictionaryOfFourGiBIsNotAllocated) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

@@ -9,18 +9,15 @@
 #include <map>
 #include <set>
 
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 const std::string kCorpus = corpusDir().string();
 const std::string kStamp = "2001-02-03T04:05:06";
 
-std::string contentOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kestrel_test::fileContent;
 
 uint32_t crcOf(const std::string& data) {
   return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
@@ -79,7 +76,7 @@ TEST_F(OtherFormats, EachMemberMatchesItsDataAndBsdtarsNames) {
   const bool haveBsdtar = haveTool("bsdtar");
   std::map<std::string, std::string> data;
   for (const char* file : {"README.TXT", "DATA.BIN", "EMPTY.DAT"}) {
-    data[file] = contentOf(dir_ / (std::string(file) == "DATA.BIN" ? "in/SUB/DATA.BIN" : "in/" + std::string(file)));
+    data[file] = fileContent(dir_ / (std::string(file) == "DATA.BIN" ? "in/SUB/DATA.BIN" : "in/" + std::string(file)));
   }
   int made = 0;
   for (const Case& c : cases) {
@@ -161,7 +158,7 @@ TEST_F(OtherFormats, ARarSelfExtractorListsAsItsRar) {
     SCOPED_TRACE(rar);
     const std::string plain = kCorpus + "/" + rar;
     ASSERT_TRUE(std::filesystem::exists(plain));
-    std::ofstream(dir_ / "sfx.exe", std::ios::binary) << stub << contentOf(plain);
+    std::ofstream(dir_ / "sfx.exe", std::ios::binary) << stub << fileContent(plain);
     const auto expected = listFile(plain);
     ASSERT_FALSE(expected.empty());
     const auto listed = listFile(dir_ / "sfx.exe");
@@ -175,4 +172,4 @@ TEST_F(OtherFormats, ARarSelfExtractorListsAsItsRar) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

@@ -2,7 +2,7 @@
 // checked against lsar where it is installed.
 #include <fstream>
 
-#include "listing_support.h"
+#include "archive_listing_support.h"
 
 namespace kestrun::archive::testing {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <map>
 
-#include "listing_helpers.h"
+#include "archive_listing_support.h"
 #include "member_text.h"
 
-namespace kestrun::archive::main_tests {
+namespace kestrun::archive::testing {
 namespace {
 
 // The inputs: odd names (blanks, accented letters, a character code page 437 lacks, a name
@@ -184,4 +184,4 @@ TEST_F(ToolMadeArchives, GzipOfAFileMatches7zAndEveryMemberIsListed) {
 }
 
 }  // namespace
-}  // namespace kestrun::archive::main_tests
+}  // namespace kestrun::archive::testing

@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-namespace hexcraft::testing {
+namespace kestrel_test {
 
 class FileSizeLimit {
  public:
@@ -27,4 +27,4 @@ class FileSizeLimit {
   void (*previousSignal_)(int) = nullptr;
 };
 
-}  // namespace hexcraft::testing
+}  // namespace kestrel_test

@@ -1,9 +1,14 @@
-// Test support for the ARJ, LZH, ARC and ZOO readers: an in-memory Source, listing into a vector,
-// running the Debian archivers and reading what `7z l -slt` and `lsar -j` say about a file.
+// What the archive tests share: listing a file through the services or bytes through one reader,
+// running the real archivers and reading what `7z l -slt` and `lsar -j` say about a file,
+// temporary folders with stamped files, and the corpus's expected listings.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -17,26 +22,48 @@
 #include <vector>
 
 #include "archive_corpus.h"
+#include "archive_dispatch.h"
+#include "archive_listing.h"
 #include "archive_reader.h"
+#include "file_source.h"
+#include "memory_source.h"
+#include "temp_dir.h"
 
 namespace kestrun::archive::testing {
 
-class MemorySource : public Source {
- public:
-  explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
-  std::size_t readAt(int64_t offset, std::span<uint8_t> buffer) override {
-    if (offset < 0 || offset >= size()) return 0;
-    const auto from = static_cast<std::size_t>(offset);
-    const std::size_t count = std::min(buffer.size(), bytes_.size() - from);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(from), count, buffer.begin());
-    return count;
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
+// One listed member in comparable form; the stamp as YYYY-MM-DDTHH:MM:SS.
+struct Listed {
+  std::string name;
+  uint32_t crc = 0;
+  int64_t packed = 0;
+  int64_t size = 0;
+  std::string stamp;
 };
 
+inline std::string stampText(const Member& m) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute, m.second);
+  return text;
+}
+
+inline std::string crcText(uint32_t crc) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", crc);
+  return text;
+}
+
+inline std::vector<Listed> listFile(const std::string& hostPath) {
+  std::vector<Listed> out;
+  ArchiveListing listing;
+  if (!listing.open(hostPath, "*.*")) return out;
+  do {
+    const Member& m = *listing.current();
+    out.push_back({m.name, m.crc, m.compressed, m.uncompressed, stampText(m)});
+  } while (listing.next());
+  return out;
+}
+
+// Listing bytes in memory through one reader.
 using Reader = bool (*)(Source&, const MemberSink&);
 
 struct Listing {
@@ -44,8 +71,8 @@ struct Listing {
   std::vector<Member> members;
 };
 
-inline Listing listBytes(Reader reader, std::vector<uint8_t> bytes) {
-  MemorySource source{std::move(bytes)};
+inline Listing listBytes(Reader reader, const std::vector<uint8_t>& bytes) {
+  MemorySource source{bytes};
   Listing listing;
   listing.recognised = reader(source, [&](Member&& m) {
     listing.members.push_back(std::move(m));
@@ -59,57 +86,98 @@ inline std::vector<uint8_t> readFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline std::string stampText(const Member& m) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", m.year, m.month, m.day, m.hour,
-                m.minute, m.second);
-  return text;
-}
-
-inline std::string crcText(uint32_t crc) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", crc);
-  return text;
-}
-
 // Stamps in these tests are read and compared in UTC.
 inline void useUtc() {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
 }
 
-inline bool haveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+inline bool haveTool(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline std::string runOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
+// Runs a shell command; returns its standard output, and its exit status through `status`.
+inline std::string run(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 4096> buffer{};
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), got);
+  const int result = ::pclose(pipe);
+  if (status != nullptr) *status = result;
+  return out;
 }
 
-// A fresh folder under the temporary directory, removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-archive-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+inline std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
   }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  return out + "'";
+}
 
- private:
-  std::filesystem::path path_;
+// The members as `7z l -slt` shows them (run with TZ=UTC): directories get a trailing "/",
+// blank sizes and CRCs count as 0, the stamp loses its fraction of a second.
+inline std::vector<Listed> listWith7z(const std::string& archive) {
+  std::vector<Listed> out;
+  std::istringstream text(run("TZ=UTC 7z l -slt " + quoted(archive) + " 2>/dev/null"));
+  std::string line;
+  bool inEntries = false;
+  Listed current;
+  bool haveEntry = false;
+  bool folder = false;
+  auto finish = [&] {
+    if (haveEntry) {
+      if (folder && (current.name.empty() || current.name.back() != '/')) current.name += '/';
+      out.push_back(current);
+    }
+    current = Listed{};
+    haveEntry = folder = false;
+  };
+  while (std::getline(text, line)) {
+    if (line == "----------") {
+      inEntries = true;
+      continue;
+    }
+    if (!inEntries) continue;
+    if (line.empty()) {
+      finish();
+      continue;
+    }
+    const std::size_t eq = line.find(" = ");
+    const std::string key = eq == std::string::npos ? line : line.substr(0, eq);
+    std::string value = eq == std::string::npos ? "" : line.substr(eq + 3);
+    if (!value.empty() && value.back() == ' ') value.pop_back();
+    if (key == "Path" || line.rfind("Path =", 0) == 0) {
+      haveEntry = true;
+      current.name = value;
+    } else if (key == "Size") current.size = value.empty() ? 0 : std::stoll(value);
+    else if (key == "Packed Size") current.packed = value.empty() ? 0 : std::stoll(value);
+    else if (key == "CRC") current.crc = value.empty() ? 0 : static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+    else if (key == "Modified")
+      current.stamp = value.size() >= 19 ? value.substr(0, 10) + "T" + value.substr(11, 8) : "";
+    else if (key == "Folder") folder = value == "+";
+    else if (key == "Attributes") folder = folder || (!value.empty() && value[0] == 'D');
+  }
+  finish();
+  return out;
+}
+
+// A temporary folder (kestrel_test::TempDir) that also writes files with a given stamp.
+class TempDir : public kestrel_test::TempDir {
+ public:
+  using kestrel_test::TempDir::write;
+  std::string operator/(const std::string& name) const { return (path() / name).string(); }
+
+  // Writes a file (and its folders) and gives it a modification time (UTC, "YYYY-MM-DD HH:MM:SS").
+  void write(const std::string& name, const std::string& content, const std::string& utcStamp) const {
+    const std::string full = *this / name;
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+    std::system(("TZ=UTC touch -d " + quoted(utcStamp) + " " + quoted(full)).c_str());
+  }
 };
 
 inline void writeFile(const std::filesystem::path& path, const std::string& content) {
@@ -125,7 +193,7 @@ struct ToolMember {
 
 // `7z l -slt` records; the CRC padded to eight digits, the stamp without fractions.
 inline std::vector<ToolMember> sevenZipListing(const std::filesystem::path& archive) {
-  std::istringstream out(runOutput("TZ=UTC 7z l -slt '" + archive.string() + "' 2>/dev/null"));
+  std::istringstream out(run("TZ=UTC 7z l -slt '" + archive.string() + "' 2>/dev/null"));
   std::vector<ToolMember> members;
   std::string line;
   bool inRecords = false;
@@ -149,7 +217,7 @@ inline std::vector<ToolMember> sevenZipListing(const std::filesystem::path& arch
 
 // The members of `lsar -j`, read from its one-key-per-line layout.
 inline std::vector<ToolMember> lsarListing(const std::filesystem::path& archive) {
-  std::istringstream out(runOutput("TZ=UTC lsar -j '" + archive.string() + "' 2>/dev/null"));
+  std::istringstream out(run("TZ=UTC lsar -j '" + archive.string() + "' 2>/dev/null"));
   std::vector<ToolMember> members;
   const std::regex field(R"re(^      "(\w+)": (.*?),?$)re");
   std::string line;
