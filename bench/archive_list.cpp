@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
       kestrun::ArchiveEntryTime(hour, minute, second);
       kestrun::ArchiveEntryCrc(crc);
       kestrun::ArchiveEntrySizes(size, packed);
-      std::printf("%s\t%08X\t%lld\t%lld\t%04d-%02d-%02dT%02d:%02d:%02d\n", name.substr(0, static_cast<std::size_t>(length)).c_str(),
-                  crc, static_cast<long long>(packed), static_cast<long long>(size), year, month, day, hour, minute,
-                  second);
+      std::printf("%s\t%08X\t%lld\t%lld\t%04d-%02d-%02dT%02d:%02d:%02d\n",
+                  name.substr(0, static_cast<std::size_t>(length)).c_str(), crc, static_cast<long long>(packed),
+                  static_cast<long long>(size), year, month, day, hour, minute, second);
     }
     kestrun::ArchiveFindNext(status);
   }

@@ -116,8 +116,7 @@ int main(int argc, char** argv) {
       moves += t.bytesReceived() - before;
     }
     std::printf("bytes to the terminal: one Tab on the main menu %zu, the whole first screen %zu, ratio %.3f\n",
-                moves / kMoves, firstScreen,
-                static_cast<double>(moves) / kMoves / static_cast<double>(firstScreen));
+                moves / kMoves, firstScreen, static_cast<double>(moves) / kMoves / static_cast<double>(firstScreen));
     t.send(hexcraft.quit);
     t.waitExit(5s);
   }

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   std::printf("first screen (with terminal set-up): %zu bytes\n", start);
   std::printf("full redraw (hide and show the screen): %zu bytes\n", full);
   std::printf("focus change (24 cells change colour): %zu bytes\n", focus);
-  std::printf("focus change / full redraw: %.3f\n", full ? static_cast<double>(focus) / static_cast<double>(full) : 0.0);
+  std::printf("focus change / full redraw: %.3f\n",
+              full ? static_cast<double>(focus) / static_cast<double>(full) : 0.0);
   std::printf("idle processor time over 1 s: %ld ms\n", idleTicks * 1000 / sysconf(_SC_CLK_TCK));
   return 0;
 }

@@ -15,8 +15,7 @@
 namespace control_center {
 
 ControlCenterApp::ControlCenterApp(forms::Display& display, const platform::Clock& clock,
-                                   platform::TextScreen& textScreen, CommandShell& commandShell,
-                                   ToolLauncher& launcher)
+                                   platform::TextScreen& textScreen, CommandShell& commandShell, ToolLauncher& launcher)
     : display_(&display),
       textScreen_(&textScreen),
       app_(display, clock),

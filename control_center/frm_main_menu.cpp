@@ -139,9 +139,7 @@ void FrmMainMenu::launch(ToolId id) {
   forms::skipOnError([this] { unload(); });
 }
 
-void FrmMainMenu::mnuFileShellClick() {
-  forms::runShellSteps(app(), *shell_, std::string(kErrorBoxTitle));
-}
+void FrmMainMenu::mnuFileShellClick() { forms::runShellSteps(app(), *shell_, std::string(kErrorBoxTitle)); }
 
 void FrmMainMenu::mnuFileAboutClick() {
   forms::skipOnError([this] { app().messageBox(aboutText(), forms::mb::OkOnly, "About"); });

@@ -24,14 +24,11 @@ const ToolEntry& toolEntry(ToolId id) { return kLaunchTable[static_cast<std::siz
 
 std::string toolCommandLine(const ToolEntry& tool, std::string_view options, bool noHi) {
   switch (tool.rule) {
-    case CommandLineRule::NoHiOnly:
-      return noHi ? std::string(kNoHi) : std::string();
+    case CommandLineRule::NoHiOnly: return noHi ? std::string(kNoHi) : std::string();
     case CommandLineRule::NoHiThenOptions:
       return noHi ? std::string(kNoHi) + std::string(options) : std::string(options);
-    case CommandLineRule::Options:
-      return std::string(options);
-    case CommandLineRule::Nothing:
-      break;
+    case CommandLineRule::Options: return std::string(options);
+    case CommandLineRule::Nothing: break;
   }
   return {};
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -89,8 +89,7 @@ std::size_t BinaryFile::readAtShared(int64_t position, std::span<uint8_t> buffer
   const off_t start = hostOffset(position);
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                                start + static_cast<off_t>(done));
+    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done, start + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
       throwErrno(errno);
@@ -109,8 +108,7 @@ void BinaryFile::writeAt(int64_t position, std::span<const uint8_t> data) {
     throw RunError(kBadRecordNumber);
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t put = ::pwrite(fd_, data.data() + done, data.size() - done,
-                                 start + static_cast<off_t>(done));
+    const ssize_t put = ::pwrite(fd_, data.data() + done, data.size() - done, start + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) continue;
       // Part of the range may be written; the rest could not be.
@@ -174,8 +172,8 @@ bool BinaryFile::tryLockShared() {
 bool BinaryFile::isNamedBy(const std::string& hostPath) const {
   struct stat open {};
   struct stat named {};
-  return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
 }
 
 std::optional<BinaryFile::DataRun> BinaryFile::dataRunFrom(int64_t position) const {

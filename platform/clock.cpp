@@ -6,13 +6,12 @@
 namespace platform {
 
 double SystemClock::secondsSinceMidnight() const {
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local {};
+  std::tm local{};
   const time_t seconds = now.tv_sec;
   ::localtime_r(&seconds, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         static_cast<double>(now.tv_nsec) / 1e9;
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 long long SystemClock::steadyMilliseconds() const {

@@ -40,14 +40,14 @@ constexpr std::array<char32_t, 128> kHigh = {
 // ASCII stand-ins for 0x80-0xFF: letters lose their accents, shades and blocks become '.', ':',
 // '#', lines become '|', '-' and '+'.
 constexpr std::string_view kHighAscii =
-    "CueaaaaceeeiiiAA"  // 0x80
-    "EaAooouuyOUcLYPf"  // 0x90
-    "aiounNao?--%%!<>"  // 0xA0
-    ".:#|++++++|+++++"  // 0xB0
-    "++++-++++++++=++"  // 0xC0
-    "+++++++++++#####"  // 0xD0
-    "aBGpSsutFTOd8fen"  // 0xE0
-    "=+><()/~o..vn2# "; // 0xF0
+    "CueaaaaceeeiiiAA"   // 0x80
+    "EaAooouuyOUcLYPf"   // 0x90
+    "aiounNao?--%%!<>"   // 0xA0
+    ".:#|++++++|+++++"   // 0xB0
+    "++++-++++++++=++"   // 0xC0
+    "+++++++++++#####"   // 0xD0
+    "aBGpSsutFTOd8fen"   // 0xE0
+    "=+><()/~o..vn2# ";  // 0xF0
 static_assert(kHighAscii.size() == 128);
 
 // ASCII stand-ins for the graphic characters 1-31 and 127.

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <functional>
-#include <stdexcept>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <stdexcept>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -23,8 +23,8 @@ struct DirKey {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
-  timespec modified {};
-  timespec changed {};
+  timespec modified{};
+  timespec changed{};
 };
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -44,7 +44,7 @@ bool before(const timespec& stamp, const timespec& limit) {
 timespec minus(const timespec& moment, std::chrono::nanoseconds span) {
   constexpr long kNano = 1'000'000'000;
   const auto total = span.count();
-  timespec out {};
+  timespec out{};
   out.tv_sec = moment.tv_sec - static_cast<time_t>(total / kNano);
   out.tv_nsec = moment.tv_nsec - static_cast<long>(total % kNano);
   if (out.tv_nsec < 0) {
@@ -80,8 +80,7 @@ FileSystemKind fileSystemKind(int fd) {
     case 0x4D44:      // FAT
     case 0x2011BAB0:  // exFAT
       return {true, false};
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -93,10 +92,10 @@ void NameIndex::build(const std::vector<std::string>& names) {
   if (names.size() >= UINT32_MAX / 2) throw std::length_error("directory too large to index");
   std::size_t size = 16;
   while (size < names.size() * 2) size *= 2;
-  slots_.assign(size, Slot {});
+  slots_.assign(size, Slot{});
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::size_t hash = std::hash<std::string_view> {}(names[i]);
+    const std::size_t hash = std::hash<std::string_view>{}(names[i]);
     const auto tag = static_cast<uint32_t>(hash >> 32);
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       Slot& slot = slots_[at];
@@ -112,7 +111,7 @@ void NameIndex::build(const std::vector<std::string>& names) {
 std::optional<std::size_t> NameIndex::find(const std::vector<std::string>& names, std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
   const std::size_t mask = slots_.size() - 1;
-  const std::size_t hash = std::hash<std::string_view> {}(name);
+  const std::size_t hash = std::hash<std::string_view>{}(name);
   const auto tag = static_cast<uint32_t>(hash >> 32);
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
@@ -141,7 +140,7 @@ struct DirNameCache::Kept {
   std::string path;  // the path the listing was read under
   DirKey key;
   std::chrono::nanoseconds settle{};  // the settle time of its file system
-  int watch = -1;  // the watch that keeps a listing not yet settled current, -1 for a settled one
+  int watch = -1;                     // the watch that keeps a listing not yet settled current, -1 for a settled one
   std::shared_ptr<const Listing> listing;
 };
 
@@ -225,7 +224,7 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::keptListing(const std
 std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::string& hostDir, int& error) {
   // The moment is taken before the directory is opened, so that every change made after it
   // carries a time no earlier than this moment less one step of the file system's clock.
-  timespec started {};
+  timespec started{};
   ::clock_gettime(CLOCK_REALTIME, &started);
   const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -330,7 +329,7 @@ bool DirNameCache::likelyNamedAsShown(const std::string& hostDir) {
 void DirNameCache::settleIfDue(Kept& kept) {
   if (kept.watch < 0) return;
   // No event so far: once the times have settled, they keep the listing safe alone.
-  timespec present {};
+  timespec present{};
   ::clock_gettime(CLOCK_REALTIME, &present);
   const timespec settled = minus(present, kept.settle);
   if (before(kept.key.modified, settled) && before(kept.key.changed, settled)) {

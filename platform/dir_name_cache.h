@@ -75,8 +75,8 @@ class DirNameCache {
   // The entries of one directory as read, in the host's order ("." and ".." left out).
   struct Listing {
     std::vector<std::string> hostNames;
-    std::vector<std::string> visible;       // the visible name of each (visibleNames in dos_path.h)
-    std::vector<unsigned char> types;       // the d_type the host gave each (DT_REG, DT_DIR, DT_LNK, ...)
+    std::vector<std::string> visible;  // the visible name of each (visibleNames in dos_path.h)
+    std::vector<unsigned char> types;  // the d_type the host gave each (DT_REG, DT_DIR, DT_LNK, ...)
     // Indexes the visible names above.
     NameIndex byVisible;
     // The index of the entry that shows as `visibleName`, nullopt for none. Names are mostly

@@ -44,8 +44,7 @@ bool globMatch(std::string_view pattern, std::string_view name) {
 bool wildcardMatch(const std::string& pattern, const std::string& name) {
   if (globMatch(pattern, name)) return true;
   // "NAME.*" also takes a name without any extension, as "*.*" takes every name.
-  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
-      name.find('.') == std::string::npos) {
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos) {
     return globMatch(std::string_view(pattern).substr(0, pattern.size() - 2), name);
   }
   return false;

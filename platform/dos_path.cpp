@@ -200,8 +200,7 @@ bool isSingleAsciiName(const std::string& dosPath) {
   if (dosPath.empty() || dosPath == "." || dosPath == ".." || (dosPath.size() >= 2 && dosPath[1] == ':')) {
     return false;
   }
-  return std::all_of(dosPath.begin(), dosPath.end(),
-                     [](char c) { return c >= 0x20 && c < 0x7F && !isSeparator(c); });
+  return std::all_of(dosPath.begin(), dosPath.end(), [](char c) { return c >= 0x20 && c < 0x7F && !isSeparator(c); });
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 namespace platform {
 
 struct HostDirEntry {
-  std::string hostName;     // the name on the host file system (bytes as stored)
-  std::string visibleName;  // the DOS-form name shown for it (code page 437, upper case)
-  bool isDirectory = false; // a directory, or a symbolic link to one
-  bool isRegular = false;   // a regular file, or a symbolic link to one
+  std::string hostName;      // the name on the host file system (bytes as stored)
+  std::string visibleName;   // the DOS-form name shown for it (code page 437, upper case)
+  bool isDirectory = false;  // a directory, or a symbolic link to one
+  bool isRegular = false;    // a regular file, or a symbolic link to one
 };
 
 // Reads the entries of the host directory `hostDir` ("." and ".." left out), in the order the

@@ -86,8 +86,7 @@ int errorNumberForPath(int hostErrno, const std::string& hostPath) {
   return errorNumberFromErrno(hostErrno);
 }
 
-RunError::RunError(int number, int hostErrno)
-    : kestrun::Error(number, errorText(number)), hostErrno_(hostErrno) {}
+RunError::RunError(int number, int hostErrno) : kestrun::Error(number, errorText(number)), hostErrno_(hostErrno) {}
 
 void throwErrno(int hostErrno) { throw RunError(errorNumberFromErrno(hostErrno), hostErrno); }
 

@@ -1,7 +1,7 @@
 #include "kestrun.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -56,7 +56,7 @@ struct Look {
   std::chrono::steady_clock::time_point when;
   bool dateShown = false;
   bool timeShown = false;
-  std::tm local {};  // the modification time in local time, once worked out
+  std::tm local{};  // the modification time in local time, once worked out
   bool localSet = false;
 
   bool recent(const std::string& dosPath) const {
@@ -88,7 +88,7 @@ const char* timeZoneSetting() {
 struct LocalTimeMemo {
   time_t seconds = 0;
   std::optional<std::string> zone;
-  std::tm local {};
+  std::tm local{};
   bool valid = false;
 };
 
@@ -122,7 +122,7 @@ std::tm localTimeOf(LocalTimeMemo& memo, time_t seconds) {
       (zone == nullptr || *memo.zone == zone)) {
     return memo.local;
   }
-  std::tm local {};
+  std::tm local{};
   if (::localtime_r(&seconds, &local) == nullptr) throw RunError(platform::kOverflow);
   memo = {seconds, zone != nullptr ? std::optional<std::string>(zone) : std::nullopt, local, true};
   return local;
@@ -160,7 +160,7 @@ std::optional<time_t> localMoment(LocalMomentMemo& memo, int year, int month, in
       (zone == nullptr || *memo.zone == zone)) {
     return memo.moment;
   }
-  std::tm wanted {};
+  std::tm wanted{};
   wanted.tm_year = year - 1900;
   wanted.tm_mon = month - 1;
   wanted.tm_mday = day;
@@ -230,8 +230,8 @@ int64_t GetFileSize(const std::string& path) {
   return static_cast<int64_t>(statOf(platform::resolveDosPath(path)).st_size);
 }
 
-void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_t year,
-                     int16_t hour, int16_t minute, int16_t second) {
+void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_t year, int16_t hour, int16_t minute,
+                     int16_t second) {
   const platform::ResolvedDosPath resolved = platform::resolveDosPath(path);
   const std::string& host = resolved.hostPath;
   ThreadState& state = threadState();
@@ -249,13 +249,13 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
   int fullYear = year;
   if (year >= 0 && year <= 79) fullYear = 2000 + year;
   else if (year >= 80 && year <= 99) fullYear = 1900 + year;
-  if (fullYear < 100 || month < 1 || month > 12 || day < 1 || day > daysInMonth(fullYear, month) ||
-      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+  if (fullYear < 100 || month < 1 || month > 12 || day < 1 || day > daysInMonth(fullYear, month) || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return;  // no such moment: the stamp stays as it is
   }
   const std::optional<time_t> stamp = localMoment(state.localMoment, fullYear, month, day, hour, minute, second);
   if (!stamp) return;  // beyond the host clock
-  timespec times[2] {};
+  timespec times[2]{};
   times[0].tv_nsec = UTIME_OMIT;  // the access time stays
   times[1].tv_sec = *stamp;
   times[1].tv_nsec = 0;
@@ -291,8 +291,8 @@ void GetProgramPath(std::string& text, int16_t& length) {
   length = narrow(static_cast<int>(std::min<std::size_t>(dos.size(), INT16_MAX)));
 }
 
-void SplitPath(const std::string& path, std::string& drive, int16_t& driveLength,
-               std::string& directory, int16_t& directoryLength, std::string& name, int16_t& nameLength) {
+void SplitPath(const std::string& path, std::string& drive, int16_t& driveLength, std::string& directory,
+               int16_t& directoryLength, std::string& name, int16_t& nameLength) {
   std::string rest = path;
   std::string drivePart;
   if (rest.size() >= 2 && rest[1] == ':' &&

@@ -29,8 +29,8 @@ KESTRUN_API int64_t GetFileSize(const std::string& path);
 // (month 13, April 31, hour 24, minute or second 60, negative values, a year before 100 after
 // that mapping, a moment the host cannot store) leave the stamp unchanged and raise no error;
 // a missing file still raises its error.
-KESTRUN_API void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_t year,
-                     int16_t hour, int16_t minute, int16_t second);
+KESTRUN_API void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_t year, int16_t hour,
+                                 int16_t minute, int16_t second);
 // The running program's own path in DOS form, in the first `length` characters of `text`
 // (which comes in as 80 blanks); a longer path makes `text` longer and is returned whole.
 KESTRUN_API void GetProgramPath(std::string& text, int16_t& length);
@@ -38,8 +38,8 @@ KESTRUN_API void GetProgramPath(std::string& text, int16_t& length);
 // the root "\"; the name. Each is written into a blank-filled buffer of 1, 256 and 256
 // characters, valid for its length; a longer part makes its buffer longer and is kept whole.
 // "/" separates as "\" does and is written as "\".
-KESTRUN_API void SplitPath(const std::string& path, std::string& drive, int16_t& driveLength,
-               std::string& directory, int16_t& directoryLength, std::string& name, int16_t& nameLength);
+KESTRUN_API void SplitPath(const std::string& path, std::string& drive, int16_t& driveLength, std::string& directory,
+                           int16_t& directoryLength, std::string& name, int16_t& nameLength);
 // Each character of code c becomes the table's character number c + 1; the length is kept.
 // A table of fewer than 256 characters raises 5 and leaves the text as it is.
 KESTRUN_API void TranslateText(std::string& text, const std::string& table);

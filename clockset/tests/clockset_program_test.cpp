@@ -66,18 +66,15 @@ ProcessResult runClockset(const std::filesystem::path& cwd, const std::vector<st
 std::string dosFormOf(const std::filesystem::path& hostFolder) {
   std::string text = "C:" + hostFolder.string();
   std::replace(text.begin(), text.end(), '/', '\\');
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
   return text;
 }
 
 class ClocksetProgram : public ::testing::Test {
  protected:
   // One file, A.TXT, stamped 05-06-1990 07:08:10.
-  void SetUp() override {
-    setStamp(dir_.write("A.TXT", "a"), kOld);
-  }
+  void SetUp() override { setStamp(dir_.write("A.TXT", "a"), kOld); }
   std::filesystem::path file(const std::string& name) const { return dir_.path() / name; }
 
   static inline const time_t kOld = utc(1990, 5, 6, 7, 8, 10);
@@ -90,9 +87,8 @@ TEST_F(ClocksetProgram, WithoutDateOrTimeOnlyLists) {
   // The order of the lines is the host's listing order.
   std::string lines;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-    lines += entry.path().filename() == "A.TXT"
-                 ? "A.TXT        05-06-1990 07:08:10 *** Not Changed ***\n"
-                 : "LONGFILENAME.TEXT 12-31-2001 23:59:58 *** Not Changed ***\n";
+    lines += entry.path().filename() == "A.TXT" ? "A.TXT        05-06-1990 07:08:10 *** Not Changed ***\n"
+                                                : "LONGFILENAME.TEXT 12-31-2001 23:59:58 *** Not Changed ***\n";
   }
   EXPECT_EQ(r.output, kBanner + kHeader + lines + "\n");
   EXPECT_EQ(r.exitStatus, 0);

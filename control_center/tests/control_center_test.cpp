@@ -38,9 +38,9 @@ namespace control_center {
 namespace {
 
 using forms::kAltMask;
-using forms::testing::FakeClock;
 using forms::kCtrlMask;
 using forms::kShiftMask;
+using forms::testing::FakeClock;
 namespace key = forms::key;
 
 constexpr const char* kBanner =
@@ -209,9 +209,9 @@ TEST(ControlCenterRun, MainMenuLayout) {
     return {-1, -1};
   };
   r.steps = {[&] {
-               rows = r.display.rows();
-               r.menu().cmdExit.press();
-             }};
+    rows = r.display.rows();
+    r.menu().cmdExit.press();
+  }};
   ASSERT_EQ(r.go(), 0);
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(r.menu().caption(), "Kestrel Control Center v1.20");
@@ -272,7 +272,8 @@ TEST(ControlCenterRun, StartUpErrorEndsTheRunWithTheFatalErrorLines) {
   EXPECT_EQ(r.go(), kFatalExitStatus);
   EXPECT_EQ(r.output(), std::string(kBanner) +
                             "\nKestrel Control Center Fatal Error!  Terminating Execution...\n"
-                            "Error #76: " + platform::errorText(76) + "\n");
+                            "Error #76: " +
+                            platform::errorText(76) + "\n");
   EXPECT_FALSE(r.menu().loaded()) << "the main menu is never shown";
   EXPECT_EQ(r.display.presentCount(), 0);
 }
@@ -346,10 +347,16 @@ TEST(DescriptionPanel, ShowsTheTextsAsDrawnOnTheScreen) {
              [&] { r.menu().cmdPageview.setFocus(); }, [&] { pageview = r.menu().lblDescription.shownLines(); },
              [&] { r.menu().cmdExit.press(); }};
   ASSERT_EQ(r.go(), 0);
-  const std::vector<std::string> wantClockset = {
-      "Kestrel Control Center v1.20", std::string(31, '-'), "", "Description:", "", "Clockset v1.20 (Kestrel)",
-      "\xFE Edit Dates & Times of Files", "", "Usage: {/D:{date}} {/T:{time}} {files}",
-      "Example: /D:11-01-1994 /T:00:00:00 *.*"};
+  const std::vector<std::string> wantClockset = {"Kestrel Control Center v1.20",
+                                                 std::string(31, '-'),
+                                                 "",
+                                                 "Description:",
+                                                 "",
+                                                 "Clockset v1.20 (Kestrel)",
+                                                 "\xFE Edit Dates & Times of Files",
+                                                 "",
+                                                 "Usage: {/D:{date}} {/T:{time}} {files}",
+                                                 "Example: /D:11-01-1994 /T:00:00:00 *.*"};
   EXPECT_EQ(clockset, wantClockset);
   ASSERT_GE(pageview.size(), 12u);
   EXPECT_EQ(pageview[8], "\xFE More Flexible Than TYPE");
@@ -423,15 +430,21 @@ TEST(ToolLaunch, CommandLinesTheToolsReceive) {
       {"Clockset", ToolId::Clockset, "", "/D:11-01-1994", "/D:11-01-1994", {"/D:11-01-1994"}},
       {"Clockset, empty answer", ToolId::Clockset, "", "", "", {}},
       {"Clockset, cancelled prompt", ToolId::Clockset, "", std::nullopt, "", {}},
-      {"Clockset never gets /NOHI", ToolId::Clockset, "/NOHI", "/T:00:00 *.*", "/T:00:00 *.*",
-       {"/T:00:00", "*.*"}},
-      {"Tailwipe, odd characters", ToolId::Tailwipe, "/nohi", "a;b|c$(x)'\"*&\x82.txt",
-       "a;b|c$(x)'\"*&\x82.txt", {"a;b|c$(x)'\"*&\x82.txt"}},
-      {"Tailwipe, blanks kept as typed", ToolId::Tailwipe, "", " two  blanks ", " two  blanks ",
+      {"Clockset never gets /NOHI", ToolId::Clockset, "/NOHI", "/T:00:00 *.*", "/T:00:00 *.*", {"/T:00:00", "*.*"}},
+      {"Tailwipe, odd characters",
+       ToolId::Tailwipe,
+       "/nohi",
+       "a;b|c$(x)'\"*&\x82.txt",
+       "a;b|c$(x)'\"*&\x82.txt",
+       {"a;b|c$(x)'\"*&\x82.txt"}},
+      {"Tailwipe, blanks kept as typed",
+       ToolId::Tailwipe,
+       "",
+       " two  blanks ",
+       " two  blanks ",
        {"", "two", "", "blanks", ""}},
       {"Pageview", ToolId::Pageview, "", "/a+ x.txt", "/a+ x.txt", {"/a+", "x.txt"}},
-      {"Pageview with /NOHI", ToolId::Pageview, "x/NOHIx", "/a+ x.txt", "/NOHI/a+ x.txt",
-       {"/NOHI/a+", "x.txt"}},
+      {"Pageview with /NOHI", ToolId::Pageview, "x/NOHIx", "/a+ x.txt", "/NOHI/a+ x.txt", {"/NOHI/a+", "x.txt"}},
       {"Pageview with /NOHI, empty answer", ToolId::Pageview, "/NOHI", "", "/NOHI", {"/NOHI"}},
       {"Hexcraft", ToolId::Hexcraft, "", std::nullopt, "", {}},
       {"Hexcraft with /NOHI", ToolId::Hexcraft, "/NoHi", std::nullopt, "/NOHI", {"/NOHI"}},
@@ -533,8 +546,8 @@ TEST(ToolLaunch, ToolThatCannotBeStartedIsReportedAndTheControlCenterGoesOn) {
   EXPECT_EQ(r.launcher.started.size(), 1u);
   ASSERT_EQ(r.boxes.size(), 1u);
   EXPECT_EQ(r.boxes[0].title, "Kestrel Control Center Error!");
-  EXPECT_EQ(r.boxes[0].text, "Cannot Chain To Executable!\r\n" + folder.dos() + "\\HEXCRAFT\r\nError #70, " +
-                                 platform::errorText(70));
+  EXPECT_EQ(r.boxes[0].text,
+            "Cannot Chain To Executable!\r\n" + folder.dos() + "\\HEXCRAFT\r\nError #70, " + platform::errorText(70));
   EXPECT_FALSE(r.boxes[0].screenHidden);
   EXPECT_TRUE(runningAfter);
 }

@@ -36,9 +36,7 @@ void FrmCompressedFile::formLoad() {
   std::string directory;
   // A dialog that could not even be shown counts as cancelled.
   bool cancelled = true;
-  forms::skipOnError([&] {
-    FileOpen(app(), fileName, directory, "*.*", std::string(kDialogTitle), 0, 7, cancelled);
-  });
+  forms::skipOnError([&] { FileOpen(app(), fileName, directory, "*.*", std::string(kDialogTitle), 0, 7, cancelled); });
   opened_ = !cancelled;
   if (cancelled) {
     forms::skipOnError([&] { unload(); });

@@ -7,8 +7,7 @@ namespace hexcraft {
 void KestrunArchiveServices::getFileDate(const std::string& path, int16_t& month, int16_t& day, int16_t& year) {
   kestrun::GetFileDate(path, month, day, year);
 }
-void KestrunArchiveServices::getFileTime(const std::string& path, int16_t& hour, int16_t& minute,
-                                         int16_t& second) {
+void KestrunArchiveServices::getFileTime(const std::string& path, int16_t& hour, int16_t& minute, int16_t& second) {
   kestrun::GetFileTime(path, hour, minute, second);
 }
 void KestrunArchiveServices::findFirst(const std::string& archivePath, const std::string& mask, int16_t& status) {

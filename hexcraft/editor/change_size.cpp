@@ -24,10 +24,8 @@ void fitPageTo(EditorState& state, int64_t length) {
 // The page drawn again with the cursor in the hex view.
 void showPageWithCursor(FrmEditFile& editor) {
   editor.ShowPage();
-  if (editor.pctHex.hasFocus())
-    editor.DrawCursor();
-  else
-    editor.pctHex.setFocus();
+  if (editor.pctHex.hasFocus()) editor.DrawCursor();
+  else editor.pctHex.setFocus();
 }
 
 void changeLength(FrmEditFile& editor, forms::Form& status, int64_t newSize) {

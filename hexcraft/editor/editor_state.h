@@ -20,19 +20,19 @@ struct EditorState {
   static constexpr int kCols = 16;
   static constexpr int kPageSize = kRows * kCols;  // 240
 
-  std::string editPath;              // full path of the file, upper case
-  platform::BinaryFile editFile;     // editPath, open for reading and writing while the window is loaded
-  int64_t fileSize = 0;              // the file's length as the editor knows it
-  int64_t pageStart = 1;             // file position of the page's first byte (any value from 1 up)
+  std::string editPath;                        // full path of the file, upper case
+  platform::BinaryFile editFile;               // editPath, open for reading and writing while the window is loaded
+  int64_t fileSize = 0;                        // the file's length as the editor knows it
+  int64_t pageStart = 1;                       // file position of the page's first byte (any value from 1 up)
   std::array<uint8_t, kPageSize> pageBytes{};  // the page; the bytes past the end of the file are no file data
   // How many bytes from the page's start hold what the file had when the page was read: all of
   // them after a good read, none after a read that failed. Bytes past them are never written.
   std::size_t pageHeld = kPageSize;
-  int cursorCol = 0;                 // 0..15
-  int cursorRow = 0;                 // 0..14
-  bool blockChanged = false;         // a character was typed since the page was read or saved
-  std::string displayTable;          // 256 entries: the character the character box shows for a byte
-  std::string lastSearchText;        // the text of the previous search
+  int cursorCol = 0;           // 0..15
+  int cursorRow = 0;           // 0..14
+  bool blockChanged = false;   // a character was typed since the page was read or saved
+  std::string displayTable;    // 256 entries: the character the character box shows for a byte
+  std::string lastSearchText;  // the text of the previous search
 
   // The cursor byte's index in the page and its file position.
   int cursorIndex() const { return kCols * cursorRow + cursorCol; }

@@ -40,7 +40,8 @@ int hexDigitValue(int upper) {
 }  // namespace
 
 FrmEditFile::FrmEditFile(const ShellForms& shell)
-    : Form(shell.app, "frmEditFile", forms::FormKind::Child, {0, 0, 23, 78}), mainMenu_(&shell.mainMenu),
+    : Form(shell.app, "frmEditFile", forms::FormKind::Child, {0, 0, 23, 78}),
+      mainMenu_(&shell.mainMenu),
       extra_(&shell.extra) {
   // A path or a page may hold "&"; it shows as it stands.
   lblName.setUseMnemonic(false);
@@ -79,9 +80,9 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
   // Whichever control has the focus, the navigation keys and typed characters act on the page.
   onKeyDown = [this](int& code, int shift) { editorKeyDown(code, shift); };
   onKeyPress = [this](int& ch) { editorKeyPress(ch); };
-  for (forms::Control* c : std::initializer_list<forms::Control*>{
-           &pctHex, &optHEX, &optASCII, &cmdSave, &cmdExit, &cmdChangeSize, &cmdTextSearch, &cmdSaveAs, &cmdUp,
-           &cmdJump, &cmdDown}) {
+  for (forms::Control* c :
+       std::initializer_list<forms::Control*>{&pctHex, &optHEX, &optASCII, &cmdSave, &cmdExit, &cmdChangeSize,
+                                              &cmdTextSearch, &cmdSaveAs, &cmdUp, &cmdJump, &cmdDown}) {
     c->onKeyDown = [this](int& code, int shift) { editorKeyDown(code, shift); };
     c->onKeyPress = [this](int& ch) { editorKeyPress(ch); };
   }
@@ -225,8 +226,7 @@ bool FrmEditFile::SaveBlock() {
 
 bool FrmEditFile::AskSaveBlock() {
   if (!state.blockChanged) return true;
-  const int answer =
-      app().messageBox(kSaveQuestion, forms::mb::YesNoCancel + forms::mb::DefaultButton3, kSaveTitle);
+  const int answer = app().messageBox(kSaveQuestion, forms::mb::YesNoCancel + forms::mb::DefaultButton3, kSaveTitle);
   if (answer == forms::mb::Yes) {
     // A save that failed keeps the page changed; whatever asked does not go on.
     if (!SaveBlock()) return false;
@@ -403,8 +403,7 @@ void FrmEditFile::editorKeyDown(int& keyCode, int shift) {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
   DrawCursor();
 }
@@ -453,17 +452,14 @@ void FrmEditFile::editorKeyPress(int& charCode) {
     pctHex.print(std::string(1, static_cast<char>(upper)));
     // The print position tells the half: just after the first digit of a byte, or after the second.
     switch (pctHex.printCol() % 3) {
-      case 2:
-        setCursorByte(static_cast<uint8_t>(digit * 16 + old % 16));
-        break;
+      case 2: setCursorByte(static_cast<uint8_t>(digit * 16 + old % 16)); break;
       case 0:
         setCursorByte(static_cast<uint8_t>(old / 16 * 16 + digit));
         EraseCursor();
         advanceCursor();
         DrawCursor();
         break;
-      default:
-        break;
+      default: break;
     }
   } else {
     pctHex.print(hexByte(static_cast<uint8_t>(charCode)));

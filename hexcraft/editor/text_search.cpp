@@ -163,8 +163,8 @@ class Matcher {
       if (compared > count) return findFolded(bytes, count, i + Lanes::kWidth);
     }
     for (; i <= lastStart; ++i) {
-      if ((bytes[i] | masks_.front()) == values_.front() &&
-          (bytes[i + length - 1] | masks_.back()) == values_.back() && restMatches(bytes + i, compared))
+      if ((bytes[i] | masks_.front()) == values_.front() && (bytes[i + length - 1] | masks_.back()) == values_.back() &&
+          restMatches(bytes + i, compared))
         return i;
     }
     return std::nullopt;
@@ -253,8 +253,8 @@ class ParallelScan {
  public:
   ParallelScan(BlockPlan& plan, const Matcher& matcher, unsigned threads) : plan_(plan), matcher_(matcher) {
     // The threads take no signals (they inherit the mask): those stay with the program's thread.
-    sigset_t all {};
-    sigset_t previous {};
+    sigset_t all{};
+    sigset_t previous{};
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {

@@ -53,9 +53,8 @@ void FileOpen(forms::Application& app, std::string& fileName, std::string& direc
       prepare([&] { p.holdDrive(); });
       if (!directory.empty()) prepare([&] { p.dirOpenList.setPath(directory); });
       prepare([&] { p.lblOpenPath.setCaption(p.filOpenList.path()); });
-      prepare([&] {
-        p.txtOpenFile.setText(fileName.empty() ? p.filOpenList.pattern() : platform::upperCase(fileName));
-      });
+      prepare(
+          [&] { p.txtOpenFile.setText(fileName.empty() ? p.filOpenList.pattern() : platform::upperCase(fileName)); });
       prepare([&] {
         p.cmdOpenOK.setDefault(true);
         p.cmdOpenCancel.setCancel(true);

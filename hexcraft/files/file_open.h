@@ -18,8 +18,7 @@ namespace hexcraft {
 //   cancelled  false when a file was accepted; true when the user cancelled or the dialog
 //              could not be loaded (fileName and directory are then left as they came in).
 // The caller joins the results as directory, "\" unless it already ends with one, fileName.
-void FileOpen(forms::Application& app, std::string& fileName, std::string& directory,
-              const std::string& pattern, const std::string& title, int foreColor, int backColor,
-              bool& cancelled);
+void FileOpen(forms::Application& app, std::string& fileName, std::string& directory, const std::string& pattern,
+              const std::string& title, int foreColor, int backColor, bool& cancelled);
 
 }  // namespace hexcraft

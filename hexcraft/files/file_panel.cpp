@@ -51,9 +51,7 @@ FilePanel::FilePanel(forms::Form& form, const Layout& layout, std::function<std:
   // A deep path shows its end: the folder the lists stand in.
   lblOpenPath.setKeepEnd(true);
 
-  txtOpenFile.onGotFocus = [this] {
-    txtOpenFile.setSelection(0, static_cast<int>(txtOpenFile.text().size()));
-  };
+  txtOpenFile.onGotFocus = [this] { txtOpenFile.setSelection(0, static_cast<int>(txtOpenFile.text().size())); };
   filOpenList.onClick = [this] { txtOpenFile.setText(filOpenList.fileName()); };
   filOpenList.onDblClick = [this] {
     chosen_ = true;
@@ -170,9 +168,8 @@ bool FilePanel::reportUnknownDirectory() {
 }
 
 void FilePanel::applyColours(int fore, int back) {
-  for (forms::Control* c : std::initializer_list<forms::Control*>{&pctFileOpen, &lblOpenFile, &lblOpenPath,
-                                                                  &txtOpenFile, &filOpenList, &drvOpenList,
-                                                                  &dirOpenList}) {
+  for (forms::Control* c : std::initializer_list<forms::Control*>{
+           &pctFileOpen, &lblOpenFile, &lblOpenPath, &txtOpenFile, &filOpenList, &drvOpenList, &dirOpenList}) {
     c->setForeColor(fore);
     c->setBackColor(back);
   }

@@ -31,9 +31,7 @@ void FrmMdi::formLoad() {
 
 void FrmMdi::formUnload(bool&) { app().hideScreen(); }
 
-void FrmMdi::mnuFileShellClick() {
-  forms::runShellSteps(app(), *shell_, std::string(kErrorBoxTitle));
-}
+void FrmMdi::mnuFileShellClick() { forms::runShellSteps(app(), *shell_, std::string(kErrorBoxTitle)); }
 
 void FrmMdi::mnuFileAboutClick() {
   forms::skipOnError([this] { app().messageBox(aboutText(), forms::mb::OkOnly, "About"); });

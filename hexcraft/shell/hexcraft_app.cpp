@@ -62,7 +62,8 @@ void HexcraftApp::closeDown() {
   // The frame's unload hides the forms screen; should it be gone without having done so, the
   // activity line must still reach the plain text screen.
   app_.hideScreen();
-  textScreen_->printLine(std::string(kProgramTitle) + " active for " + kestrun::FormatDuration(counter_.count()) + "...");
+  textScreen_->printLine(std::string(kProgramTitle) + " active for " + kestrun::FormatDuration(counter_.count()) +
+                         "...");
   textScreen_->printLine();
   textScreen_->flush();
 }

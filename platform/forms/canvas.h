@@ -28,9 +28,7 @@ struct Rect {
 };
 
 // A PC text attribute from foreground and background colours 0-15.
-inline uint8_t makeAttr(int fore, int back) {
-  return static_cast<uint8_t>(((back & 15) << 4) | (fore & 15));
-}
+inline uint8_t makeAttr(int fore, int back) { return static_cast<uint8_t>(((back & 15) << 4) | (fore & 15)); }
 
 // Line styles of boxes and borders.
 enum class Line { None = 0, Single = 1, Double = 2 };

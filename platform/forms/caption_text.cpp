@@ -71,7 +71,8 @@ std::string shortenKeepingEnd(std::string_view text, int width) {
     // "C:\..." then the longest run of whole folders at the end that fits.
     const std::size_t room = w - 6;
     for (std::size_t pos = text.find('\\', 3); pos != std::string_view::npos; pos = text.find('\\', pos + 1))
-      if (text.size() - pos <= room) return std::string(text.substr(0, 3)) + std::string(kMark) + std::string(text.substr(pos));
+      if (text.size() - pos <= room)
+        return std::string(text.substr(0, 3)) + std::string(kMark) + std::string(text.substr(pos));
   }
   if (w <= kMark.size()) return std::string(text.substr(text.size() - w));
   return std::string(kMark) + std::string(text.substr(text.size() - (w - kMark.size())));

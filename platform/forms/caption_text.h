@@ -11,8 +11,8 @@
 namespace forms {
 
 struct ShownCaption {
-  std::string text;     // what is drawn, without the marks
-  int accessIndex = -1; // index into text of the access-key letter, -1 for none
+  std::string text;      // what is drawn, without the marks
+  int accessIndex = -1;  // index into text of the access-key letter, -1 for none
 };
 
 // The caption as drawn. With `marks` false the "&" are shown as they stand.

@@ -31,7 +31,9 @@ Control::~Control() {
   form_->unregisterControl(this);
 }
 
-void Control::removeChild(Control* c) { children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end()); }
+void Control::removeChild(Control* c) {
+  children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());
+}
 
 Application& Control::app() const { return form_->app(); }
 

@@ -27,10 +27,8 @@ std::optional<InputEvent> DeferredDisplay::waitInput(std::chrono::milliseconds t
 }
 
 void DeferredDisplay::suspend() {
-  if (real_)
-    real_->suspend();
-  else
-    hiddenBeforeOpen_ = true;
+  if (real_) real_->suspend();
+  else hiddenBeforeOpen_ = true;
 }
 
 void DeferredDisplay::resume() {

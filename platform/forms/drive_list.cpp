@@ -8,7 +8,8 @@
 
 namespace forms {
 
-DriveList::DriveList(Form& form, std::string name, Rect rect, int tabIndex) : Control(form, std::move(name), {}, rect, tabIndex) {}
+DriveList::DriveList(Form& form, std::string name, Rect rect, int tabIndex)
+    : Control(form, std::move(name), {}, rect, tabIndex) {}
 
 DriveList::DriveList(Control& container, std::string name, Rect rect, int tabIndex)
     : Control(container, std::move(name), {}, rect, tabIndex) {}
@@ -30,7 +31,8 @@ std::string DriveList::drive() const {
 void DriveList::setDrive(const std::string& text) {
   char d = driveOf(text.size() == 1 ? text + ":" : text);
   std::vector<char> have = app().fileSystem().drives();
-  if (!d || std::find(have.begin(), have.end(), d) == have.end()) throw platform::RunError(platform::kDeviceUnavailable);
+  if (!d || std::find(have.begin(), have.end(), d) == have.end())
+    throw platform::RunError(platform::kDeviceUnavailable);
   bool changed = drive() != std::string(1, d) + ":";
   drive_ = d;
   if (changed) raise(onChange);

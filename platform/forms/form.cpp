@@ -101,7 +101,8 @@ Control* Form::nextInTabOrder(const Control* from, bool backwards) const {
   for (Control* c : controls_)
     if (c->canFocus() || c == from) order.push_back(c);
   if (order.empty()) return nullptr;
-  std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) { return a->tabIndex() < b->tabIndex(); });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Control* a, const Control* b) { return a->tabIndex() < b->tabIndex(); });
   auto it = std::find(order.begin(), order.end(), from);
   if (it == order.end()) {
     for (Control* c : backwards ? std::vector<Control*>(order.rbegin(), order.rend()) : order)
@@ -192,8 +193,9 @@ void Form::draw(Canvas& screen, bool active) const {
   if (borderStyle_ != 0 && kind_ != FormKind::Frame) {
     uint8_t line = makeAttr(settings.colour(setting::Border), back_);
     win.box({0, 0, r.height, r.width}, borderStyle_ == 2 ? Line::Double : Line::Single, line);
-    uint8_t title = active ? makeAttr(settings.colour(setting::TitleText), settings.colour(setting::TitleBack))
-                           : makeAttr(settings.colour(setting::InactiveTitleText), settings.colour(setting::InactiveTitleBack));
+    uint8_t title =
+        active ? makeAttr(settings.colour(setting::TitleText), settings.colour(setting::TitleBack))
+               : makeAttr(settings.colour(setting::InactiveTitleText), settings.colour(setting::InactiveTitleBack));
     win.fill({0, 0, 1, r.width}, ' ', title);
     // A title too long for the window keeps its end (a file name, what happened to it).
     std::string cap = shortenKeepingEnd(caption_, r.width - 2);

@@ -2,7 +2,9 @@
 
 namespace forms {
 
-void HeadlessDisplay::key(int keyCode, int shift, int charCode) { queue_.push_back(KeyInput{keyCode, shift, charCode}); }
+void HeadlessDisplay::key(int keyCode, int shift, int charCode) {
+  queue_.push_back(KeyInput{keyCode, shift, charCode});
+}
 
 void HeadlessDisplay::type(std::string_view text) {
   for (char ch : text) {
@@ -34,11 +36,20 @@ std::string HeadlessDisplay::plainRow(int r) const {
   std::string s = row(r);
   for (char& ch : s) {
     switch (static_cast<unsigned char>(ch)) {
-      case 0xDA: case 0xBF: case 0xC0: case 0xD9: case 0xC9: case 0xBB: case 0xC8: case 0xBC:
-      case 0xC3: case 0xB4: ch = '+'; break;
+      case 0xDA:
+      case 0xBF:
+      case 0xC0:
+      case 0xD9:
+      case 0xC9:
+      case 0xBB:
+      case 0xC8:
+      case 0xBC:
+      case 0xC3:
+      case 0xB4: ch = '+'; break;
       case 0xC4: ch = '-'; break;
       case 0xCD: ch = '='; break;
-      case 0xB3: case 0xBA: ch = '|'; break;
+      case 0xB3:
+      case 0xBA: ch = '|'; break;
       case 0x10: ch = '>'; break;
       case 0x11: ch = '<'; break;
       default: break;

@@ -5,7 +5,8 @@
 
 namespace forms {
 
-InputBoxForm::InputBoxForm(Application& app, std::string_view prompt, std::string_view title, std::string_view defaultText)
+InputBoxForm::InputBoxForm(Application& app, std::string_view prompt, std::string_view title,
+                           std::string_view defaultText)
     : Form(app, "InputBox", FormKind::TopLevel, {0, 0, 10, 60}),
       lblPrompt_(*this, "lblPrompt", {}, {1, 2, 1, 54}, 0),
       txtAnswer_(*this, "txtAnswer", {0, 2, 3, 54}, 1, std::string(defaultText)),

@@ -37,17 +37,15 @@ void Label::draw(Canvas& canvas, const DrawContext& ctx) const {
   uint8_t ta = makeAttr(textFore, backColor());
   // The access-key letter is highlighted on the line that holds it, when the caption has one line.
   std::vector<std::string> lines = shownLines();
-  bool single = splitLines(caption()).size() == 1 && lines.size() == 1 &&
-                lines[0] == showCaption(caption(), useMnemonic_).text;
+  bool single =
+      splitLines(caption()).size() == 1 && lines.size() == 1 && lines[0] == showCaption(caption(), useMnemonic_).text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     int len = static_cast<int>(lines[i].size());
     int col = 0;
     if (alignment_ == Alignment::Centre) col = (c.width - len) / 2;
     if (alignment_ == Alignment::Right) col = c.width - len;
-    if (single && useMnemonic_)
-      drawCaption(inside, static_cast<int>(i), col, caption(), ta, ctx);
-    else
-      inside.text(static_cast<int>(i), col, lines[i], ta);
+    if (single && useMnemonic_) drawCaption(inside, static_cast<int>(i), col, caption(), ta, ctx);
+    else inside.text(static_cast<int>(i), col, lines[i], ta);
   }
 }
 

@@ -40,7 +40,8 @@ void ListLines::clear() {
   blocks_ = {};
 }
 
-ListBox::ListBox(Form& form, std::string name, Rect rect, int tabIndex) : Control(form, std::move(name), {}, rect, tabIndex) {
+ListBox::ListBox(Form& form, std::string name, Rect rect, int tabIndex)
+    : Control(form, std::move(name), {}, rect, tabIndex) {
   props_.borderStyle = 1;
 }
 
@@ -75,7 +76,9 @@ std::string ListBox::list(int index) const {
   return items_[static_cast<std::size_t>(index)];
 }
 
-std::string ListBox::text() const { return listIndex_ >= 0 ? items_[static_cast<std::size_t>(listIndex_)] : std::string(); }
+std::string ListBox::text() const {
+  return listIndex_ >= 0 ? items_[static_cast<std::size_t>(listIndex_)] : std::string();
+}
 
 void ListBox::setListIndex(int index) {
   if (index < -1 || index >= listCount()) throw platform::RunError(platform::kIllegalFunctionCall);
@@ -158,8 +161,9 @@ void ListBox::draw(Canvas& canvas, const DrawContext& ctx) const {
   Rect c = clientArea();
   Canvas inside = canvas.sub(c);
   bool focus = ctx.focused && ctx.formActive;
-  uint8_t sel = focus ? makeAttr(ctx.settings.colour(setting::SelectionText), ctx.settings.colour(setting::SelectionBack))
-                      : makeAttr(backColor(), foreColor());
+  uint8_t sel = focus
+                    ? makeAttr(ctx.settings.colour(setting::SelectionText), ctx.settings.colour(setting::SelectionBack))
+                    : makeAttr(backColor(), foreColor());
   linesDrawn_ = 0;
   for (int r = 0; r < c.height; ++r) {
     int index = topIndex_ + r;

@@ -27,7 +27,8 @@ Shortcut parseShortcut(const std::string& text) {
   }
   if (t.size() == 1 && ((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= '0' && t[0] <= '9'))) {
     s.keyCode = t[0];
-  } else if (t.size() >= 2 && t[0] == 'F' && std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  } else if (t.size() >= 2 && t[0] == 'F' &&
+             std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     int n = std::stoi(t.substr(1));
     if (n >= 1 && n <= 12) s.keyCode = key::F1 + n - 1;
   } else if (t == "DEL" || t == "DELETE") {

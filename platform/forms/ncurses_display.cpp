@@ -80,14 +80,14 @@ struct NcursesDisplay::Impl {
   bool mouse = false;
   TerminalPalette palette{0, 0};
   TerminalLayout layout{0, 0};
-  ScreenImage image;         // the last image presented
-  ScreenImage shown;         // what the terminal window holds of it
-  bool shownValid = false;   // false: the next draw writes every cell
+  ScreenImage image;        // the last image presented
+  ScreenImage shown;        // what the terminal window holds of it
+  bool shownValid = false;  // false: the next draw writes every cell
   bool suspended = false;
-  int cursorShown = -1;      // the last curs_set value
+  int cursorShown = -1;  // the last curs_set value
   TerminalMouse mouseReport;
   std::optional<std::pair<int, wint_t>> lookahead;  // input read ahead after an Esc
-  std::unordered_map<int, KeyInput> keys;            // ncurses key codes to key strokes
+  std::unordered_map<int, KeyInput> keys;           // ncurses key codes to key strokes
   std::array<wchar_t, 256> glyphs{};
 
   explicit Impl(std::function<void()> reprint);
@@ -338,7 +338,8 @@ std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
     }
     if (kind == ERR) return std::nullopt;
     if (kind == KEY_CODE_YES && static_cast<int>(ch) == KEY_RESIZE) return resized();
-    if (kind == KEY_CODE_YES && mouse && (static_cast<int>(ch) == kSgrMouseCode || static_cast<int>(ch) == kLegacyMouseCode)) {
+    if (kind == KEY_CODE_YES && mouse &&
+        (static_cast<int>(ch) == kSgrMouseCode || static_cast<int>(ch) == kLegacyMouseCode)) {
       // Read to its end in any case; a terminal too small to show the screen gives no event.
       const auto encoding =
           static_cast<int>(ch) == kSgrMouseCode ? TerminalMouse::Encoding::Sgr : TerminalMouse::Encoding::Legacy;
@@ -388,9 +389,7 @@ std::optional<InputEvent> NcursesDisplay::Impl::readMouse(TerminalMouse::Encodin
         if (auto event = mouseReport.finish(layout)) return *event;
         return std::nullopt;
       }
-      case TerminalMouse::Step::Invalid:
-        lookahead.emplace(kind, ch);
-        return std::nullopt;
+      case TerminalMouse::Step::Invalid: lookahead.emplace(kind, ch); return std::nullopt;
     }
   }
 }

@@ -10,8 +10,7 @@ void PrintSurface::resize(int rows, int cols) {
   if (rows == rows_ && cols == cols_) return;
   std::vector<Cell> cells(static_cast<std::size_t>(rows * cols), Cell{' ', blankAttr_});
   for (int r = 0; r < std::min(rows, rows_); ++r)
-    for (int c = 0; c < std::min(cols, cols_); ++c)
-      cells[static_cast<std::size_t>(r * cols + c)] = cells_[index(r, c)];
+    for (int c = 0; c < std::min(cols, cols_); ++c) cells[static_cast<std::size_t>(r * cols + c)] = cells_[index(r, c)];
   cells_ = std::move(cells);
   rows_ = rows;
   cols_ = cols;

@@ -1,7 +1,7 @@
 #include "forms/terminal_charset.h"
 
-#include <wchar.h>
 #include <string_view>
+#include <wchar.h>
 
 #include "cp437.h"
 

@@ -17,25 +17,34 @@ struct NamedKey {
 
 // Capabilities of the standard terminfo set.
 constexpr std::array kStandardKeys{
-    NamedKey{"kcuu1", key::Up, 0},        NamedKey{"kcud1", key::Down, 0},
-    NamedKey{"kcub1", key::Left, 0},      NamedKey{"kcuf1", key::Right, 0},
-    NamedKey{"khome", key::Home, 0},      NamedKey{"kend", key::End, 0},
-    NamedKey{"kpp", key::PageUp, 0},      NamedKey{"knp", key::PageDown, 0},
-    NamedKey{"kich1", key::Insert, 0},    NamedKey{"kdch1", key::Delete, 0},
-    NamedKey{"kbs", key::Backspace, 0},   NamedKey{"kent", key::Enter, 0},
+    NamedKey{"kcuu1", key::Up, 0},
+    NamedKey{"kcud1", key::Down, 0},
+    NamedKey{"kcub1", key::Left, 0},
+    NamedKey{"kcuf1", key::Right, 0},
+    NamedKey{"khome", key::Home, 0},
+    NamedKey{"kend", key::End, 0},
+    NamedKey{"kpp", key::PageUp, 0},
+    NamedKey{"knp", key::PageDown, 0},
+    NamedKey{"kich1", key::Insert, 0},
+    NamedKey{"kdch1", key::Delete, 0},
+    NamedKey{"kbs", key::Backspace, 0},
+    NamedKey{"kent", key::Enter, 0},
     NamedKey{"kcbt", key::Tab, kShiftMask},
     // The keypad's corners when the terminal reports them as keys of their own.
-    NamedKey{"ka1", key::Home, 0},        NamedKey{"ka3", key::PageUp, 0},
-    NamedKey{"kc1", key::End, 0},         NamedKey{"kc3", key::PageDown, 0},
+    NamedKey{"ka1", key::Home, 0},
+    NamedKey{"ka3", key::PageUp, 0},
+    NamedKey{"kc1", key::End, 0},
+    NamedKey{"kc3", key::PageDown, 0},
     // Shifted keys.
-    NamedKey{"kri", key::Up, kShiftMask}, NamedKey{"kind", key::Down, kShiftMask},
+    NamedKey{"kri", key::Up, kShiftMask},
+    NamedKey{"kind", key::Down, kShiftMask},
 };
 
 // Extended capabilities (ncurses' user-defined names): the bare name is the shifted key, a digit
 // after it is the xterm modifier ("kDN5" is Ctrl+Down).
 constexpr std::array kModifiedKeys{
-    NamedKey{"kUP", key::Up, 0},      NamedKey{"kDN", key::Down, 0},     NamedKey{"kLFT", key::Left, 0},
-    NamedKey{"kRIT", key::Right, 0},  NamedKey{"kHOM", key::Home, 0},    NamedKey{"kEND", key::End, 0},
+    NamedKey{"kUP", key::Up, 0},      NamedKey{"kDN", key::Down, 0},      NamedKey{"kLFT", key::Left, 0},
+    NamedKey{"kRIT", key::Right, 0},  NamedKey{"kHOM", key::Home, 0},     NamedKey{"kEND", key::End, 0},
     NamedKey{"kPRV", key::PageUp, 0}, NamedKey{"kNXT", key::PageDown, 0}, NamedKey{"kIC", key::Insert, 0},
     NamedKey{"kDC", key::Delete, 0},
 };
@@ -43,8 +52,8 @@ constexpr std::array kModifiedKeys{
 // terminfo numbers function keys on: kf1-kf12 plain, then twelve each with Shift, Ctrl,
 // Ctrl+Shift, Alt and Alt+Shift (the last group stops at kf63).
 constexpr int kFunctionKeyCount = 63;
-constexpr std::array kFunctionKeyGroups{0, kShiftMask, kCtrlMask, kCtrlMask | kShiftMask, kAltMask,
-                                        kAltMask | kShiftMask};
+constexpr std::array kFunctionKeyGroups{0,        kShiftMask,           kCtrlMask, kCtrlMask | kShiftMask,
+                                        kAltMask, kAltMask | kShiftMask};
 
 std::optional<int> parseNumber(std::string_view text) {
   if (text.empty() || text.size() > 3) return std::nullopt;
@@ -129,17 +138,12 @@ std::vector<KeySequence> xtermKeySequences() {
     }
   }
   // Keys whose sequence ends in "~": "\e[5~" plain, "\e[5;2~" with modifiers.
-  const std::array<std::pair<int, int>, 22> tildeKeys{{{1, key::Home},     {2, key::Insert},
-                                                       {3, key::Delete},   {4, key::End},
-                                                       {5, key::PageUp},   {6, key::PageDown},
-                                                       {7, key::Home},     {8, key::End},
-                                                       {11, key::F1},      {12, key::F1 + 1},
-                                                       {13, key::F1 + 2},  {14, key::F1 + 3},
-                                                       {15, key::F1 + 4},  {17, key::F1 + 5},
-                                                       {18, key::F1 + 6},  {19, key::F1 + 7},
-                                                       {20, key::F1 + 8},  {21, key::F1 + 9},
-                                                       {23, key::F1 + 10}, {24, key::F1 + 11},
-                                                       {25, key::F1 + 2},  {26, key::F1 + 3}}};
+  const std::array<std::pair<int, int>, 22> tildeKeys{
+      {{1, key::Home},     {2, key::Insert},  {3, key::Delete},  {4, key::End},      {5, key::PageUp},
+       {6, key::PageDown}, {7, key::Home},    {8, key::End},     {11, key::F1},      {12, key::F1 + 1},
+       {13, key::F1 + 2},  {14, key::F1 + 3}, {15, key::F1 + 4}, {17, key::F1 + 5},  {18, key::F1 + 6},
+       {19, key::F1 + 7},  {20, key::F1 + 8}, {21, key::F1 + 9}, {23, key::F1 + 10}, {24, key::F1 + 11},
+       {25, key::F1 + 2},  {26, key::F1 + 3}}};
   for (const auto& [number, code] : tildeKeys) {
     // 25 and 26 are Shift+F3 and Shift+F4 on the Linux console; they carry no modifiers.
     if (number >= 25) {
@@ -148,8 +152,8 @@ std::vector<KeySequence> xtermKeySequences() {
     }
     out.push_back({csi + std::to_string(number) + "~", {code, 0, 0}});
     for (int m = 2; m <= 8; ++m) {
-      out.push_back({csi + std::to_string(number) + ";" + std::to_string(m) + "~",
-                     {code, shiftFromXtermModifier(m), 0}});
+      out.push_back(
+          {csi + std::to_string(number) + ";" + std::to_string(m) + "~", {code, shiftFromXtermModifier(m), 0}});
     }
   }
   out.push_back({csi + "Z", {key::Tab, kShiftMask, 0}});

@@ -9,16 +9,13 @@ constexpr std::array<int, 8> kAnsiOf{0, 4, 2, 6, 1, 5, 3, 7};
 
 TerminalPalette::TerminalPalette(int colours, int pairs) : colours_(colours), pairs_(pairs) {}
 
-int TerminalPalette::terminalColour(int pc) {
-  return kAnsiOf[static_cast<std::size_t>(pc & 7)] + (pc & 8);
-}
+int TerminalPalette::terminalColour(int pc) { return kAnsiOf[static_cast<std::size_t>(pc & 7)] + (pc & 8); }
 
 int TerminalPalette::pcRgb(int pc) {
   // Each of red, green and blue is 0xAA in a normal colour, plus 0x55 in a bright one; brown
   // (6) has its green halved.
-  constexpr std::array<int, 16> kRgb{0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  constexpr std::array<int, 16> kRgb{0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   return kRgb[static_cast<std::size_t>(pc & 15)];
 }
 

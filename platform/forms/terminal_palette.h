@@ -18,8 +18,8 @@
 namespace forms {
 
 struct TerminalPen {
-  int pair = 0;          // colour pair number; 0 is the terminal's default pair
-  int foreground = -1;   // terminal colour numbers of the pair (-1 for pair 0)
+  int pair = 0;         // colour pair number; 0 is the terminal's default pair
+  int foreground = -1;  // terminal colour numbers of the pair (-1 for pair 0)
   int background = -1;
   bool bold = false;
   bool reverse = false;

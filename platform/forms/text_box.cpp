@@ -96,24 +96,15 @@ void TextBox::keyDefault(int keyCode, int shift) {
   if (shift & (kCtrlMask | kAltMask)) return;
   int n = static_cast<int>(text_.size());
   switch (keyCode) {
-    case key::Left:
-      moveCursor(!ext && selLength_ > 0 ? selStart_ : cursor_ - 1, ext);
-      break;
-    case key::Right:
-      moveCursor(!ext && selLength_ > 0 ? selStart_ + selLength_ : cursor_ + 1, ext);
-      break;
-    case key::Home:
-      moveCursor(0, ext);
-      break;
-    case key::End:
-      moveCursor(n, ext);
-      break;
+    case key::Left: moveCursor(!ext && selLength_ > 0 ? selStart_ : cursor_ - 1, ext); break;
+    case key::Right: moveCursor(!ext && selLength_ > 0 ? selStart_ + selLength_ : cursor_ + 1, ext); break;
+    case key::Home: moveCursor(0, ext); break;
+    case key::End: moveCursor(n, ext); break;
     case key::Delete:
       if (selLength_ == 0 && cursor_ < n) select(cursor_, 1);
       if (selLength_ > 0) replaceSelection({});
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -44,7 +44,7 @@ TEST_F(BinaryFileTest, ReadsAndWritesAtOneBasedPositions) {
   EXPECT_EQ(file.length(), 10);
   EXPECT_EQ(file.position(), 1);
 
-  std::array<uint8_t, 4> buffer {};
+  std::array<uint8_t, 4> buffer{};
   EXPECT_EQ(file.readAt(3, buffer), 4u);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "2345");
   EXPECT_EQ(file.position(), 7);
@@ -66,7 +66,7 @@ TEST_F(BinaryFileTest, CreatesAMissingFileAndChangesItsLength) {
     BinaryFile file("NEW.BIN");
     EXPECT_EQ(file.length(), 0);
     file.setLength(5);
-    std::array<uint8_t, 8> buffer {};
+    std::array<uint8_t, 8> buffer{};
     buffer.fill(0xEE);
     ASSERT_EQ(file.readAt(1, buffer), 5u);
     EXPECT_EQ(buffer[4], 0);
@@ -80,7 +80,7 @@ TEST_F(BinaryFileTest, CreatesAMissingFileAndChangesItsLength) {
 TEST_F(BinaryFileTest, BadArgumentsRaiseErrorsAndChangeNothing) {
   makeFile("data.bin", "abc");
   BinaryFile file("DATA.BIN");
-  std::array<uint8_t, 1> one {};
+  std::array<uint8_t, 1> one{};
   const struct {
     std::function<void()> call;
     int number;
@@ -198,7 +198,7 @@ TEST_F(BinaryFileTest, PositionsAndLengthsPastFourGibibytes) {
   EXPECT_EQ(file.length(), far);
   file.writeAt(far - 1, bytes("xyz"));
   EXPECT_EQ(file.length(), far + 1);
-  std::array<uint8_t, 4> buffer {};
+  std::array<uint8_t, 4> buffer{};
   EXPECT_EQ(file.readAt(far - 2, buffer), 4u);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string("\0xyz", 4));
   EXPECT_EQ(file.position(), far + 2);
@@ -261,7 +261,7 @@ TEST_F(BinaryFileTest, AWriteCutShortByAFullDiskRaisesDiskFull) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit {4096, 4096};
+    const rlimit limit{4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
     try {
       BinaryFile file("FULL.BIN");

@@ -25,16 +25,12 @@ class ShellVariable {
  public:
   explicit ShellVariable(const std::optional<std::string>& value) {
     if (const char* old = std::getenv("SHELL")) old_ = old;
-    if (value)
-      ::setenv("SHELL", value->c_str(), 1);
-    else
-      ::unsetenv("SHELL");
+    if (value) ::setenv("SHELL", value->c_str(), 1);
+    else ::unsetenv("SHELL");
   }
   ~ShellVariable() {
-    if (old_)
-      ::setenv("SHELL", old_->c_str(), 1);
-    else
-      ::unsetenv("SHELL");
+    if (old_) ::setenv("SHELL", old_->c_str(), 1);
+    else ::unsetenv("SHELL");
   }
   ShellVariable(const ShellVariable&) = delete;
   ShellVariable& operator=(const ShellVariable&) = delete;
@@ -67,14 +63,16 @@ TEST_F(HostCommandShellRun, ReturnsOnlyAfterTheInterpreterHasEndedAndRestoresThe
   struct sigaction own {};
   own.sa_handler = [](int) {};
   sigemptyset(&own.sa_mask);
-  struct sigaction oldInt {}, oldQuit {};
+  struct sigaction oldInt {
+  }, oldQuit{};
   ASSERT_EQ(::sigaction(SIGINT, &own, &oldInt), 0);
   ASSERT_EQ(::sigaction(SIGQUIT, &own, &oldQuit), 0);
 
   HostCommandShell().run();
 
   EXPECT_TRUE(std::filesystem::exists(mark));
-  struct sigaction nowInt {}, nowQuit {};
+  struct sigaction nowInt {
+  }, nowQuit{};
   ::sigaction(SIGINT, &oldInt, &nowInt);
   ::sigaction(SIGQUIT, &oldQuit, &nowQuit);
   EXPECT_EQ(nowInt.sa_handler, own.sa_handler);

@@ -16,10 +16,9 @@ TEST(Cp437, ShowsTheGraphicCharactersOfThePc) {
     uint8_t byte;
     char32_t unicode;
   } cases[] = {
-      {0x00, U' '}, {0x01, U'☺'}, {0x0A, U'◙'}, {0x1A, U'→'}, {0x1F, U'▼'}, {0x41, U'A'},
-      {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x9E, U'₧'}, {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'},
-      {0xC9, U'╔'}, {0xDB, U'█'}, {0xE1, U'ß'}, {0xE6, U'µ'}, {0xFA, U'·'}, {0xFE, U'■'},
-      {0xFF, U'\u00A0'},
+      {0x00, U' '}, {0x01, U'☺'}, {0x0A, U'◙'}, {0x1A, U'→'}, {0x1F, U'▼'},      {0x41, U'A'}, {0x7F, U'⌂'},
+      {0x80, U'Ç'}, {0x9E, U'₧'}, {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'},      {0xC9, U'╔'}, {0xDB, U'█'},
+      {0xE1, U'ß'}, {0xE6, U'µ'}, {0xFA, U'·'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
   for (const auto& c : cases) EXPECT_EQ(cp437ToUnicode(c.byte), c.unicode) << int{c.byte};
 }
@@ -38,9 +37,9 @@ TEST(Cp437, EveryByteComesBackFromItsCharacter) {
 TEST(Cp437, Utf8WithoutACp437FormIsRefused) {
   EXPECT_EQ(cp437ToUtf8("\x82t\xE9"), "étΘ");
   EXPECT_EQ(utf8ToCp437("déjà"), std::string("d\x82j\x85"));
-  EXPECT_EQ(utf8ToCp437("日本"), std::nullopt);       // no code page 437 form
-  EXPECT_EQ(utf8ToCp437("a\xC3"), std::nullopt);      // cut short
-  EXPECT_EQ(utf8ToCp437("\xC0\xA1"), std::nullopt);   // overlong
+  EXPECT_EQ(utf8ToCp437("日本"), std::nullopt);          // no code page 437 form
+  EXPECT_EQ(utf8ToCp437("a\xC3"), std::nullopt);         // cut short
+  EXPECT_EQ(utf8ToCp437("\xC0\xA1"), std::nullopt);      // overlong
   EXPECT_EQ(utf8ToCp437("\xED\xA0\x80"), std::nullopt);  // surrogate
   EXPECT_EQ(utf8ToCp437("\xFF"), std::nullopt);
 }

@@ -169,8 +169,8 @@ TEST_F(DirNameCacheTest, NamesLookedUpInAnyOrderFindTheirOwnEntries) {
     return at ? listing.hostNames[*at] : std::string("-");
   };
   const std::pair<const char*, const char*> order[] = {{"ONE.TXT", "one.txt"},     {"TWO.TXT", "two.txt"},
-                                                      {"THREE.TXT", "three.txt"}, {"THREE.TXT", "three.txt"},
-                                                      {"TWO.TXT", "two.txt"},     {"ONE.TXT", "one.txt"}};
+                                                       {"THREE.TXT", "three.txt"}, {"THREE.TXT", "three.txt"},
+                                                       {"TWO.TXT", "two.txt"},     {"ONE.TXT", "one.txt"}};
   for (const auto& [visible, hostName] : order) EXPECT_EQ(hostOf(*a, visible), hostName) << visible;
   EXPECT_EQ(hostOf(*b, "TWO.TXT"), "TWO.TXT");
   EXPECT_EQ(hostOf(*b, "TWO~1.TXT"), "two.txt");

@@ -20,16 +20,33 @@ TEST(WildcardMatch, MatchesLikeTheDosShell) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.*", "README.TXT", true},  {"*.*", "MAKEFILE", true},    {"*.*", ".PROFILE", true},
-      {"*.TXT", "A.TXT", true},     {"*.txt", "A.TXT", true},     {"*.TXT", "A.TXT.BAK", false},
-      {"*.TXT", "A.B.TXT", true},   {"*.TXT", "TXT", false},      {"A?C", "ABC", true},
-      {"A?C", "AC", false},         {"A?C", "ABBC", false},       {"*", "ANY.THING", true},
-      {"README.*", "README", true}, {"README.*", "README.1", true}, {"READ*", "REAM", false},
-      {"*A*B*", "XXAYYBZZ", true},  {"*A*B", "XXAYYBZZ", false},  {"FILE.TXT", "file.txt", true},
-      {"", "X", false},             {"*.", "X.", true},
+      {"*.*", "README.TXT", true},
+      {"*.*", "MAKEFILE", true},
+      {"*.*", ".PROFILE", true},
+      {"*.TXT", "A.TXT", true},
+      {"*.txt", "A.TXT", true},
+      {"*.TXT", "A.TXT.BAK", false},
+      {"*.TXT", "A.B.TXT", true},
+      {"*.TXT", "TXT", false},
+      {"A?C", "ABC", true},
+      {"A?C", "AC", false},
+      {"A?C", "ABBC", false},
+      {"*", "ANY.THING", true},
+      {"README.*", "README", true},
+      {"README.*", "README.1", true},
+      {"READ*", "REAM", false},
+      {"*A*B*", "XXAYYBZZ", true},
+      {"*A*B", "XXAYYBZZ", false},
+      {"FILE.TXT", "file.txt", true},
+      {"", "X", false},
+      {"*.", "X.", true},
       // A run of trailing stars matches the empty rest.
-      {"A**", "A", true},           {"A**", "AB", true},          {"A***.*", "A", true},
-      {"A*?*", "A", false},         {"*\x84*", "\x8E", true},     {"\x94.TXT", "\x99.TXT", true},
+      {"A**", "A", true},
+      {"A**", "AB", true},
+      {"A***.*", "A", true},
+      {"A*?*", "A", false},
+      {"*\x84*", "\x8E", true},
+      {"\x94.TXT", "\x99.TXT", true},
   };
   for (const auto& c : cases) EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
@@ -40,8 +57,8 @@ TEST(SearchSpec, SplitsDirectoryFromPattern) {
     const char* directory;
     const char* pattern;
   } cases[] = {
-      {"*.TXT", "", "*.TXT"},           {"C:\\*.TXT", "C:\\", "*.TXT"}, {"SUB\\*.TXT", "SUB\\", "*.TXT"},
-      {"C:*.TXT", "C:", "*.TXT"},       {"a/b/*.c", "a/b/", "*.c"},     {"SUB\\", "SUB\\", ""},
+      {"*.TXT", "", "*.TXT"},     {"C:\\*.TXT", "C:\\", "*.TXT"}, {"SUB\\*.TXT", "SUB\\", "*.TXT"},
+      {"C:*.TXT", "C:", "*.TXT"}, {"a/b/*.c", "a/b/", "*.c"},     {"SUB\\", "SUB\\", ""},
   };
   for (const auto& c : cases) {
     const SearchSpec parts = splitSearchSpec(c.spec);

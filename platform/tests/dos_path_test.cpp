@@ -24,7 +24,7 @@ class DosPathTest : public kestrel_test::TempDirTest {
     makeFile("docs/Notes.md");
     makeFile("docs/back\\slash.txt");
     makeFile("docs/\xE6\x97\xA5\xE6\x9C\xAC.txt");  // a name in Japanese
-    makeFile("docs/\xFF.bin");                       // no valid UTF-8
+    makeFile("docs/\xFF.bin");                      // no valid UTF-8
     makeFile("docs/tab\there");
     makeFile("docs/averylongfilename.text");
     makeFile("docs/caf\xC3\xA9");
@@ -56,11 +56,11 @@ TEST_F(DosPathTest, TypedPathsNameTheirHostFiles) {
       {"SUB\\\\X", "sub/x"},
       {"SUB\\", "sub"},
       {here + "\\SUB\\X", "sub/x"},
-      {"NEW.TXT", "NEW.TXT"},              // missing names are kept as typed
+      {"NEW.TXT", "NEW.TXT"},  // missing names are kept as typed
       {"sub\\New\\Y", "sub/New/Y"},
       {"DOCS\\README.TXT", "docs/README.TXT"},
-      {"DOCS\\readme.txt", "docs/README.TXT"},    // in any case, the name shown plainly: the first
-      {"DOCS\\Readme.Txt", "docs/README.TXT"},    // in byte order
+      {"DOCS\\readme.txt", "docs/README.TXT"},  // in any case, the name shown plainly: the first
+      {"DOCS\\Readme.Txt", "docs/README.TXT"},  // in byte order
       {"DOCS\\README~1.TXT", "docs/readme.txt"},
       {"DOCS\\CAF\x82", "docs/caf\xC3\xA9"},
       {"DOCS\\AVERYLONGFILENAME.TEXT", "docs/averylongfilename.text"},
@@ -73,7 +73,9 @@ TEST_F(DosPathTest, BadPathsAreRefused) {
   EXPECT_EQ(errorOf("D:\\X"), 76);
   EXPECT_EQ(errorOf("a:X"), 76);
   EXPECT_EQ(errorOf(""), 64);
-  EXPECT_EQ(errorOf("A\x01" "B"), 64);
+  EXPECT_EQ(errorOf("A\x01"
+                    "B"),
+            64);
   EXPECT_EQ(errorOf("1:X"), 64);
 }
 
@@ -114,19 +116,19 @@ TEST_F(DosPathTest, EveryHostNameShowsUnderANameOfItsOwnThatLeadsBackToIt) {
     const char* visible;
   } names[] = {
       {"X.TXT", "X.TXT"},
-      {"X.TXT ", "X~1.TXT"},                     // a trailing blank
-      {" LEAD.TXT", "LEAD~1.TXT"},               // a leading blank, with no plain neighbour
-      {"DOT.", "DOT~1"},                         // a trailing dot
+      {"X.TXT ", "X~1.TXT"},        // a trailing blank
+      {" LEAD.TXT", "LEAD~1.TXT"},  // a leading blank, with no plain neighbour
+      {"DOT.", "DOT~1"},            // a trailing dot
       {"DOT", "DOT"},
       {"...", "~1"},
-      {"TWIN.TXT", "TWIN.TXT"},                  // case twins: the first in byte order plainly
+      {"TWIN.TXT", "TWIN.TXT"},  // case twins: the first in byte order plainly
       {"twin.txt", "TWIN~1.TXT"},
       {"\xC3\xA4\xC3\xB6\xC3\xBC.txt", "\x8E\x99\x9A.TXT"},  // small a, o, u umlaut fold to capitals
-      {"\xC3\x84.txt", "\x8E.TXT"},             // capital and small a-umlaut: twins
+      {"\xC3\x84.txt", "\x8E.TXT"},                          // capital and small a-umlaut: twins
       {"\xC3\xA4.txt", "\x8E~1.TXT"},
-      {"\xC3\xA2.txt", "\x83.TXT"},             // a-circumflex has no capital in code page 437
-      {"a*b?.txt", "A_B_~1.TXT"},                // wildcards would make the name a pattern
-      {"\xE6\x97\xA5.txt", "_~1.TXT"},           // no code page 437 form
+      {"\xC3\xA2.txt", "\x83.TXT"},     // a-circumflex has no capital in code page 437
+      {"a*b?.txt", "A_B_~1.TXT"},       // wildcards would make the name a pattern
+      {"\xE6\x97\xA5.txt", "_~1.TXT"},  // no code page 437 form
   };
   for (const auto& n : names) makeFile(std::string("names/") + n.host, n.host);
   const std::string dir = currentDosDirectory() + "\\NAMES\\";
@@ -144,17 +146,14 @@ TEST_F(DosPathTest, EveryHostNameShowsUnderANameOfItsOwnThatLeadsBackToIt) {
     const char* typed;
     const char* host;
   } typed[] = {
-      {"x.txt", "X.TXT"},
-      {"twin.txt", "TWIN.TXT"},                  // the name shown plainly, whatever the case typed
-      {"Twin~1.Txt", "twin.txt"},
-      {"\x84\x94\x81.txt", "\xC3\xA4\xC3\xB6\xC3\xBC.txt"},
-      {"\x84.TXT", "\xC3\x84.txt"},
-      {"\x84~1.txt", "\xC3\xA4.txt"},
-      {"lead~1.txt", " LEAD.TXT"},
-      {"dot", "DOT"},
-      {"LEAD.TXT", "LEAD.TXT"},                  // no entry shows so: a new file of that name
+      {"x.txt", "X.TXT"},           {"twin.txt", "TWIN.TXT"},  // the name shown plainly, whatever the case typed
+      {"Twin~1.Txt", "twin.txt"},   {"\x84\x94\x81.txt", "\xC3\xA4\xC3\xB6\xC3\xBC.txt"},
+      {"\x84.TXT", "\xC3\x84.txt"}, {"\x84~1.txt", "\xC3\xA4.txt"},
+      {"lead~1.txt", " LEAD.TXT"},  {"dot", "DOT"},
+      {"LEAD.TXT", "LEAD.TXT"},  // no entry shows so: a new file of that name
   };
-  for (const auto& t : typed) EXPECT_EQ(hostPathOf("NAMES\\" + std::string(t.typed)), host("names/") + t.host) << t.typed;
+  for (const auto& t : typed)
+    EXPECT_EQ(hostPathOf("NAMES\\" + std::string(t.typed)), host("names/") + t.host) << t.typed;
 }
 
 TEST(VisibleNames, TagsLaterNamesOfAGroupAndSkipTakenTags) {

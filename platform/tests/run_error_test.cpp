@@ -18,13 +18,28 @@ TEST(RunError, CarriesNumberErrnoAndStandardText) {
     int number;
     const char* text;
   } cases[] = {
-      {5, "Illegal function call"}, {6, "Overflow"}, {7, "Out of memory"}, {51, "Internal error"},
-      {52, "Bad file name or number"}, {53, "File not found"}, {54, "Bad file mode"},
-      {55, "File already open"}, {57, "Device I/O error"}, {58, "File already exists"},
-      {61, "Disk full"}, {62, "Input past end of file"}, {63, "Bad record number"},
-      {64, "Bad file name"}, {67, "Too many files"}, {68, "Device unavailable"},
-      {70, "Permission denied"}, {71, "Disk not ready"}, {74, "Rename across disks"},
-      {75, "Path/File access error"}, {76, "Path not found"}, {99, "Unprintable error"},
+      {5, "Illegal function call"},
+      {6, "Overflow"},
+      {7, "Out of memory"},
+      {51, "Internal error"},
+      {52, "Bad file name or number"},
+      {53, "File not found"},
+      {54, "Bad file mode"},
+      {55, "File already open"},
+      {57, "Device I/O error"},
+      {58, "File already exists"},
+      {61, "Disk full"},
+      {62, "Input past end of file"},
+      {63, "Bad record number"},
+      {64, "Bad file name"},
+      {67, "Too many files"},
+      {68, "Device unavailable"},
+      {70, "Permission denied"},
+      {71, "Disk not ready"},
+      {74, "Rename across disks"},
+      {75, "Path/File access error"},
+      {76, "Path not found"},
+      {99, "Unprintable error"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::errorText(c.number), c.text) << c.number;
@@ -40,8 +55,8 @@ TEST(RunError, MapsHostErrors) {
     int hostErrno;
     int number;
   } cases[] = {
-      {ENOENT, 53}, {EACCES, 70}, {EPERM, 70}, {EROFS, 70}, {EISDIR, 75}, {ENOSPC, 61},
-      {EDQUOT, 61}, {EFBIG, 61}, {EIO, 57}, {ENOMEM, 7}, {EMFILE, 67}, {ENFILE, 67},
+      {ENOENT, 53},       {EACCES, 70},  {EPERM, 70},  {EROFS, 70}, {EISDIR, 75}, {ENOSPC, 61},
+      {EDQUOT, 61},       {EFBIG, 61},   {EIO, 57},    {ENOMEM, 7}, {EMFILE, 67}, {ENFILE, 67},
       {ENAMETOOLONG, 64}, {ENOTDIR, 76}, {EEXIST, 58}, {EXDEV, 74},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::errorNumberFromErrno(c.hostErrno), c.number) << c.hostErrno;

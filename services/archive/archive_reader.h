@@ -55,11 +55,11 @@ using MemberSink = std::function<bool(Member&&)>;
 // damage or encryption, having given what it could read), false when it is not its format.
 bool listZip(Source& source, const MemberSink& sink);
 bool listSevenZip(Source& source, const MemberSink& sink);
-bool listRar(Source& source, const MemberSink& sink);       // RAR 4 and RAR 5
-bool listTarFamily(Source& source, const MemberSink& sink); // tar, plain or gzip/bzip2/xz; gzip alone
+bool listRar(Source& source, const MemberSink& sink);        // RAR 4 and RAR 5
+bool listTarFamily(Source& source, const MemberSink& sink);  // tar, plain or gzip/bzip2/xz; gzip alone
 bool listArj(Source& source, const MemberSink& sink);
-bool listLzh(Source& source, const MemberSink& sink);       // header levels 0, 1, 2
-bool listArc(Source& source, const MemberSink& sink);       // ARC and PAK
+bool listLzh(Source& source, const MemberSink& sink);  // header levels 0, 1, 2
+bool listArc(Source& source, const MemberSink& sink);  // ARC and PAK
 bool listZoo(Source& source, const MemberSink& sink);
 // Through libarchive, for formats no reader here knows: cabinet, ISO 9660, cpio (newc, odc and
 // the payload of RPM packages), ar (Debian packages), xar; the CRC-32 computed over the data.

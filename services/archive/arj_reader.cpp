@@ -36,9 +36,9 @@ constexpr std::size_t kOriginal = 16;
 constexpr std::size_t kFileCrc = 20;
 
 struct Header {
-  bool end = false;     // the end header (basic-header size 0)
-  ByteReader basic;     // the basic header, CRC checked
-  int64_t after = 0;    // the offset just past the header and its extended headers
+  bool end = false;   // the end header (basic-header size 0)
+  ByteReader basic;   // the basic header, CRC checked
+  int64_t after = 0;  // the offset just past the header and its extended headers
 };
 
 // The header at `offset`, or nothing when the bytes there are no intact ARJ header.
@@ -105,10 +105,8 @@ Member memberOf(const ByteReader& basic) {
   if (basic.u8(kFileType) == kTypeDirectory && !member.name.empty() && member.name.back() != '/')
     member.name.push_back('/');
   const uint32_t stamp = basic.u32(kStamp);
-  if (basic.u8(kHostOs) == kHostUnix)
-    setUnixStamp(member, static_cast<int64_t>(stamp));
-  else
-    setDosStamp(member, static_cast<uint16_t>(stamp >> 16), static_cast<uint16_t>(stamp & 0xFFFF));
+  if (basic.u8(kHostOs) == kHostUnix) setUnixStamp(member, static_cast<int64_t>(stamp));
+  else setDosStamp(member, static_cast<uint16_t>(stamp >> 16), static_cast<uint16_t>(stamp & 0xFFFF));
   member.crc = basic.u32(kFileCrc);
   member.compressed = basic.u32(kCompressed);
   member.uncompressed = basic.u32(kOriginal);

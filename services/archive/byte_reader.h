@@ -32,9 +32,7 @@ class ByteReader {
   }
 
   std::size_t size() const { return bytes_.size(); }
-  bool has(std::size_t pos, std::size_t count) const {
-    return pos <= bytes_.size() && count <= bytes_.size() - pos;
-  }
+  bool has(std::size_t pos, std::size_t count) const { return pos <= bytes_.size() && count <= bytes_.size() - pos; }
   std::span<const uint8_t> bytes() const { return bytes_; }
   std::span<const uint8_t> bytes(std::size_t pos, std::size_t count) const {
     if (!has(pos, count)) return {};
@@ -42,9 +40,7 @@ class ByteReader {
   }
 
   uint8_t u8(std::size_t pos) const { return pos < bytes_.size() ? bytes_[pos] : uint8_t{0}; }
-  uint16_t u16(std::size_t pos) const {
-    return static_cast<uint16_t>(u8(pos) | (u8(pos + 1) << 8));
-  }
+  uint16_t u16(std::size_t pos) const { return static_cast<uint16_t>(u8(pos) | (u8(pos + 1) << 8)); }
   uint32_t u32(std::size_t pos) const {
     return static_cast<uint32_t>(u16(pos)) | (static_cast<uint32_t>(u16(pos + 2)) << 16);
   }
@@ -62,8 +58,7 @@ class ByteReader {
   // Exactly the bytes [pos, pos + count) as text (cut at the block's end).
   std::string text(std::size_t pos, std::size_t count) const {
     std::string result;
-    for (std::size_t i = pos; i < bytes_.size() && i - pos < count; ++i)
-      result.push_back(static_cast<char>(bytes_[i]));
+    for (std::size_t i = pos; i < bytes_.size() && i - pos < count; ++i) result.push_back(static_cast<char>(bytes_[i]));
     return result;
   }
 

@@ -57,7 +57,9 @@ class ArchiveHandle {
   ~ArchiveHandle() { archive_read_free(handle_); }
   ArchiveHandle(const ArchiveHandle&) = delete;
   ArchiveHandle& operator=(const ArchiveHandle&) = delete;
-  struct archive* get() const { return handle_; }
+  struct archive* get() const {
+    return handle_;
+  }
 
  private:
   struct archive* handle_;
@@ -102,10 +104,10 @@ bool builtIn(FilterSupport support) {
 void supportBuiltInFilters(struct archive* a) {
   static const std::vector<FilterSupport> filters = [] {
     std::vector<FilterSupport> found;
-    for (FilterSupport f : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
-                            archive_read_support_filter_xz, archive_read_support_filter_lzma,
-                            archive_read_support_filter_lzip, archive_read_support_filter_compress,
-                            archive_read_support_filter_zstd, archive_read_support_filter_lz4}) {
+    for (FilterSupport f :
+         {archive_read_support_filter_gzip, archive_read_support_filter_bzip2, archive_read_support_filter_xz,
+          archive_read_support_filter_lzma, archive_read_support_filter_lzip, archive_read_support_filter_compress,
+          archive_read_support_filter_zstd, archive_read_support_filter_lz4}) {
       if (builtIn(f)) found.push_back(f);
     }
     return found;
@@ -164,8 +166,8 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
     // The CRC over the member's content, block by block as libarchive hands it over. A sparse
     // member's blocks come with gaps between their offsets: the holes, which read as zeros.
     uLong crc = crc32(0, nullptr, 0);
-    int64_t stored = 0;  // bytes of data the archive holds
-    int64_t reached = 0; // the content's length so far, holes included
+    int64_t stored = 0;   // bytes of data the archive holds
+    int64_t reached = 0;  // the content's length so far, holes included
     const void* block = nullptr;
     size_t blockSize = 0;
     la_int64_t offset = 0;

@@ -32,8 +32,7 @@ constexpr uint8_t kExtUtf16Directory = 0x45;
 constexpr uint8_t kExtUnixTime = 0x54;
 
 bool isMethodId(const ByteReader& h) {
-  return h.has(kMethod, 5) && h.u8(2) == '-' && h.u8(3) == 'l' &&
-         (h.u8(4) == 'h' || h.u8(4) == 'z') && h.u8(6) == '-';
+  return h.has(kMethod, 5) && h.u8(2) == '-' && h.u8(3) == 'l' && (h.u8(4) == 'h' || h.u8(4) == 'z') && h.u8(6) == '-';
 }
 
 // Path separators of the stored names (backslash, and 0xFF in directory fields) become "/".
@@ -83,15 +82,9 @@ struct Extended {
       case kExtFileName:
         if (!fileName) fileName = withSlashes(field.text(0, data.size()));
         break;
-      case kExtDirectory:
-        directory = withSlashes(field.text(0, data.size()));
-        break;
-      case kExtUtf16FileName:
-        fileName = withSlashes(cp437FromUtf16(data));
-        break;
-      case kExtUtf16Directory:
-        directory = withSlashes(cp437FromUtf16(data));
-        break;
+      case kExtDirectory: directory = withSlashes(field.text(0, data.size())); break;
+      case kExtUtf16FileName: fileName = withSlashes(cp437FromUtf16(data)); break;
+      case kExtUtf16Directory: directory = withSlashes(cp437FromUtf16(data)); break;
       case kExtUnixTime:
         if (data.size() >= 4) unixTime = field.u32(0);
         break;
@@ -101,8 +94,7 @@ struct Extended {
           original = field.u64(8);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 };
@@ -110,8 +102,7 @@ struct Extended {
 // Walks extended headers held in `block` from `pos`, the first of size `size`. Each header is a
 // type byte, its data and the size of the next one (`sizeWidth` bytes, 2 or 4). A size that is
 // too small to hold the next-size field, or reaches past the block, ends the walk.
-void walkInBlock(const ByteReader& block, std::size_t pos, uint64_t size, std::size_t sizeWidth,
-                 Extended& ext) {
+void walkInBlock(const ByteReader& block, std::size_t pos, uint64_t size, std::size_t sizeWidth, Extended& ext) {
   while (size != 0) {
     if (size < 1 + sizeWidth || !block.has(pos, static_cast<std::size_t>(size))) return;
     const auto length = static_cast<std::size_t>(size);
@@ -191,8 +182,7 @@ std::optional<Entry> readEntry(Source& source, int64_t pos) {
     if (!h.has(crcAt, level == 0 ? 2 : 5)) return std::nullopt;
     std::string baseName = withSlashes(h.text(22, nameLength));
     m.crc = h.u16(crcAt);
-    setDosStamp(m, static_cast<uint16_t>(h.u32(kStamp) >> 16),
-                 static_cast<uint16_t>(h.u32(kStamp) & 0xFFFF));
+    setDosStamp(m, static_cast<uint16_t>(h.u32(kStamp) >> 16), static_cast<uint16_t>(h.u32(kStamp) & 0xFFFF));
     dataSize = h.u32(kSizeField);
     if (level == 1) {
       // The skip size covers the extended headers and the data together.

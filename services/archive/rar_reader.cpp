@@ -278,7 +278,8 @@ void listRar5(ByteWindow& window, int64_t start, const MemberSink& sink) {
       if (!name) return;
       member.name = utf8ToCp437Lossy(std::string(name->begin(), name->end()));
       if ((*fileFlags & 1) != 0 && (member.name.empty() || member.name.back() != '/')) member.name += '/';
-      if (extraSize > 0 && extraSize <= header.size()) applyRar5Extra(header.subspan(header.size() - extraSize), member);
+      if (extraSize > 0 && extraSize <= header.size())
+        applyRar5Extra(header.subspan(header.size() - extraSize), member);
       if (!sink(std::move(member))) return;
     }
     const int64_t next = headerStart + static_cast<int64_t>(*headerSize) +
@@ -312,7 +313,8 @@ bool rar5MainFollows(ByteWindow& window, int64_t at) {
   if (body.empty()) return false;
   VintCursor cursor(body.subspan(sizeCursor.position()));
   auto type = cursor.vint();
-  return type && *type == 1 && static_cast<uint32_t>(::crc32(0, body.data(), static_cast<uInt>(body.size()))) == le32(lead, 0);
+  return type && *type == 1 &&
+         static_cast<uint32_t>(::crc32(0, body.data(), static_cast<uInt>(body.size()))) == le32(lead, 0);
 }
 
 constexpr int64_t kLongestStub = 2 << 20;
@@ -323,8 +325,8 @@ bool listRarSfx(Source& source, const MemberSink& sink) {
   ByteWindow window(source);
   auto start = window.get(0, 4);
   if (start.empty()) return false;
-  const bool executable = (start[0] == 'M' && start[1] == 'Z') || (start[0] == 0x7F && start[1] == 'E' &&
-                                                                   start[2] == 'L' && start[3] == 'F');
+  const bool executable = (start[0] == 'M' && start[1] == 'Z') ||
+                          (start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F');
   if (!executable) return false;
   const int64_t end = std::min<int64_t>(window.size(), kLongestStub + 8);
   auto stub = window.get(0, static_cast<std::size_t>(end));

@@ -23,11 +23,26 @@ namespace {
 struct Malformed {};
 
 enum Property : uint64_t {
-  kEnd = 0x00, kHeader = 0x01, kArchiveProperties = 0x02, kAdditionalStreamsInfo = 0x03,
-  kMainStreamsInfo = 0x04, kFilesInfo = 0x05, kPackInfo = 0x06, kUnpackInfo = 0x07,
-  kSubStreamsInfo = 0x08, kSize = 0x09, kCrc = 0x0A, kFolder = 0x0B, kCodersUnpackSize = 0x0C,
-  kNumUnpackStream = 0x0D, kEmptyStream = 0x0E, kEmptyFile = 0x0F, kName = 0x11,
-  kMTime = 0x14, kWinAttributes = 0x15, kEncodedHeader = 0x17,
+  kEnd = 0x00,
+  kHeader = 0x01,
+  kArchiveProperties = 0x02,
+  kAdditionalStreamsInfo = 0x03,
+  kMainStreamsInfo = 0x04,
+  kFilesInfo = 0x05,
+  kPackInfo = 0x06,
+  kUnpackInfo = 0x07,
+  kSubStreamsInfo = 0x08,
+  kSize = 0x09,
+  kCrc = 0x0A,
+  kFolder = 0x0B,
+  kCodersUnpackSize = 0x0C,
+  kNumUnpackStream = 0x0D,
+  kEmptyStream = 0x0E,
+  kEmptyFile = 0x0F,
+  kName = 0x11,
+  kMTime = 0x14,
+  kWinAttributes = 0x15,
+  kEncodedHeader = 0x17,
 };
 
 constexpr std::array<uint8_t, 6> kSignature = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
@@ -49,8 +64,14 @@ class Cursor {
     at_ += static_cast<std::size_t>(count);
     return out;
   }
-  uint32_t u32() { auto b = bytes(4); return le32(b, 0); }
-  uint64_t u64() { auto b = bytes(8); return le64(b, 0); }
+  uint32_t u32() {
+    auto b = bytes(4);
+    return le32(b, 0);
+  }
+  uint64_t u64() {
+    auto b = bytes(8);
+    return le64(b, 0);
+  }
   // The 7z variable-length number: the leading one bits of the first byte count the extra bytes.
   uint64_t number() {
     const uint8_t first = byte();
@@ -82,9 +103,7 @@ class BitVector {
  public:
   BitVector() = default;
   BitVector(std::span<const uint8_t> bits, uint64_t count) : bits_(bits), count_(count) {}
-  static BitVector read(Cursor& cursor, uint64_t count) {
-    return BitVector(cursor.bytes((count + 7) / 8), count);
-  }
+  static BitVector read(Cursor& cursor, uint64_t count) { return BitVector(cursor.bytes((count + 7) / 8), count); }
   static BitVector allOrRead(Cursor& cursor, uint64_t count) {
     if (cursor.byte() != 0) return allSet(count);
     return read(cursor, count);
@@ -314,7 +333,8 @@ void assignPackedSizes(StreamsInfo& info) {
   std::size_t pack = 0, stream = 0;
   for (const auto& folder : info.folders) {
     uint64_t packed = 0;
-    for (uint64_t k = 0; k < folder.packedStreams && pack < info.packSizes.size(); ++k) packed += info.packSizes[pack++];
+    for (uint64_t k = 0; k < folder.packedStreams && pack < info.packSizes.size(); ++k)
+      packed += info.packSizes[pack++];
     if (folder.substreams > 0 && stream < info.substreams.size()) {
       info.substreams[stream].packed = static_cast<int64_t>(std::min<uint64_t>(packed, INT64_MAX));
     }
@@ -398,7 +418,10 @@ std::optional<std::vector<uint8_t>> decodeHeader(ByteWindow& window, const Strea
       if (stream.avail_in == 0 && consumed < packSize) {
         const auto chunk = static_cast<std::size_t>(std::min<uint64_t>(packSize - consumed, 1u << 16));
         auto bytes = window.get(static_cast<int64_t>(packStart + consumed), chunk);
-        if (bytes.empty()) { failed = true; break; }
+        if (bytes.empty()) {
+          failed = true;
+          break;
+        }
         input.assign(bytes.begin(), bytes.end());
         consumed += chunk;
         stream.next_in = input.data();
@@ -442,9 +465,7 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
         emptyStream = BitVector::read(property, fileCount);
         emptyStreams = emptyStream.ones();
         break;
-      case kEmptyFile:
-        emptyFile = BitVector::read(property, emptyStreams);
-        break;
+      case kEmptyFile: emptyFile = BitVector::read(property, emptyStreams); break;
       case kName:
         if (property.byte() == 0) names = property.bytes(property.remaining());
         break;
@@ -456,8 +477,7 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
         attributeDefined = BitVector::allOrRead(property, fileCount);
         if (property.byte() == 0) attributes = property.bytes(property.remaining());
         break;
-      default:
-        break;
+      default: break;
     }
   }
   // Every member has a name of at least one character and its terminator in the names (4

@@ -82,7 +82,7 @@ std::optional<GzipHeader> readGzipHeader(ByteWindow& window, int64_t at) {
   };
   if ((flags & 0x08) != 0 && !zeroTerminated(&header.name)) return std::nullopt;  // FNAME
   if ((flags & 0x10) != 0 && !zeroTerminated(nullptr)) return std::nullopt;       // FCOMMENT
-  if ((flags & 0x02) != 0) p += 2;                                                 // FHCRC
+  if ((flags & 0x02) != 0) p += 2;                                                // FHCRC
   if (p > window.size()) return std::nullopt;
   header.length = static_cast<std::size_t>(p - at);
   return header;

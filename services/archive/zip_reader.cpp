@@ -25,9 +25,9 @@ constexpr uint16_t kDescriptorFlag = 0x0008;
 constexpr uint8_t kUnknownHost = 255;  // local headers do not say which host made them
 
 struct Directory {
-  int64_t start = 0;   // where the first central header lies in this file
+  int64_t start = 0;  // where the first central header lies in this file
   uint64_t entries = 0;
-  int64_t end = 0;     // the end of the central directory
+  int64_t end = 0;  // the end of the central directory
 };
 
 // Calls visit(id, body) for each field of an extra block, in order, until visit returns false or
@@ -120,8 +120,7 @@ std::optional<std::string> unicodePath(std::span<const uint8_t> extra, std::span
   return path;
 }
 
-std::string memberName(uint16_t flags, uint8_t host, std::span<const uint8_t> rawName,
-                       std::span<const uint8_t> extra) {
+std::string memberName(uint16_t flags, uint8_t host, std::span<const uint8_t> rawName, std::span<const uint8_t> extra) {
   if (auto unicode = unicodePath(extra, rawName)) return utf8ToCp437Lossy(*unicode);
   std::string raw(rawName.begin(), rawName.end());
   if ((flags & kUtf8NameFlag) != 0) return utf8ToCp437Lossy(raw);
@@ -205,8 +204,13 @@ struct HeaderFields {
   uint16_t extraLength = 0;
 
   explicit HeaderFields(std::span<const uint8_t> from)
-      : flags(le16(from, 2)), time(le16(from, 6)), date(le16(from, 8)), crc(le32(from, 10)),
-        packed32(le32(from, 14)), size32(le32(from, 18)), nameLength(le16(from, 22)),
+      : flags(le16(from, 2)),
+        time(le16(from, 6)),
+        date(le16(from, 8)),
+        crc(le32(from, 10)),
+        packed32(le32(from, 14)),
+        size32(le32(from, 18)),
+        nameLength(le16(from, 22)),
         extraLength(le16(from, 24)) {}
 
   std::size_t variableLength() const { return std::size_t{nameLength} + extraLength; }

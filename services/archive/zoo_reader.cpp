@@ -40,8 +40,7 @@ std::string storedPath(const ByteReader& e) {
   if (varLength < 2 || !e.has(kVarPart, 2)) return name;
   const std::size_t nameLength = e.u8(kVarPart);
   const std::size_t dirLength = e.u8(kVarPart + 1);
-  if (2 + nameLength + dirLength > varLength || !e.has(kVarPart + 2, nameLength + dirLength))
-    return name;
+  if (2 + nameLength + dirLength > varLength || !e.has(kVarPart + 2, nameLength + dirLength)) return name;
   // Both stored lengths count a terminating 0 byte, when the writer put one.
   if (nameLength > 0) name = e.cString(kVarPart + 2, nameLength);
   std::string dir = e.cString(kVarPart + 2 + nameLength, dirLength);
@@ -72,8 +71,8 @@ bool listZoo(Source& source, const MemberSink& sink) {
     const int64_t next = e.u32(kNext);
     if (next == 0) break;  // the closing entry of the list
     // An entry cut short by the file's end is not listed.
-    if (e.u8(kType) == 2 && (e.size() < kVarPart ||
-                             (e.u16(kVarLength) <= kMaxVarPart && !e.has(kVarPart, e.u16(kVarLength)))))
+    if (e.u8(kType) == 2 &&
+        (e.size() < kVarPart || (e.u16(kVarLength) <= kMaxVarPart && !e.has(kVarPart, e.u16(kVarLength)))))
       break;
     if (e.u8(kDeleted) == 0) {
       Member m;

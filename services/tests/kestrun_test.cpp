@@ -138,8 +138,8 @@ TEST_F(KestrunTest, ValuesOutsideTheCalendarLeaveTheStampAlone) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(errorOf([&] { SetFileDateTime("FILE.TXT", c.month, c.day, c.year, c.hour, c.minute, c.second); }), 0);
-    EXPECT_EQ(stampOf("FILE.TXT"), before) << c.month << '/' << c.day << '/' << c.year << ' ' << c.hour << ':'
-                                           << c.minute << ':' << c.second;
+    EXPECT_EQ(stampOf("FILE.TXT"), before)
+        << c.month << '/' << c.day << '/' << c.year << ' ' << c.hour << ':' << c.minute << ':' << c.second;
   }
 }
 

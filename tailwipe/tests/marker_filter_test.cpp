@@ -9,11 +9,16 @@ namespace {
 
 TEST(WipeMarkers, ReplacesEveryMarkerAndNothingElse) {
   // Markers at both ends, in a run, and next to bytes one off the marker's value.
-  std::string bytes = "\x1a" "ab\x19\x1a\x1a\x1b" "cd\x1a";
+  std::string bytes =
+      "\x1a"
+      "ab\x19\x1a\x1a\x1b"
+      "cd\x1a";
   bytes += std::string(1, '\0') + "\x1a";
   std::vector<uint8_t> block(bytes.begin(), bytes.end());
   EXPECT_EQ(tailwipe::wipeMarkers(block), (tailwipe::ChangedBytes{0, 12}));
-  std::string expected = " ab\x19  \x1b" "cd ";
+  std::string expected =
+      " ab\x19  \x1b"
+      "cd ";
   expected += std::string(1, '\0') + " ";
   EXPECT_EQ(std::string(block.begin(), block.end()), expected);
 }

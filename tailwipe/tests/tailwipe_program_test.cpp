@@ -164,7 +164,9 @@ TEST(Tailwipe, MissingFileIsCreatedEmptyUnderTheTypedName) {
 
 TEST(Tailwipe, ExistingFileIsFoundWhateverItsCase) {
   TempDir dir;
-  dir.write("notes.txt", "a\x1a" "b");
+  dir.write("notes.txt",
+            "a\x1a"
+            "b");
   const ProcessResult r = runTailwipe(dir, {"NOTES.TXT"});
   EXPECT_EQ(r.exitStatus, 0) << r.output;
   EXPECT_EQ(dir.read("notes.txt"), "a b");
@@ -225,7 +227,8 @@ TEST(Tailwipe, FileThatMayNotBeWrittenIsLeftUnchanged) {
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
   }
   const ProcessResult r = runTailwipe(dir, {"LOCKED.TXT"});
-  EXPECT_EQ(r.output, kBanner + "Filtering LOCKED.TXT...\nError #70...  Unrecoverable, exiting...\n(Permission denied)\n");
+  EXPECT_EQ(r.output,
+            kBanner + "Filtering LOCKED.TXT...\nError #70...  Unrecoverable, exiting...\n(Permission denied)\n");
   EXPECT_NE(r.exitStatus, 0);
   EXPECT_EQ(dir.read("LOCKED.TXT"), "x\x1a");
 }
@@ -237,8 +240,8 @@ TEST(Tailwipe, WriteFailingHalfWayKeepsTheBlocksNotReached) {
   ProcessOptions options;
   options.fileSizeLimit = 16384;  // the first block may be written back, the second not
   const ProcessResult r = runTailwipe(dir, {"BIG.BIN"}, options);
-  EXPECT_EQ(r.output, kBanner + "Filtering BIG.BIN...\n" + bar({20}) +
-                          "Error #61...  Unrecoverable, exiting...\n(Disk full)\n");
+  EXPECT_EQ(r.output,
+            kBanner + "Filtering BIG.BIN...\n" + bar({20}) + "Error #61...  Unrecoverable, exiting...\n(Disk full)\n");
   EXPECT_NE(r.exitStatus, 0);
   EXPECT_EQ(r.signal, 0);
   const std::string after = dir.read("BIG.BIN");

@@ -38,18 +38,19 @@ TEST_P(StandardOptions, AnswerAtOnceAndCreateNothing) {
 
 #define KESTREL_VERSION_TEXT(name) name " (Kestrel) " KESTREL_VERSION
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, StandardOptions,
-    ::testing::Values(OptionCase{"hexcraft", "--help", "usage: hexcraft [/NOHI]"},
-                      OptionCase{"hexcraft", "--version", KESTREL_VERSION_TEXT("hexcraft")},
-                      OptionCase{"kestrel", "--help", "usage: kestrel [/NOHI]"},
-                      OptionCase{"kestrel", "--version", KESTREL_VERSION_TEXT("kestrel")},
-                      OptionCase{"clockset", "--help", "usage: clockset [/D:MM-DD-YYYY] [/T:HH:MM:SS] FILESPEC"},
-                      OptionCase{"clockset", "--version", KESTREL_VERSION_TEXT("clockset")},
-                      OptionCase{"tailwipe", "--help", "usage: tailwipe FILE"},
-                      OptionCase{"tailwipe", "--version", KESTREL_VERSION_TEXT("tailwipe")}),
-    [](const auto& param) {
-      return std::string(param.param.program) + (std::string(param.param.option) == "--help" ? "Help" : "Version");
-    });
+INSTANTIATE_TEST_SUITE_P(Programs, StandardOptions,
+                         ::testing::Values(OptionCase{"hexcraft", "--help", "usage: hexcraft [/NOHI]"},
+                                           OptionCase{"hexcraft", "--version", KESTREL_VERSION_TEXT("hexcraft")},
+                                           OptionCase{"kestrel", "--help", "usage: kestrel [/NOHI]"},
+                                           OptionCase{"kestrel", "--version", KESTREL_VERSION_TEXT("kestrel")},
+                                           OptionCase{"clockset", "--help",
+                                                      "usage: clockset [/D:MM-DD-YYYY] [/T:HH:MM:SS] FILESPEC"},
+                                           OptionCase{"clockset", "--version", KESTREL_VERSION_TEXT("clockset")},
+                                           OptionCase{"tailwipe", "--help", "usage: tailwipe FILE"},
+                                           OptionCase{"tailwipe", "--version", KESTREL_VERSION_TEXT("tailwipe")}),
+                         [](const auto& param) {
+                           return std::string(param.param.program) +
+                                  (std::string(param.param.option) == "--help" ? "Help" : "Version");
+                         });
 
 }  // namespace

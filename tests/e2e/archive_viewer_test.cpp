@@ -33,9 +33,10 @@ class ArchiveFolder {
       scratch_.write("in/" + name, std::string(static_cast<std::size_t>(i) * 100, 'x'));
       names += " " + name;
     }
-    made_ = std::system(("cd '" + in.string() + "' && TZ=UTC touch -d '2000-01-02 03:04:06' * && zip -q -0 -X ../T.ZIP " +
-                         names + " && rm -r '" + in.string() + "'")
-                            .c_str()) == 0;
+    made_ =
+        std::system(("cd '" + in.string() + "' && TZ=UTC touch -d '2000-01-02 03:04:06' * && zip -q -0 -X ../T.ZIP " +
+                     names + " && rm -r '" + in.string() + "'")
+                        .c_str()) == 0;
   }
   bool made() const { return made_; }
   std::string path() const { return scratch_.path().string(); }

@@ -199,8 +199,8 @@ TEST(FileDialogE2e, StartedInADeletedDirectory) {
   s.file("there/found.txt");
   const fs::path gone = s.path() / "gone";
   // The shell enters the directory, removes it and runs hexcraft in its place.
-  const std::string script = "mkdir '" + gone.string() + "' && cd '" + gone.string() + "' && rmdir '" +
-                             gone.string() + "' && exec '" + hexcraftPath() + "'";
+  const std::string script = "mkdir '" + gone.string() + "' && cd '" + gone.string() + "' && rmdir '" + gone.string() +
+                             "' && exec '" + hexcraftPath() + "'";
   Terminal t({"/bin/sh", "-c", script});
   ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
   t.send(keys::alt('d'));

@@ -67,7 +67,7 @@ TEST(FormsFitE2e, DeepPathsShowTheirEndInTheDialogAndTheEditor) {
   ASSERT_TRUE(e2e::pickFile(t, "Open File", "DATA.BIN"));
   ASSERT_TRUE(t.waitFor("File Name:")) << t.screenText();
   ASSERT_TRUE(t.waitFor("C:\\...\\CCCCCCCCCC\\DDDDDDDDDD\\DATA.BIN")) << "the editor's label shows the file:\n"
-                                                                         << t.screenText();
+                                                                      << t.screenText();
   t.send(keys::CtrlF4);
   const auto status = t.waitExit(10s);
   ASSERT_TRUE(status.has_value()) << t.screenText();
@@ -94,7 +94,8 @@ TEST(FormsFitE2e, PlainScreenComesBackOnATerminalWithoutAnAlternateScreen) {
   EXPECT_EQ(t.row(1), "Copyright (C) 1994 Kestrel Software.  All rights reserved.");
   EXPECT_EQ(t.row(2), "");
   EXPECT_TRUE(t.row(3).starts_with("Hexcraft v1.20 (Kestrel) active for ")) << t.screenText();
-  for (int r = 4; r < t.rows(); ++r) EXPECT_EQ(t.row(r), "") << "nothing of the forms screen is left\n" << t.screenText();
+  for (int r = 4; r < t.rows(); ++r)
+    EXPECT_EQ(t.row(r), "") << "nothing of the forms screen is left\n" << t.screenText();
 }
 
 // The same for a tool the Control Center starts in its place: the Control Center's banner, then

@@ -56,7 +56,7 @@ TEST(HexEditorE2e, TypedDigitsReachTheFileThroughSaveBlockYes) {
   t.type("4142c");
   ASSERT_TRUE(t.waitFor(" 41 42<C2>03")) << t.screenText();
   EXPECT_TRUE(t.contains("AB")) << t.screenText();  // the character box
-  EXPECT_EQ(folder.data(), folder.original());       // nothing written yet
+  EXPECT_EQ(folder.data(), folder.original());      // nothing written yet
 
   t.send(keys::PageDown);
   ASSERT_TRUE(t.waitFor("Save Block?")) << t.screenText();

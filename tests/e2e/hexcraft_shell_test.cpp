@@ -173,7 +173,8 @@ TEST(HexcraftE2e, NotATerminalIsAFatalError) {
   }
   ASSERT_TRUE(WIFEXITED(rc)) << rc;
   EXPECT_EQ(WEXITSTATUS(rc), 1);
-  EXPECT_EQ(out, kBanner + "\n" + kNotice + "\n\n\nHexcraft Fatal Error!  Terminating Execution...\nError #68: Device unavailable\n");
+  EXPECT_EQ(out, kBanner + "\n" + kNotice +
+                     "\n\n\nHexcraft Fatal Error!  Terminating Execution...\nError #68: Device unavailable\n");
 }
 
 TEST(HexcraftE2e, TerminalThatCannotPlaceTheCursorIsAFatalError) {

@@ -71,7 +71,7 @@ inline Terminal::Options startedIn(const std::filesystem::path& folder) {
 // Waits until every one of `texts` of a program's main menu is on the screen (the last of them
 // being the last the menu draws), then lets the screen settle.
 inline testing::AssertionResult mainMenuShown(Terminal& t, std::initializer_list<std::string_view> texts,
-                                      std::chrono::milliseconds timeout = 10s) {
+                                              std::chrono::milliseconds timeout = 10s) {
   const auto all = [texts](const Terminal& s) {
     for (const auto text : texts)
       if (!s.contains(text)) return false;

@@ -116,9 +116,13 @@ void Terminal::start(std::vector<std::string> argv, const Options& options) {
   emu_ = std::make_unique<Emulator>(this, rows_, cols_);
 
   // Everything the child needs is made before the fork.
-  std::vector<std::pair<std::string, std::string>> settings{
-      {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"LINES", ""}, {"COLUMNS", ""},
-      {"TMUX", ""},  {"COLORTERM", ""}};
+  std::vector<std::pair<std::string, std::string>> settings{{"TERM", "xterm-256color"},
+                                                            {"LANG", "C.UTF-8"},
+                                                            {"LC_ALL", "C.UTF-8"},
+                                                            {"LINES", ""},
+                                                            {"COLUMNS", ""},
+                                                            {"TMUX", ""},
+                                                            {"COLORTERM", ""}};
   for (const auto& s : options.env) settings.push_back(s);
   std::vector<std::string> envText;
   for (char** e = environ; *e != nullptr; ++e) {

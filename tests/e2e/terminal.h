@@ -56,8 +56,8 @@ class Terminal {
   struct Options {
     int rows = 25;
     int cols = 80;
-    std::string cwd;                                          // empty: the current folder
-    std::vector<std::pair<std::string, std::string>> env;    // set (or, with an empty value, kept out)
+    std::string cwd;                                       // empty: the current folder
+    std::vector<std::pair<std::string, std::string>> env;  // set (or, with an empty value, kept out)
   };
 
   // Starts argv[0] (a path) with argv in a new pseudo-terminal, as the leader of a session of its
@@ -85,9 +85,9 @@ class Terminal {
   // The screen shown now (the alternate one while the program uses it).
   int rows() const { return rows_; }
   int cols() const { return cols_; }
-  std::string row(int r) const;             // trailing blanks removed
+  std::string row(int r) const;  // trailing blanks removed
   std::vector<std::string> screenRows() const;
-  std::string screenText() const;           // rows joined with newlines, for failure messages
+  std::string screenText() const;  // rows joined with newlines, for failure messages
   ScreenCell cell(int r, int c) const;
   bool contains(std::string_view text) const;
   // Row and column of the first cell of `text` (searched row by row), if shown.
@@ -96,7 +96,7 @@ class Terminal {
   // Terminal state the program set.
   bool altScreen() const { return altScreen_; }
   bool cursorVisible() const { return cursorVisible_; }
-  std::pair<int, int> cursor() const;       // row, column
+  std::pair<int, int> cursor() const;           // row, column
   int mouseMode() const { return mouseMode_; }  // 0 none, 1 clicks, 2 drags, 3 every move
   // The pseudo-terminal's settings as the program left them (readable after it ended, too).
   termios ttyModes() const;

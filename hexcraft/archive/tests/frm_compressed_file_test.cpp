@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,10 +68,12 @@ class ArchiveViewerScenario : public ::testing::Test {
     std::ofstream(folder / "in" / "A_MEMBER_NAME_OF_29_CHARS.TXT") << std::string(1500, 'x');
     std::ofstream(folder / "NOTES.TXT") << "not an archive\n";
     const std::string in = (folder / "in").string();
-    ASSERT_EQ(std::system(("cd '" + in + "' && touch -d '2000-01-02 03:04:06' * && zip -q -0 -X ../T.ZIP README.TXT "
-                           "TWENTY_CHARS_NAME.TX A_MEMBER_NAME_OF_29_CHARS.TXT && touch -d '1994-11-01 12:34:56' ../T.ZIP")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("cd '" + in +
+                     "' && touch -d '2000-01-02 03:04:06' * && zip -q -0 -X ../T.ZIP README.TXT "
+                     "TWENTY_CHARS_NAME.TX A_MEMBER_NAME_OF_29_CHARS.TXT && touch -d '1994-11-01 12:34:56' ../T.ZIP")
+                        .c_str()),
+        0);
     archive = platform::dosPathOf((folder / "T.ZIP").string());
     notes = platform::dosPathOf((folder / "NOTES.TXT").string());
   }

@@ -105,8 +105,8 @@ TEST(ListingBuilder, CallsTheServicesInOrderAndClosesTheListing) {
   int count = 0;
   const auto lines = build(services, &count);
   EXPECT_EQ(count, 2);
-  const std::vector<std::string> perMember = {"ArchiveEntryName", "ArchiveEntryDate", "ArchiveEntryTime",
-                                              "ArchiveEntryCrc", "ArchiveEntrySizes", "ArchiveFindNext"};
+  const std::vector<std::string> perMember = {"ArchiveEntryName", "ArchiveEntryDate",  "ArchiveEntryTime",
+                                              "ArchiveEntryCrc",  "ArchiveEntrySizes", "ArchiveFindNext"};
   std::vector<std::string> expected = {"GetFileDate C:\\A\\T.ZIP", "GetFileTime C:\\A\\T.ZIP",
                                        "ArchiveFindFirst C:\\A\\T.ZIP *.*"};
   for (int i = 0; i < 2; ++i) expected.insert(expected.end(), perMember.begin(), perMember.end());

@@ -8,15 +8,15 @@
 #include <sys/stat.h>
 
 #include "child_process.h"
-#include "file_size_limit.h"
 #include "editor_run.h"
+#include "file_size_limit.h"
 
 namespace hexcraft {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EditorRun;
 using kestrel_test::FileSizeLimit;
+using testing::EditorRun;
 
 class ChangeSizeScenario : public kestrel_test::TempDirTest {
  protected:
@@ -27,7 +27,8 @@ class ChangeSizeScenario : public kestrel_test::TempDirTest {
     path = platform::dosPathOf(host("DATA.BIN"));
   }
   // Queues Change Size answered with `typed`, after `before` ran in the editor.
-  void changeSize(EditorRun& run, const std::string& typed, std::function<void()> before = [] {}) {
+  void changeSize(
+      EditorRun& run, const std::string& typed, std::function<void()> before = [] {}) {
     run.then("frmEditFile", [&run, before] {
       before();
       run.altKey('C');
@@ -136,10 +137,8 @@ TEST_F(ChangeSizeScenario, AnswersThatAreNoPositiveNumberChangeNothing) {
     });
     run.then("MsgBox", [&] { run.display.inner.type("N"); });  // "Save Block?" No
     run.then("InputBox", [&] {
-      if (cancel)
-        run.escape();
-      else
-        run.answer(typed == std::string("100") ? "300" : typed);  // the current size
+      if (cancel) run.escape();
+      else run.answer(typed == std::string("100") ? "300" : typed);  // the current size
     });
     run.then("frmEditFile", [&] {
       checked = true;

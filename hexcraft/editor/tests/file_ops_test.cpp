@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sched.h>
-#include <sys/mount.h>
 #include <filesystem>
 #include <functional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -170,9 +170,7 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
   switch (kind) {
     case Target::Plain:
     case Target::OpenInAnotherHexcraft:
-    case Target::OpenedDuringTheCopy:
-      makeFile("T.BIN", old);
-      break;
+    case Target::OpenedDuringTheCopy: makeFile("T.BIN", old); break;
     case Target::Symlink:
       file = makeFile("REAL/REAL.BIN", old);
       fs::create_symlink("REAL/REAL.BIN", host("T.BIN"));
@@ -284,25 +282,22 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       EXPECT_EQ(after.st_uid, 4321u);
       EXPECT_EQ(after.st_gid, 4322u);
       break;
-    case Target::ReadOnlyDirectory:
-      EXPECT_EQ(names("RO"), std::vector<std::string>{"T.BIN"});
-      break;
-    default:
-      break;
+    case Target::ReadOnlyDirectory: EXPECT_EQ(names("RO"), std::vector<std::string>{"T.BIN"}); break;
+    default: break;
   }
   EXPECT_EQ(readFile(host("SRC.BIN")), original);
   for (const std::string& name : names()) EXPECT_EQ(name.find(".TMP"), std::string::npos) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, SaveAsTarget,
-    ::testing::Values(TargetCase{"Plain", Target::Plain}, TargetCase{"Symlink", Target::Symlink},
-                      TargetCase{"DanglingSymlink", Target::DanglingSymlink},
-                      TargetCase{"HardLink", Target::HardLink}, TargetCase{"OtherOwner", Target::OtherOwner},
-                      TargetCase{"ReadOnlyDirectory", Target::ReadOnlyDirectory},
-                      TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft},
-                      TargetCase{"OpenedDuringTheCopy", Target::OpenedDuringTheCopy}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, SaveAsTarget,
+                         ::testing::Values(TargetCase{"Plain", Target::Plain}, TargetCase{"Symlink", Target::Symlink},
+                                           TargetCase{"DanglingSymlink", Target::DanglingSymlink},
+                                           TargetCase{"HardLink", Target::HardLink},
+                                           TargetCase{"OtherOwner", Target::OtherOwner},
+                                           TargetCase{"ReadOnlyDirectory", Target::ReadOnlyDirectory},
+                                           TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft},
+                                           TargetCase{"OpenedDuringTheCopy", Target::OpenedDuringTheCopy}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // A file whose last piece of 32,000 bytes is all zero, copied with its page elsewhere, into a
 // new file, over a longer file that is replaced, and into a file with two names (in place).
@@ -471,12 +466,12 @@ TEST_P(PageAfterCutTest, MovesThePageAndCursorInsideTheFile) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cuts, PageAfterCutTest,
-    ::testing::Values(CutCase{961, 14, 15, 500, {260, 14, 15}},   // 260 + 239 = 499: the cursor stays
-                      CutCase{961, 14, 15, 240, {1, 14, 15}},     // 240 - 240 is below 1
-                      CutCase{500, 10, 3, 100, {1, 0, 0}},        // byte 164 is past 100
-                      CutCase{1, 0, 5, 5, {1, 0, 0}},             // byte 6 is past 5
-                      CutCase{1, 0, 4, 5, {1, 0, 4}},             // byte 5 is the last
-                      CutCase{100, 2, 0, 5000, {100, 2, 0}},      // the page lies inside
+    ::testing::Values(CutCase{961, 14, 15, 500, {260, 14, 15}},  // 260 + 239 = 499: the cursor stays
+                      CutCase{961, 14, 15, 240, {1, 14, 15}},    // 240 - 240 is below 1
+                      CutCase{500, 10, 3, 100, {1, 0, 0}},       // byte 164 is past 100
+                      CutCase{1, 0, 5, 5, {1, 0, 0}},            // byte 6 is past 5
+                      CutCase{1, 0, 4, 5, {1, 0, 4}},            // byte 5 is the last
+                      CutCase{100, 2, 0, 5000, {100, 2, 0}},     // the page lies inside
                       CutCase{3000000001, 1, 1, 2900000000, {2899999760, 1, 1}}));
 
 }  // namespace

@@ -10,16 +10,16 @@
 #include <optional>
 #include <string>
 
+#include "editor_run.h"
 #include "file_size_limit.h"
 #include "immutable_file.h"
-#include "editor_run.h"
 
 namespace hexcraft {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EditorRun;
 using kestrel_test::FileSizeLimit;
+using testing::EditorRun;
 
 constexpr std::string_view kErrorTitle = "Hexcraft v1.20 Error!";
 

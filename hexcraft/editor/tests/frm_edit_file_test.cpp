@@ -181,11 +181,10 @@ TEST_F(EditFileTest, SizesAndPageStartsShowWholeWithThousandsSeparators) {
     const char* sizeShown;
     const char* lastPageShown;  // the start of the page that End shows
   };
-  for (const Case& c : {Case{1'234'567, "1,234,567", "1,234,328"},
-                        Case{2'147'483'648, "2,147,483,648", "2,147,483,409"},
-                        Case{5'368'709'120, "5,368,709,120", "5,368,708,881"},
-                        Case{99'999'999'999, "99,999,999,999", "99,999,999,760"},
-                        Case{107'374'182'400, "107374182400", "107374182161"}}) {
+  for (const Case& c :
+       {Case{1'234'567, "1,234,567", "1,234,328"}, Case{2'147'483'648, "2,147,483,648", "2,147,483,409"},
+        Case{5'368'709'120, "5,368,709,120", "5,368,708,881"}, Case{99'999'999'999, "99,999,999,999", "99,999,999,760"},
+        Case{107'374'182'400, "107374182400", "107374182161"}}) {
     EditorRun each;
     const fs::path p = file("BIG.BIN", "");
     fs::resize_file(p, static_cast<uintmax_t>(c.size));
@@ -293,7 +292,7 @@ TEST_F(EditFileTest, SavingNeverWritesPastTheEndOfTheFile) {
   run.place(900, 0, 0);
   run.editor.optASCII.setValue(true);
   run.pump();
-  run.type(std::string(240, 'x'));  // the cursor stops on the last byte of the file
+  run.type(std::string(240, 'x'));                    // the cursor stops on the last byte of the file
   EXPECT_EQ(run.cursor(), (std::vector<int>{6, 4}));  // 900 + 100 = 1000
   run.editor.SaveBlock();
   EXPECT_EQ(readAll(p), bytes.substr(0, 899) + std::string(101, 'x'));
@@ -479,8 +478,8 @@ TEST_F(EditFileTest, JumpReadsItsAnswer) {
     int64_t pageStart;
     std::vector<int> cursor;
   } cases[] = {
-      {"&H100", 256, {10, 4}}, {"12abc", 12, {10, 4}}, {"1000", 1000, {0, 0}},
-      {"0", 500, {10, 4}},     {"-5", 500, {10, 4}},   {"", 500, {10, 4}},  {"1001", 500, {10, 4}},
+      {"&H100", 256, {10, 4}}, {"12abc", 12, {10, 4}}, {"1000", 1000, {0, 0}}, {"0", 500, {10, 4}},
+      {"-5", 500, {10, 4}},    {"", 500, {10, 4}},     {"1001", 500, {10, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -511,9 +510,9 @@ TEST_F(EditFileTest, ClicksSelectValidCells) {
     int row, col;
     std::vector<int> cursor;
   } cases[] = {
-      {false, 2, 48, {2, 15}}, {false, 2, 0, {2, 0}},  {false, 3, 1, {3, 0}}, {false, 3, 2, {3, 0}},
-      {false, 4, 3, {4, 1}},   {false, 6, 9, {6, 3}},  {false, 6, 12, {6, 3}},  // past the end: stays
-      {false, 9, 3, {6, 3}},   {true, 1, 7, {1, 7}},   {true, 6, 4, {1, 7}},  {true, 5, 15, {5, 15}},
+      {false, 2, 48, {2, 15}}, {false, 2, 0, {2, 0}}, {false, 3, 1, {3, 0}},  {false, 3, 2, {3, 0}},
+      {false, 4, 3, {4, 1}},   {false, 6, 9, {6, 3}}, {false, 6, 12, {6, 3}},  // past the end: stays
+      {false, 9, 3, {6, 3}},   {true, 1, 7, {1, 7}},  {true, 6, 4, {1, 7}},   {true, 5, 15, {5, 15}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
@@ -586,8 +585,7 @@ TEST_F(EditFileTest, ByteEntry) {
     const int row = c.index / 16, col = c.index % 16;
     const std::string shown = c.value == '&' ? "." : std::string(1, static_cast<char>(c.value));
     EXPECT_EQ(r.boxRow(row).substr(static_cast<std::size_t>(col), 1), shown);
-    EXPECT_EQ(r.hexRow(row).substr(static_cast<std::size_t>(3 * col + 1), 2),
-              hexByte(static_cast<uint8_t>(c.value)));
+    EXPECT_EQ(r.hexRow(row).substr(static_cast<std::size_t>(3 * col + 1), 2), hexByte(static_cast<uint8_t>(c.value)));
     // Nothing reached the file, and its length stays.
     EXPECT_EQ(readAll(p), bytesOf(0, c.fileSize - 1));
   }

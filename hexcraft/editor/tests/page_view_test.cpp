@@ -21,14 +21,14 @@ struct ButtonCase {
 
 TEST(PageButtons, FollowThePagePositionInTheFile) {
   const ButtonCase cases[] = {
-      {300, 1, false, true, true, 12},      // first page of a longer file
-      {300, 61, true, false, false, 10},    // its last 240 bytes, starting before 240
-      {300, 100, true, false, false, 10},   // a partial last page
-      {240, 1, false, false, false, 10},    // a file of one page
+      {300, 1, false, true, true, 12},     // first page of a longer file
+      {300, 61, true, false, false, 10},   // its last 240 bytes, starting before 240
+      {300, 100, true, false, false, 10},  // a partial last page
+      {240, 1, false, false, false, 10},   // a file of one page
       {200, 1, false, false, false, 10},
-      {0, 1, false, false, false, 10},      // an empty file
-      {1000, 760, true, true, true, 7},     // the last byte is not on the page yet
-      {1000, 761, true, false, true, 10},   // the last page, starting after 240
+      {0, 1, false, false, false, 10},                        // an empty file
+      {1000, 760, true, true, true, 7},                       // the last byte is not on the page yet
+      {1000, 761, true, false, true, 10},                     // the last page, starting after 240
       {5'000'000'000, 4'999'999'761, true, false, true, 10},  // past 4 GiB
       {5'000'000'000, 3'000'000'000, true, true, true, 7},
   };
@@ -48,10 +48,11 @@ TEST(JumpTarget, ReadsTheAnswerAndRejectsPositionsOutsideTheFile) {
     int64_t fileSize;
     int64_t target;
   } cases[] = {
-      {"&H100", 1000, 256}, {"12abc", 1000, 12}, {"  37", 1000, 37}, {"2.5", 1000, 2},  {"3.5", 1000, 4},
-      {"1000", 1000, 1000}, {"1001", 1000, 0},   {"0", 1000, 0},     {"-5", 1000, 0},   {"", 1000, 0},
-      {"abc", 1000, 0},     {"1e300", 1000, 0},  {"0.4", 1000, 0},   {"1", 0, 0},
-      {"4000000000", 5'000'000'000, 4'000'000'000},  // past the 32-bit range
+      {"&H100", 1000, 256}, {"12abc", 1000, 12}, {"  37", 1000, 37},
+      {"2.5", 1000, 2},     {"3.5", 1000, 4},    {"1000", 1000, 1000},
+      {"1001", 1000, 0},    {"0", 1000, 0},      {"-5", 1000, 0},
+      {"", 1000, 0},        {"abc", 1000, 0},    {"1e300", 1000, 0},
+      {"0.4", 1000, 0},     {"1", 0, 0},         {"4000000000", 5'000'000'000, 4'000'000'000},  // past the 32-bit range
   };
   for (const auto& c : cases) EXPECT_EQ(jumpTarget(c.answer, c.fileSize), c.target) << '"' << c.answer << '"';
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "child_process.h"
-#include "file_size_limit.h"
 #include "editor_run.h"
+#include "file_size_limit.h"
 
 namespace hexcraft {
 namespace {

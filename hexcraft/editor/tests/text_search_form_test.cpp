@@ -43,8 +43,7 @@ TEST_F(TextSearchScenario, ShowsThePageThatStartsAtTheMatchAndWrapsAroundToItAga
     EXPECT_TRUE(run.shows("<41>42 43 2E")) << "the cursor marks the match's first byte";
     EXPECT_FALSE(run.app.extra().loaded());
     // Wide enough for four digits; later texts show in the same width.
-    EXPECT_EQ(run.display.statusTexts,
-              (std::vector<std::string>{"Searching... Byte     ", "Searching... Byte 4   "}));
+    EXPECT_EQ(run.display.statusTexts, (std::vector<std::string>{"Searching... Byte     ", "Searching... Byte 4   "}));
     run.display.statusTexts.clear();
     run.altKey('T');
   });
@@ -104,8 +103,7 @@ TEST_F(TextSearchScenario, AnAnswerOfHexPairsSearchesForExactlyThoseBytes) {
     found = true;
     EXPECT_EQ(run.editor().state.pageStart, 300);
     EXPECT_EQ(run.editor().state.lastSearchText, "&H41 42 43");
-    EXPECT_EQ(run.display.statusTexts,
-              (std::vector<std::string>{"Searching... Byte     ", "Searching... Byte 4   "}));
+    EXPECT_EQ(run.display.statusTexts, (std::vector<std::string>{"Searching... Byte     ", "Searching... Byte 4   "}));
     run.altKey('T');
   });
   run.then("InputBox", [&] { run.answer("&H61 62 63"); });  // "abc": bytes do not fold

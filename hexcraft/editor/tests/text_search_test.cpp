@@ -89,7 +89,6 @@ TEST_F(TextSearchTest, ReportsProgressFromTheStepsOfEachPass) {
   EXPECT_EQ(reached, (std::vector<int64_t>{502, 502 + kMiB, 502 + 2 * kMiB, 1}));
 }
 
-
 struct AnswerCase {
   std::string answer;
   SearchPattern pattern;
@@ -105,11 +104,11 @@ TEST(SearchPatternTest, HexPairsAfterAmpersandHAreBytesEverythingElseIsText) {
       {"&HfF", bytes("\xff")},
       {"&H00", bytes(std::string(1, '\0'))},
       {"&H", text("&H")},
-      {"&H4D5", text("&H4D5")},      // an odd count of digits
-      {"&H4D 5", text("&H4D 5")},    // a lone digit after a blank
-      {"&H4G", text("&H4G")},        // no hexadecimal digit
+      {"&H4D5", text("&H4D5")},    // an odd count of digits
+      {"&H4D 5", text("&H4D 5")},  // a lone digit after a blank
+      {"&H4G", text("&H4G")},      // no hexadecimal digit
       {"&H4D 5Z", text("&H4D 5Z")},
-      {"&H 4D", text("&H 4D")},      // blanks only between pairs
+      {"&H 4D", text("&H 4D")},  // blanks only between pairs
       {"&H4D ", text("&H4D ")},
       {" &H4D", text(" &H4D")},
       {"&X4D", text("&X4D")},
@@ -152,8 +151,11 @@ TEST_F(SparseSearchTest, MatchesUpToTheEdgesOfADataRun) {
   // Data at 64 KiB and at 1 MiB, holes before, between and after.
   const std::string first(64 * kKiB, 'x');
   const std::string second(4 * kKiB, 'y');
-  sparse(3 * kMiB, {{64 * kKiB + 1, first}, {64 * kKiB + 1 - 7 + 64 * kKiB, "EDGE-UP"}, {kMiB + 1, second},
-                    {kMiB + 1, "START"}, {kMiB + 4 * kKiB - 1, "AB"}});
+  sparse(3 * kMiB, {{64 * kKiB + 1, first},
+                    {64 * kKiB + 1 - 7 + 64 * kKiB, "EDGE-UP"},
+                    {kMiB + 1, second},
+                    {kMiB + 1, "START"},
+                    {kMiB + 4 * kKiB - 1, "AB"}});
   EXPECT_EQ(find(1, "edge-up"), 128 * kKiB - 6) << "ends on the run's last byte, a hole after it";
   EXPECT_EQ(find(128 * kKiB, "start"), kMiB + 1) << "starts on the first byte after a hole";
   EXPECT_EQ(find(1, "AB"), kMiB + 4 * kKiB - 1);
@@ -230,8 +232,9 @@ TEST_F(SearchAgreesWithEveryPlace, OnGeneratedFiles) {
     for (int query = 0; query < 25; ++query) {
       const int64_t length = 1 + pick(query % 5 == 0 ? 60 : 6);
       if (length > size) continue;
-      SearchPattern pattern{bytes.substr(static_cast<std::size_t>(pick(size - length + 1)), static_cast<std::size_t>(length)),
-                            pick(3) != 0};
+      SearchPattern pattern{
+          bytes.substr(static_cast<std::size_t>(pick(size - length + 1)), static_cast<std::size_t>(length)),
+          pick(3) != 0};
       // Often a near miss: one byte in the middle changed.
       if (pick(4) == 0) pattern.bytes[pattern.bytes.size() / 2] = 'Z';
       const int64_t pageStart = 1 + pick(size);

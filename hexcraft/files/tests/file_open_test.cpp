@@ -71,14 +71,15 @@ struct DialogRig : Rig {
     whenIdle = [this](forms::Form& f) {
       if (auto* dlg = dynamic_cast<FrmCmnDlg*>(&f); dlg && !seenOnce) {
         const FilePanel& p = dlg->panel;
-        seen = {p.filOpenList.path(), p.filOpenList.pattern(), p.txtOpenFile.text(), p.lblOpenPath.caption(),
-                dlg->caption(), p.filOpenList.listCount(), p.txtOpenFile.hasFocus()};
+        seen = {p.filOpenList.path(), p.filOpenList.pattern(),   p.txtOpenFile.text(),    p.lblOpenPath.caption(),
+                dlg->caption(),       p.filOpenList.listCount(), p.txtOpenFile.hasFocus()};
         seenOnce = true;
       }
       display.key(forms::key::Escape, 0, 27);
     };
   }
-  Result open(std::string name = {}, std::string dir = {}, std::string title = "Open File", std::string pattern = "*.*") {
+  Result open(std::string name = {}, std::string dir = {}, std::string title = "Open File",
+              std::string pattern = "*.*") {
     Result r{false, std::move(name), std::move(dir)};
     FileOpen(app, r.name, r.dir, pattern, title, 0, 7, r.cancelled);
     return r;
@@ -94,9 +95,9 @@ struct DialogRig : Rig {
 struct OkCase {
   std::vector<std::string> typed;  // each typed into the name box and confirmed with Enter
   bool cancelled;
-  std::string name, dir;           // what FileOpen hands back when accepted
-  std::string path, pattern, text; // what the dialog shows when it is left open
-  std::vector<std::string> boxes;  // message texts, each titled with the caption
+  std::string name, dir;            // what FileOpen hands back when accepted
+  std::string path, pattern, text;  // what the dialog shows when it is left open
+  std::vector<std::string> boxes;   // message texts, each titled with the caption
 };
 
 TEST(FileOpen, TypedTextsAndOk) {
@@ -302,8 +303,8 @@ TEST(FileOpen, ACurrentDirectoryThatCannotBeReadIsReportedAndTypedPathsLeadOut) 
   struct Case {
     std::string typed;
     bool cancelled;
-    std::string name, dir;      // handed back when accepted
-    std::string path;           // the lists' path afterwards, "" when still unknown
+    std::string name, dir;  // handed back when accepted
+    std::string path;       // the lists' path afterwards, "" when still unknown
     std::vector<std::string> boxes;
   };
   const std::vector<Case> cases = {

@@ -110,8 +110,8 @@ TEST_F(DateEditor, LoadShowsThePanelWithNoStampAndMinimisesTheMainMenu) {
   std::vector<std::string> order;
   const forms::Control* c = editor.panel.txtOpenFile.form().activeControl();
   for (int i = 0; i < 6; ++i, c = editor.nextInTabOrder(c)) order.push_back(c->name());
-  EXPECT_EQ(order, (std::vector<std::string>{"txtOpenFile", "cmdOpenOK", "cmdOpenCancel", "drvOpenList",
-                                             "filOpenList", "dirOpenList"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"txtOpenFile", "cmdOpenOK", "cmdOpenCancel", "drvOpenList", "filOpenList",
+                                             "dirOpenList"}));
 }
 
 TEST_F(DateEditor, ClickShowsTheStampAndDoubleClickSetsTheTypedOne) {

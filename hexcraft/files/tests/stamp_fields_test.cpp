@@ -24,14 +24,14 @@ TEST(StampFields, FieldsByPosition) {
   };
   const std::vector<Case> cases = {
       {"11-01-1994", 11, 1, 1994},
-      {"1-5-1994", 1, -1, 94},     // "1-", "-1", "94": positions count, separators do not
+      {"1-5-1994", 1, -1, 94},  // "1-", "-1", "94": positions count, separators do not
       {"12/24/1994", 12, 24, 1994},
       {"23:59", 23, 59, 0},        // no seventh character: second 0
       {"23:59:30.5", 23, 59, 30},  // an exact half goes to the even neighbour
       {"01:02:03.5", 1, 2, 4},
-      {" 7: 8: 9xyz", 7, 8, 9},    // leading blanks skipped, the number ends at a letter
-      {"ab-cd-ef", 0, 0, 0},       // no number gives 0
-      {"+3-+4-1E3", 3, 4, 1},      // a sign is read; no exponent in a field
+      {" 7: 8: 9xyz", 7, 8, 9},  // leading blanks skipped, the number ends at a letter
+      {"ab-cd-ef", 0, 0, 0},     // no number gives 0
+      {"+3-+4-1E3", 3, 4, 1},    // a sign is read; no exponent in a field
       {"", 0, 0, 0},
       {"5", 5, 0, 0},
       {"10-10-  -12", 10, 10, -12},
@@ -46,7 +46,8 @@ TEST(StampFields, FieldsByPosition) {
 }
 
 TEST(StampFields, AFieldBeyondSixteenBitsIsAnOverflow) {
-  for (const std::string& answer : std::vector<std::string>{"01-01-32768", "01-01-99999999999999999999", "01-01-" + std::string(400, '9')}) {
+  for (const std::string& answer :
+       std::vector<std::string>{"01-01-32768", "01-01-99999999999999999999", "01-01-" + std::string(400, '9')}) {
     SCOPED_TRACE(answer.substr(0, 30));
     try {
       positionalFields(answer);

@@ -201,10 +201,11 @@ TEST(NoHiSwitch, SettingsAfterStartUp) {
     ScriptedRun r;
     std::vector<int> settings;
     r.forms().setDisplaySetting(7, 9);  // whatever stood there, it ends at 0
-    r.steps = {[] {}, [&] {
-      for (int i = 0; i <= 16; ++i) settings.push_back(r.forms().displaySetting(i));
-      r.press(key::A + ('X' - 'A'), kAltMask);
-    }};
+    r.steps = {[] {},
+               [&] {
+                 for (int i = 0; i <= 16; ++i) settings.push_back(r.forms().displaySetting(i));
+                 r.press(key::A + ('X' - 'A'), kAltMask);
+               }};
     ASSERT_EQ(r.go(c.commandLine), 0) << c.commandLine;
     for (int i = 0; i <= 16; ++i) {
       int want = forms::DisplaySettings::defaultValue(i);
@@ -278,8 +279,7 @@ TEST(HexcraftRun, FatalErrorShowsThePlainScreenAndEndsWithoutTheActivityLine) {
   } cases[] = {
       {[] { throw platform::RunError(platform::kFileNotFound); }, "Error #53: File not found"},
       {[] { throw std::bad_alloc(); }, "Error #7: Out of memory"},
-      {[] { throw std::logic_error("a fault of the program"); },
-       "Error #51: " + platform::errorText(51)},
+      {[] { throw std::logic_error("a fault of the program"); }, "Error #51: " + platform::errorText(51)},
   };
   for (const auto& c : cases) {
     ScriptedRun r;
@@ -310,10 +310,8 @@ TEST(MainMenu, RefusesToUnloadWhileAnotherFormIsOpen) {
     r.steps = {
         [] {},
         [&] {
-          if (name == "frmExtra")
-            r.app->extra().load();
-          else
-            r.press(key::A + ('C' - 'A'), kAltMask);
+          if (name == "frmExtra") r.app->extra().load();
+          else r.press(key::A + ('C' - 'A'), kAltMask);
         },
         [&] {
           EXPECT_EQ(r.forms().formCount(), 3) << name;
@@ -411,10 +409,10 @@ TEST(FileMenu, ShellHidesTheScreenRunsTheInterpreterAndComesBack) {
     presentsBefore = r.display.presentCount();
     r.forms().setDisplaySetting(7, 4);
   };
-  r.steps = {[&] { 
-                r.press(key::A + ('F' - 'A'), kAltMask);
-                r.press(key::A + ('H' - 'A'), 0, 'h');
-               },
+  r.steps = {[&] {
+               r.press(key::A + ('F' - 'A'), kAltMask);
+               r.press(key::A + ('H' - 'A'), 0, 'h');
+             },
              [&] {
                EXPECT_EQ(r.shell.runs, 1);
                EXPECT_FALSE(r.display.suspended());
@@ -434,10 +432,10 @@ TEST(FileMenu, ShellThatCannotStartIsReportedOnTheFormsScreenAndTheRestFollows) 
     r.forms().setDisplaySetting(7, 4);
     throw platform::RunError(platform::kFileNotFound);
   };
-  r.steps = {[&] { 
-                r.press(key::A + ('F' - 'A'), kAltMask);
-                r.press(key::A + ('H' - 'A'), 0, 'h');
-               },
+  r.steps = {[&] {
+               r.press(key::A + ('F' - 'A'), kAltMask);
+               r.press(key::A + ('H' - 'A'), 0, 'h');
+             },
              [&] {
                EXPECT_FALSE(r.display.suspended());
                EXPECT_EQ(r.forms().displaySetting(7), 0);
@@ -490,12 +488,13 @@ TEST(FileMenu, ExitGoesOnPastAnErrorInOneRequest) {
   ScriptedRun r;
   FakeTool*& viewer = r.tool("frmCompressedFile");
   FakeTool*& stamper = r.tool("frmSetDateAndTime");
-  r.steps = {[] {}, [&] {
-    r.app->tools().load("frmCompressedFile", ShellForms{r.forms(), r.app->mainMenu(), r.app->extra()});
-    r.app->tools().load("frmSetDateAndTime", ShellForms{r.forms(), r.app->mainMenu(), r.app->extra()});
-    viewer->unloadError = platform::kDeviceIoError;
-    r.press(key::F4, kCtrlMask);
-  }};
+  r.steps = {[] {},
+             [&] {
+               r.app->tools().load("frmCompressedFile", ShellForms{r.forms(), r.app->mainMenu(), r.app->extra()});
+               r.app->tools().load("frmSetDateAndTime", ShellForms{r.forms(), r.app->mainMenu(), r.app->extra()});
+               viewer->unloadError = platform::kDeviceIoError;
+               r.press(key::F4, kCtrlMask);
+             }};
   ASSERT_EQ(r.go(), 0);
   // The failed request had no effect; the viewer closed when the frame closed its children.
   EXPECT_EQ(r.log, "frmCompressedFile error;frmSetDateAndTime;box;frmCompressedFile;");

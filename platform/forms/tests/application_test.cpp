@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "button.h"
-#include "frame.h"
 #include "forms_harness.h"
+#include "frame.h"
 #include "label.h"
 #include "menu.h"
 #include "option_button.h"
@@ -114,8 +114,9 @@ TEST(Application, TabAndShiftTabFollowTheTabOrderAndSkipWhatCannotTakeFocus) {
   child.cmdTwo.setVisible(false);
   h.press(key::Tab);
   EXPECT_EQ(child.activeControl(), &child.cmdThree) << "a hidden button is skipped";
-  EXPECT_EQ(child.log, "cmdOne.got;cmdOne.lost;cmdTwo.got;cmdTwo.lost;cmdThree.got;cmdThree.lost;cmdOne.got;"
-                       "cmdOne.lost;cmdThree.got;cmdThree.lost;cmdOne.got;cmdOne.lost;cmdThree.got;");
+  EXPECT_EQ(child.log,
+            "cmdOne.got;cmdOne.lost;cmdTwo.got;cmdTwo.lost;cmdThree.got;cmdThree.lost;cmdOne.got;"
+            "cmdOne.lost;cmdThree.got;cmdThree.lost;cmdOne.got;cmdOne.lost;cmdThree.got;");
 }
 
 TEST(Application, AltLetterPressesTheButtonOrFocusesPastTheLabel) {
@@ -606,8 +607,8 @@ TEST_P(AccessKeysUnderlined, OnButtonsLabelsFramesOptionsAndMenus) {
     std::string letters;
   };
   const std::vector<Expect> cases = {
-      {&form.cmdOne, 0, "O"},  {&form.cmdBig, 1, "g"},  {&form.cmdPlain, 0, ""}, {&form.cmdOff, 0, "O"},
-      {&form.lblName, 0, "C"}, {&form.lblAmp, 0, ""},   {&form.fraBox, 0, "S"},  {&form.optLeft, 0, "L"},
+      {&form.cmdOne, 0, "O"},  {&form.cmdBig, 1, "g"}, {&form.cmdPlain, 0, ""}, {&form.cmdOff, 0, "O"},
+      {&form.lblName, 0, "C"}, {&form.lblAmp, 0, ""},  {&form.fraBox, 0, "S"},  {&form.optLeft, 0, "L"},
   };
   for (const Expect& e : cases) {
     Rect r = e.control->screenRect();

@@ -61,8 +61,8 @@ ShownBox readBox(const HeadlessDisplay& d, const std::string& titleEnd) {
       box.bottom = r;
       break;
     }
-    const std::string inside = trimmed(row.substr(static_cast<std::size_t>(box.left + 1),
-                                                  static_cast<std::size_t>(box.right - box.left - 1)));
+    const std::string inside =
+        trimmed(row.substr(static_cast<std::size_t>(box.left + 1), static_cast<std::size_t>(box.right - box.left - 1)));
     if (!inside.empty()) box.lines.push_back(inside);
   }
   return box;
@@ -94,7 +94,8 @@ TEST(MessageBox, FitsTheScreenWithItsTitleShortenedAndItsTextWhole) {
   for (int i = 0; i < 9; ++i) nineLongLines += (i ? "\r\n" : "") + longLine;
   const BoxCase cases[] = {
       {"missing tool in a deep folder",
-       "C:\\HOME\\BUILDER\\WORK\\KESTREL-CHECKOUT\\BUILD\\CI\\OUT\\STAGING\\ANOTHER-FOLDER\\BIN\\PAGEVIEW Non-Existant!",
+       "C:\\HOME\\BUILDER\\WORK\\KESTREL-CHECKOUT\\BUILD\\CI\\OUT\\STAGING\\ANOTHER-FOLDER\\BIN\\PAGEVIEW "
+       "Non-Existant!",
        "Cannot Chain To Executable!", "C:\\...\\BUILD\\CI\\OUT\\STAGING\\ANOTHER-FOLDER\\BIN\\PAGEVIEW Non-Existant!",
        "Cannot Chain To Executable!"},
       {"title and message longer than the screen", std::string(90, 'T') + " End!", repeatedSentence(40),
@@ -105,8 +106,7 @@ TEST(MessageBox, FitsTheScreenWithItsTitleShortenedAndItsTextWhole) {
          for (int i = 0; i < 9; ++i) all += (i ? " " : "") + longLine;
          return all;
        }()},
-      {"a short box stays as it was", "Block Has Been Changed", "Save Block?", "Block Has Been Changed",
-       "Save Block?"},
+      {"a short box stays as it was", "Block Has Been Changed", "Save Block?", "Block Has Been Changed", "Save Block?"},
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.what);

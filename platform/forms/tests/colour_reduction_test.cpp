@@ -15,9 +15,8 @@ TEST(NoHiSwitch, FoundAnywhereInAnyCase) {
     const char* commandLine;
     bool found;
   } cases[] = {
-      {"/NOHI", true},         {"/nohi", true},  {"A/NoHiB", true},  {"X /NOHI Y", true},
-      {"", false},             {"NOHI", false},  {"/NOH I", false},  {"/ NOHI", false},
-      {"\\NOHI", false},
+      {"/NOHI", true}, {"/nohi", true},   {"A/NoHiB", true}, {"X /NOHI Y", true}, {"", false},
+      {"NOHI", false}, {"/NOH I", false}, {"/ NOHI", false}, {"\\NOHI", false},
   };
   for (const auto& c : cases) EXPECT_EQ(hasNoHiSwitch(c.commandLine), c.found) << c.commandLine;
 }
@@ -29,8 +28,8 @@ TEST(NoHiSwitch, BrightColoursLoseTheirIntensityAndSettingSevenIsLeftAlone) {
   const struct {
     int index, before, after;
   } cases[] = {
-      {0, 15, 7}, {1, 8, 0}, {2, 7, 7}, {3, 0, 0}, {6, 9, 1}, {7, 12, 12},
-      {8, 14, 6}, {14, 10, 2}, {15, 15, 0}, {16, 11, 3},
+      {0, 15, 7},  {1, 8, 0},  {2, 7, 7},   {3, 0, 0},   {6, 9, 1},
+      {7, 12, 12}, {8, 14, 6}, {14, 10, 2}, {15, 15, 0}, {16, 11, 3},
   };
   for (const auto& c : cases) app.setDisplaySetting(c.index, c.before);
   applyColourReduction(app);

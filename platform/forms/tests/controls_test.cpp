@@ -12,8 +12,8 @@
 #include "failure_policies.h"
 #include "fake_clock.h"
 #include "fake_file_system.h"
-#include "forms_harness.h"
 #include "file_list.h"
+#include "forms_harness.h"
 #include "frame.h"
 #include "headless_display.h"
 #include "label.h"
@@ -147,7 +147,8 @@ TEST(PictureBox, PrintsAtThePrintPositionInsideItsBorder) {
   EXPECT_EQ(in.height, 15);
   EXPECT_EQ(in.width, 49);
   EXPECT_EQ(r.display.row(in.row).substr(static_cast<std::size_t>(in.col), 7), " 41<42 ");
-  EXPECT_EQ(r.display.row(in.row + 14).substr(static_cast<std::size_t>(in.col + 46), 4), " XY" + std::string(1, '\xB3'));
+  EXPECT_EQ(r.display.row(in.row + 14).substr(static_cast<std::size_t>(in.col + 46), 4),
+            " XY" + std::string(1, '\xB3'));
   EXPECT_EQ(r.display.find("below").first, -1);
   EXPECT_EQ(f.pctHex.surface().at(0, 3).ch, '<');
 }
@@ -162,7 +163,8 @@ TEST(PictureBox, OptionClickFocusesItAndTheBorderFollowsTheFocus) {
   EXPECT_EQ(f.pctHex.borderStyle(), 2);
   r.app.dispatch();
   Rect outer = f.pctHex.screenRect();
-  EXPECT_EQ(static_cast<unsigned char>(r.display.row(outer.row)[static_cast<std::size_t>(outer.col)]), 0xC9) << "double border";
+  EXPECT_EQ(static_cast<unsigned char>(r.display.row(outer.row)[static_cast<std::size_t>(outer.col)]), 0xC9)
+      << "double border";
   r.press(key::A + ('A' - 'A'), kAltMask);
   EXPECT_TRUE(f.optASCII.value());
   EXPECT_FALSE(f.optHEX.value()) << "one of the group";
@@ -412,7 +414,8 @@ TEST(FailurePolicies, SkipReportAndFatal) {
   EXPECT_FALSE(skipOnError([] { throw platform::RunError(platform::kDiskFull); }));
   EXPECT_TRUE(skipOnError([&] { ++after; }));
   EXPECT_EQ(after, 1);
-  EXPECT_THROW(skipOnError([] { throw std::logic_error("a fault"); }), std::logic_error) << "only run-time errors are skipped";
+  EXPECT_THROW(skipOnError([] { throw std::logic_error("a fault"); }), std::logic_error)
+      << "only run-time errors are skipped";
   std::string seen;
   r.display.onIdle = [&] {
     auto [row, col] = r.display.find("Error #");
@@ -422,7 +425,8 @@ TEST(FailurePolicies, SkipReportAndFatal) {
     r.display.key(key::Enter, 0, 13);
     r.display.onIdle = nullptr;
   };
-  EXPECT_FALSE(reportOnError(r.app, "Hexcraft v1.20 Error!", [] { throw platform::RunError(platform::kFileNotFound); }));
+  EXPECT_FALSE(
+      reportOnError(r.app, "Hexcraft v1.20 Error!", [] { throw platform::RunError(platform::kFileNotFound); }));
   EXPECT_EQ(seen.substr(0, 25), "Error #53, " + platform::errorText(53).substr(0, 14));
   try {
     failFatal([] { throw std::bad_alloc(); });

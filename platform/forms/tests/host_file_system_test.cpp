@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "dos_path.h"
-#include "host_file_system.h"
 #include "error_of.h"
+#include "host_file_system.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -87,8 +87,7 @@ TEST(HostFileSystem, EveryListedNameIsDistinctAndLeadsToItsOwnEntry) {
 
   // The directory's shown name enters the directory, not the file that shows as TMP.
   EXPECT_EQ(host.files(d.dos() + "\\TMP~1", "*.*"), (Names{"INSIDE.TXT"}));
-  EXPECT_EQ(errorOf([&] { host.directories(d.dos() + "\\TMP"); }), platform::kPathNotFound)
-      << "a file is no directory";
+  EXPECT_EQ(errorOf([&] { host.directories(d.dos() + "\\TMP"); }), platform::kPathNotFound) << "a file is no directory";
 
   // A pattern that starts with a dot finds the dot-file.
   EXPECT_EQ(host.files(d.dos(), ".*"), (Names{".HIDDEN"}));
@@ -176,8 +175,7 @@ TEST(HostFileSystem, TypedPathsResolveAgainstTheListsDirectory) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(host.resolve(base, c.typed), c.resolved);
   }
-  EXPECT_EQ(errorOf([&] { host.resolve(base, "D:X"); }), platform::kDeviceUnavailable)
-      << "only drive C is there";
+  EXPECT_EQ(errorOf([&] { host.resolve(base, "D:X"); }), platform::kDeviceUnavailable) << "only drive C is there";
   // A list that knows no directory resolves relative paths against the current one.
   const fs::path old = fs::current_path();
   fs::current_path(d.path() / "sub");

@@ -13,9 +13,9 @@ testing::AssertionResult sameKey(const std::optional<KeyInput>& got, const std::
     return "key " + std::to_string(k->keyCode) + " shift " + std::to_string(k->shift) + " char " +
            std::to_string(k->charCode);
   };
-  const bool same = got.has_value() == want.has_value() &&
-                    (!got || (got->keyCode == want->keyCode && got->shift == want->shift &&
-                              got->charCode == want->charCode));
+  const bool same =
+      got.has_value() == want.has_value() &&
+      (!got || (got->keyCode == want->keyCode && got->shift == want->shift && got->charCode == want->charCode));
   if (same) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "got " << text(got) << ", want " << text(want);
 }
@@ -70,11 +70,11 @@ TEST(TerminalKeys, XtermSequencesAreUniqueAndDecodeModifiers) {
     const char* bytes;
     KeyInput key;
   } cases[] = {
-      {"\x1b[1;5S", {key::F4, C, 0}},        {"\x1b[21~", {key::F10, 0, 0}},
-      {"\x1b[5;2~", {key::PageUp, S, 0}},    {"\x1b[1;3D", {key::Left, A, 0}},
-      {"\x1b[Z", {key::Tab, S, 0}},          {"\x1bOP", {key::F1, 0, 0}},
-      {"\x1b[A", {key::Up, 0, 0}},           {"\x1bOH", {key::Home, 0, 0}},
-      {"\x1b[4~", {key::End, 0, 0}},         {"\x1b[24;8~", {key::F1 + 11, S | A | C, 0}},
+      {"\x1b[1;5S", {key::F4, C, 0}},     {"\x1b[21~", {key::F10, 0, 0}},
+      {"\x1b[5;2~", {key::PageUp, S, 0}}, {"\x1b[1;3D", {key::Left, A, 0}},
+      {"\x1b[Z", {key::Tab, S, 0}},       {"\x1bOP", {key::F1, 0, 0}},
+      {"\x1b[A", {key::Up, 0, 0}},        {"\x1bOH", {key::Home, 0, 0}},
+      {"\x1b[4~", {key::End, 0, 0}},      {"\x1b[24;8~", {key::F1 + 11, S | A | C, 0}},
       {"\x1b[[E", {key::F1 + 4, 0, 0}},
   };
   for (const auto& c : cases) {
@@ -85,8 +85,8 @@ TEST(TerminalKeys, XtermSequencesAreUniqueAndDecodeModifiers) {
 }
 
 TEST(TerminalKeys, XtermModifierParameter) {
-  const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, S}, {3, A}, {4, S | A}, {5, C}, {6, C | S}, {7, C | A},
-                                       {8, C | A | S}, {9, 0}};
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 0},     {2, S},     {3, A},         {4, S | A},
+                                       {5, C}, {6, C | S}, {7, C | A}, {8, C | A | S}, {9, 0}};
   for (const auto& [m, shift] : cases) EXPECT_EQ(shiftFromXtermModifier(m), shift) << m;
 }
 

@@ -42,18 +42,18 @@ TEST(TerminalMouse, SgrReportsAreOneEventEach) {
   } cases[] = {
       {"0;1;1M", "press 1 at 0,0 shift 0"},
       {"0;80;25m", "release 1 at 24,79 shift 0"},
-      {"2;21;6M", "press 2 at 5,20 shift 0"},      // right button
-      {"1;21;6M", "press 3 at 5,20 shift 0"},      // middle button
-      {"35;21;6M", "move 0 at 5,20 shift 0"},      // no button held
+      {"2;21;6M", "press 2 at 5,20 shift 0"},  // right button
+      {"1;21;6M", "press 3 at 5,20 shift 0"},  // middle button
+      {"35;21;6M", "move 0 at 5,20 shift 0"},  // no button held
       {"64;21;6M", "wheelup 0 at 5,20 shift 0"},
       {"65;21;6M", "wheeldown 0 at 5,20 shift 0"},
-      {"66;21;6M", "none"},                        // sideways wheel
-      {"128;21;6M", "none"},                       // button 8
+      {"66;21;6M", "none"},   // sideways wheel
+      {"128;21;6M", "none"},  // button 8
       {"4;2;2M", "press 1 at 1,1 shift 1"},
       {"16;2;2M", "press 1 at 1,1 shift 2"},
       {"8;2;2M", "press 1 at 1,1 shift 4"},
       {"28;2;2M", "press 1 at 1,1 shift 7"},
-      {"0;81;1M", "none"},                         // beyond the screen
+      {"0;81;1M", "none"},  // beyond the screen
       {"0;1;26M", "none"},
   };
   for (const auto& c : cases) {
@@ -102,13 +102,13 @@ TEST(TerminalMouse, TooSmallTerminalGivesNoEventsButEndsReports) {
 
 TEST(TerminalMouse, MalformedReportsAreRefused) {
   const char* const cases[] = {
-      ";1;1M",              // no button
-      "0;;1M",              // no column
-      "0;1;M",              // no row
-      "0;1M",               // too few values
-      "0;1;1;1M",           // too many
-      "0;1;1x",             // an unknown end
-      "0;1;99999999999M",   // a number too large to mean anything
+      ";1;1M",             // no button
+      "0;;1M",             // no column
+      "0;1;M",             // no row
+      "0;1M",              // too few values
+      "0;1;1;1M",          // too many
+      "0;1;1x",            // an unknown end
+      "0;1;99999999999M",  // a number too large to mean anything
       "0a",
   };
   for (const char* rest : cases) {

@@ -7,8 +7,8 @@ namespace {
 
 TEST(TerminalPalette, PcColoursInTerminalOrder) {
   // PC: 1 blue, 4 red, 6 brown, 14 yellow; ANSI: 4 blue, 1 red, 3 yellow, 11 bright yellow.
-  const std::pair<int, int> cases[] = {{0, 0}, {1, 4}, {2, 2}, {3, 6}, {4, 1}, {6, 3}, {7, 7}, {8, 8}, {9, 12},
-                                       {14, 11}, {15, 15}};
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 4}, {2, 2},  {3, 6},   {4, 1},  {6, 3},
+                                       {7, 7}, {8, 8}, {9, 12}, {14, 11}, {15, 15}};
   for (const auto& [pc, terminal] : cases) EXPECT_EQ(TerminalPalette::terminalColour(pc), terminal) << pc;
 }
 

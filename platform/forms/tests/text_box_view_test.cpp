@@ -56,8 +56,8 @@ TEST(TextBox, ShowsTheTextThatItHolds) {
          h.run();
        },
        "..\\one.txt", 10},
-      {"a long text set by the program shows its beginning",
-       [](Harness&, NameForm& f) { f.txtName.setText(kLong); }, kLong.substr(0, kInside), -1},
+      {"a long text set by the program shows its beginning", [](Harness&, NameForm& f) { f.txtName.setText(kLong); },
+       kLong.substr(0, kInside), -1},
       {"the focus selects a long text and shows its beginning",
        [](Harness&, NameForm& f) {
          f.txtName.setText(kLong);
@@ -65,8 +65,8 @@ TEST(TextBox, ShowsTheTextThatItHolds) {
          f.txtName.setFocus();
        },
        kLong.substr(0, kInside), -1},
-      {"typing a long text keeps the cursor after its end",
-       [](Harness& h, NameForm&) { typedLong(h); }, kLong.substr(kLong.size() - kInside + 1), kInside - 1},
+      {"typing a long text keeps the cursor after its end", [](Harness& h, NameForm&) { typedLong(h); },
+       kLong.substr(kLong.size() - kInside + 1), kInside - 1},
       {"typing after a long text set by the program scrolls to the cursor",
        [](Harness& h, NameForm& f) {
          f.txtName.setText(kLong);
@@ -81,7 +81,8 @@ TEST(TextBox, ShowsTheTextThatItHolds) {
          h.run();
        },
        kLong.substr(kLong.size() - 5 - kInside + 1, kInside - 1), kInside - 1},
-      {"Home after a long entry", [](Harness& h, NameForm&) {
+      {"Home after a long entry",
+       [](Harness& h, NameForm&) {
          typedLong(h);
          h.press(key::Home);
        },

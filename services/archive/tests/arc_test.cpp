@@ -15,9 +15,11 @@ class ArcTest : public ::testing::Test {
     writeFile(in / "EMPTY.DAT", "");
     writeFile(in / "DATA.BIN", std::string(3000, 'x') + "tail");
     const auto archive = dir_.path() / (command + ".arc");
-    std::system(("cd '" + in.string() + "' && touch -d '2001-02-03 04:05:06' README.TXT && "
+    std::system(("cd '" + in.string() +
+                 "' && touch -d '2001-02-03 04:05:06' README.TXT && "
                  "touch -d '1999-12-31 23:59:58' EMPTY.DAT && touch -d '2000-01-01 00:00:00' DATA.BIN && "
-                 "TZ=UTC arc " + command + " '" + archive.string() + "' README.TXT EMPTY.DAT DATA.BIN >/dev/null 2>&1")
+                 "TZ=UTC arc " +
+                 command + " '" + archive.string() + "' README.TXT EMPTY.DAT DATA.BIN >/dev/null 2>&1")
                     .c_str());
     return std::filesystem::exists(archive) ? archive : std::filesystem::path{};
   }
@@ -82,7 +84,7 @@ TEST_F(ArcTest, OldStoredShortHeaderAndPakMethods) {
 TEST_F(ArcTest, OtherBytesAreNotArc) {
   EXPECT_FALSE(listBytes(listArc, {}).recognised);
   EXPECT_FALSE(listBytes(listArc, {0x1A}).recognised);
-  EXPECT_TRUE(listBytes(listArc, {0x1A, 0x00}).recognised);     // an archive without members
+  EXPECT_TRUE(listBytes(listArc, {0x1A, 0x00}).recognised);                // an archive without members
   EXPECT_FALSE(listBytes(listArc, header(12, "X.TXT", 0, 0)).recognised);  // no such method
   EXPECT_FALSE(listBytes(listArc, header(2, "", 0, 0)).recognised);        // no name
   auto control = header(2, "A\x01.TXT", 0, 0);

@@ -2,9 +2,9 @@
 // time, masks, names returned whole.
 #include <gtest/gtest.h>
 
+#include "archive_listing_support.h"
 #include "dos_path.h"
 #include "kestrun.h"
-#include "archive_listing_support.h"
 
 namespace kestrun::archive::testing {
 namespace {

@@ -56,7 +56,8 @@ void patchHeader(std::vector<uint8_t>& a, std::size_t header, std::size_t field,
   std::copy(bytes.begin(), bytes.end(), a.begin() + static_cast<std::ptrdiff_t>(header + 4 + field));
   const std::size_t basic = le16(a, header + 2);
   const auto crc = static_cast<uint32_t>(crc32(0UL, a.data() + header + 4, static_cast<uInt>(basic)));
-  for (int i = 0; i < 4; ++i) a[header + 4 + basic + static_cast<std::size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    a[header + 4 + basic + static_cast<std::size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
 TEST_F(ArjTest, MatchesLsarAnd7zOnArchivesMadeByArj) {

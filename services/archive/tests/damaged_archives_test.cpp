@@ -25,11 +25,18 @@ std::size_t countMembers(std::span<const uint8_t> bytes) {
 
 TEST(DamagedArchives, EveryPrefixAndEveryByteFlipEndsCleanly) {
   useUtc();
-  const std::vector<std::string> samples = {
-      "test_read_format_zip.zip", "test_read_format_zip_zip64a.zip", "test_read_format_zip_sfx",
-      "test_read_format_7zip_copy_2.7z", "test_read_format_7zip_lzma1_2.7z", "test_read_format_7zip_win_attrib.7z",
-      "test_read_format_rar.rar", "test_read_format_rar_unicode.rar", "test_read_format_rar5_win32.rar",
-      "test_compat_gzip_1.tgz", "made/BIG_n.BIN.gz", "made/zip64_infozip.zip"};
+  const std::vector<std::string> samples = {"test_read_format_zip.zip",
+                                            "test_read_format_zip_zip64a.zip",
+                                            "test_read_format_zip_sfx",
+                                            "test_read_format_7zip_copy_2.7z",
+                                            "test_read_format_7zip_lzma1_2.7z",
+                                            "test_read_format_7zip_win_attrib.7z",
+                                            "test_read_format_rar.rar",
+                                            "test_read_format_rar_unicode.rar",
+                                            "test_read_format_rar5_win32.rar",
+                                            "test_compat_gzip_1.tgz",
+                                            "made/BIG_n.BIN.gz",
+                                            "made/zip64_infozip.zip"};
   if (!corpusHas()) GTEST_SKIP() << kNoCorpus;
   for (const std::string& sample : samples) {
     SCOPED_TRACE(sample);
@@ -65,7 +72,8 @@ TEST(DamagedArchives, HugeStatedCountsAndSizesAreNotBelieved) {
   MemorySource seven(sevenZip);
   EXPECT_TRUE(listSevenZip(seven, [](Member&&) { return true; }));
   // A ZIP end record that claims 65535 entries in a directory of 4 GiB.
-  std::vector<uint8_t> zip = {'P', 'K', 5, 6, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> zip = {'P',  'K',  5,    6,    0,    0, 0, 0, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,    0,    0};
   MemorySource zipSource(zip);
   std::size_t members = 0;
   listZip(zipSource, [&](Member&&) {

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "archive_listing_support.h"
 #include "dos_path.h"
 #include "kestrun.h"
-#include "archive_listing_support.h"
 #include "sanitizer.h"
 
 namespace kestrun::archive::testing {

@@ -69,8 +69,8 @@ std::vector<uint8_t> chain(const std::vector<std::vector<uint8_t>>& parts, uint1
 }
 
 // A level 2 header for a stored member; the name and directory go into extended headers.
-std::vector<uint8_t> level2(const std::vector<std::vector<uint8_t>>& exts, const std::string& data,
-                            uint16_t crc, uint32_t unixTime, const char* method = "-lh0-") {
+std::vector<uint8_t> level2(const std::vector<std::vector<uint8_t>>& exts, const std::string& data, uint16_t crc,
+                            uint32_t unixTime, const char* method = "-lh0-") {
   uint16_t first = 0;
   const auto ext = chain(exts, first);
   std::vector<uint8_t> h(26, 0);
@@ -98,7 +98,8 @@ TEST_F(LzhTest, HeaderLevelsWrittenOutHere) {
   // Level 1: the extended headers carry a directory (0xFF separators) and a Unix time that
   // overrides the DOS stamp; the skip size counts them and the data.
   uint16_t first = 0;
-  const auto ext = chain({extHeader(0x02, "one\xFFtwo\xFF"), extHeader(0x54, std::string("\x81\x51\x01\x00", 4))}, first);
+  const auto ext =
+      chain({extHeader(0x02, "one\xFFtwo\xFF"), extHeader(0x54, std::string("\x81\x51\x01\x00", 4))}, first);
   std::vector<uint8_t> one = level01(1, "A.TXT", "hello", 0x1234, kDos, ext);
   put16(one, one.size() - 2, first);
   fixChecksum(one);
@@ -162,9 +163,19 @@ const std::string kUmlautFile = "\x84\x94\x81\x8E\x99\x9A.txt";
 const Correction kCorrections[] = {
     {"test_read_format_lha_filename_utf16.lzh", 0, kUmlautDir + kUmlautFile, ""},
     {"test_read_format_lha_filename_utf16.lzh", 1, kUmlautDir, ""},
-    {"test_read_format_lha_filename_utf16.lzh", 2, kUmlautDir + "\x83" "e\x83X\x83g.txt", ""},
-    {"test_read_format_lha_filename_utf16.lzh", 3, "??" "?/" + kUmlautFile, ""},
-    {"test_read_format_lha_filename_utf16.lzh", 4, "\x83" "e\x83X\x83g/", ""},
+    {"test_read_format_lha_filename_utf16.lzh", 2,
+     kUmlautDir + "\x83"
+                  "e\x83X\x83g.txt",
+     ""},
+    {"test_read_format_lha_filename_utf16.lzh", 3,
+     "??"
+     "?/" +
+         kUmlautFile,
+     ""},
+    {"test_read_format_lha_filename_utf16.lzh", 4,
+     "\x83"
+     "e\x83X\x83g/",
+     ""},
     {"test_read_format_lha_filename_utf16.lzh", 5, kUmlautFile, ""},
 };
 

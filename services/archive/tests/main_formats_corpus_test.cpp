@@ -36,11 +36,11 @@ bool isTarFamily(const std::string& file) {
 }
 
 struct Exception {
-  std::string tool;                                // take this tool's rows instead of 7z's
-  std::map<std::string, std::string> renamed;      // truth name -> the name we show
-  std::optional<std::vector<Row>> rows;            // the whole expectation, written out here
+  std::string tool;                            // take this tool's rows instead of 7z's
+  std::map<std::string, std::string> renamed;  // truth name -> the name we show
+  std::optional<std::vector<Row>> rows;        // the whole expectation, written out here
   bool compareNames = true;
-  std::map<std::string, std::string> stamps;       // member -> stamp the tool left blank
+  std::map<std::string, std::string> stamps;  // member -> stamp the tool left blank
 };
 
 // Where the stored truth does not hold for us, and why.
@@ -49,8 +49,8 @@ const std::map<std::string, Exception>& exceptions() {
     std::map<std::string, Exception> t;
     // Compressed tars: 7z shows the one compressed stream; lsar lists the tar's members. lsar
     // gives directories a packed size of 512 and no CRC; the data CRCs are checked where known.
-    for (const char* f : {"test_compat_gzip_1.tgz", "test_compat_xz_1.txz", "made/tar_gnu.tar.Z", "made/tar_gnu.tar.bz2",
-                          "made/tar_gnu.tar.gz", "made/tar_gnu.tar.xz"}) {
+    for (const char* f : {"test_compat_gzip_1.tgz", "test_compat_xz_1.txz", "made/tar_gnu.tar.Z",
+                          "made/tar_gnu.tar.bz2", "made/tar_gnu.tar.gz", "made/tar_gnu.tar.xz"}) {
       t[f].tool = "lsar";
     }
     // zstd: lsar cannot read it and 7z only sees the stream; the content is that of the xz and
@@ -59,28 +59,28 @@ const std::map<std::string, Exception>& exceptions() {
     t["made/tar_gnu.tar.zst"].tool = "7z:made/tar_gnu.tar";
     // macOS tar.Z: lsar folds the AppleDouble "._" entries into the files; bsdtar -tv lists all
     // five entries, as we do.
-    t["test_compat_mac-2.tar.Z"].rows = std::vector<Row>{
-        {"./", 0, 0, 0, "2011-04-24T06:58:23"},
-        {"./._mydir", std::nullopt, 512, 267, "2011-04-24T06:58:23"},
-        {"./mydir/", 0, 0, 0, "2011-04-24T06:58:23"},
-        {"./._myfile", std::nullopt, 512, 267, "2011-04-24T06:58:23"},
-        {"./myfile", 0, 0, 0, "2011-04-24T06:58:23"}};
+    t["test_compat_mac-2.tar.Z"].rows = std::vector<Row>{{"./", 0, 0, 0, "2011-04-24T06:58:23"},
+                                                         {"./._mydir", std::nullopt, 512, 267, "2011-04-24T06:58:23"},
+                                                         {"./mydir/", 0, 0, 0, "2011-04-24T06:58:23"},
+                                                         {"./._myfile", std::nullopt, 512, 267, "2011-04-24T06:58:23"},
+                                                         {"./myfile", 0, 0, 0, "2011-04-24T06:58:23"}};
     // Bare compressed streams: 7z shows an unnamed stream; we name it after the file, compute
     // size and CRC from the data and show the whole file as packed size.
     t["made/BIG.BIN.bz2"].rows = std::vector<Row>{{"BIG.BIN", 0x3D8C5868, 21993, 70000, ""}};
     t["made/BIG.BIN.xz"].rows = std::vector<Row>{{"BIG.BIN", 0x3D8C5868, 20584, 70000, ""}};
     t["made/BIG.BIN.zst"].rows = std::vector<Row>{{"BIG.BIN", 0x3D8C5868, 21695, 70000, ""}};
     // Encrypted headers: the tools listed these with the password; without it nothing can be.
-    for (const char* f : {"test_read_format_7zip_encryption_header.7z", "made/7z_enc_header.7z",
-                          "test_read_format_rar_encryption_header.rar", "test_read_format_rar5_encrypted_filenames.rar"}) {
+    for (const char* f :
+         {"test_read_format_7zip_encryption_header.7z", "made/7z_enc_header.7z",
+          "test_read_format_rar_encryption_header.rar", "test_read_format_rar5_encrypted_filenames.rar"}) {
       t[f].rows = std::vector<Row>{};
     }
     // 7z adds a made-up "[VER]/1/bin/2to3" for the file-version record; lsar shows the two
     // headers as stored.
     t["test_read_format_rar5_extra_field_version.rar"].tool = "lsar";
     // 7z shows U+FFFD for two names it does not take from the Unicode path extra; lsar and we do.
-    t["test_read_format_zip_7075_utf8_paths.zip"].renamed = {
-        {"File 2 - \xEF\xBF\xBD.txt", "File 2 - \xC3\xB6.txt"}, {"File 3 - \xEF\xBF\xBD.txt", "File 3 - \xC3\xA4.txt"}};
+    t["test_read_format_zip_7075_utf8_paths.zip"].renamed = {{"File 2 - \xEF\xBF\xBD.txt", "File 2 - \xC3\xB6.txt"},
+                                                             {"File 3 - \xEF\xBF\xBD.txt", "File 3 - \xC3\xA4.txt"}};
     // Shift-JIS names without the UTF-8 flag: kept as bytes; 7z shows replacement characters.
     t["test_read_format_zip_filename_cp932.zip"].compareNames = false;
     // A DOS date of 0 (month 0, day 0 of 1980), shown as stored; 7z leaves it blank.

@@ -94,7 +94,9 @@ TEST_F(OtherFormats, EachMemberMatchesItsDataAndBsdtarsNames) {
       std::filesystem::create_directories(top + "/SPECS");
       std::ofstream(top + "/SPECS/t.spec")
           << "Name: t\nVersion: 1\nRelease: 1\nSummary: t\nLicense: MIT\nBuildArch: noarch\n%description\nt\n"
-             "%install\nmkdir -p %{buildroot}/opt/t\ncp " << (dir_ / "in/README.TXT") << " %{buildroot}/opt/t/\n"
+             "%install\nmkdir -p %{buildroot}/opt/t\ncp "
+          << (dir_ / "in/README.TXT")
+          << " %{buildroot}/opt/t/\n"
              "%files\n/opt/t/README.TXT\n";
       run("rpmbuild --quiet --define '_topdir " + top + "' -bb " + top + "/SPECS/t.spec >/dev/null 2>&1 && cp " + top +
               "/RPMS/noarch/t-1-1.noarch.rpm " + quoted(dir_ / "t.rpm"),

@@ -97,12 +97,12 @@ TEST(StatedSizes, Zip64ExtraHoldsOnlyTheFieldsMarkedInTheHeader) {
   put32(zip, 0xFFFFFFFF);  // packed size: in the ZIP64 extra
   put32(zip, 5);           // size
   put16(zip, static_cast<uint16_t>(name.size()));
-  put16(zip, 12);          // extra length
-  put16(zip, 0);           // comment length
-  put16(zip, 0);           // disk
-  put16(zip, 0);           // internal attributes
+  put16(zip, 12);  // extra length
+  put16(zip, 0);   // comment length
+  put16(zip, 0);   // disk
+  put16(zip, 0);   // internal attributes
   put32(zip, 0100644u << 16);
-  put32(zip, 0);           // local header offset
+  put32(zip, 0);  // local header offset
   zip.insert(zip.end(), name.begin(), name.end());
   put16(zip, 0x0001);
   put16(zip, 8);
@@ -136,7 +136,8 @@ class AddressSpaceCap {
     std::size_t pages = 0;
     statm >> pages;
     rlimit capped = saved_;
-    capped.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + room);
+    capped.rlim_cur =
+        std::min<rlim_t>(saved_.rlim_cur, pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + room);
     active_ = ::setrlimit(RLIMIT_AS, &capped) == 0;
   }
   ~AddressSpaceCap() {

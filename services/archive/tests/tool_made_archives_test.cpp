@@ -80,10 +80,8 @@ class ToolMadeArchives : public ::testing::Test {
 TEST_F(ToolMadeArchives, ZipVariantsMatch7z) {
   if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"plain.zip", "zip -q -r ../plain.zip ."},
-      {"stored.zip", "zip -q -r -0 ../stored.zip ."},
-      {"zip64.zip", "zip -q -r -fz ../zip64.zip ."},
-      {"encrypted.zip", "zip -q -r -P secret ../encrypted.zip ."},
+      {"plain.zip", "zip -q -r ../plain.zip ."},      {"stored.zip", "zip -q -r -0 ../stored.zip ."},
+      {"zip64.zip", "zip -q -r -fz ../zip64.zip ."},  {"encrypted.zip", "zip -q -r -P secret ../encrypted.zip ."},
       {"7z-made.zip", "7z a -tzip ../7z-made.zip ."},
   };
   for (const auto& [name, command] : cases) {

@@ -151,7 +151,10 @@ std::vector<uint8_t> tarWith(const std::string& name, const std::string& content
   octal(124, 12, content.size());
   octal(136, 12, 946684800);
   tar[156] = '0';
-  std::copy_n("ustar\0" "00", 8, tar.begin() + 257);
+  std::copy_n(
+      "ustar\0"
+      "00",
+      8, tar.begin() + 257);
   unsigned sum = 0;
   for (std::size_t i = 0; i < 512; ++i) sum += (i >= 148 && i < 156) ? 32u : unsigned{tar[i]};
   octal(148, 7, sum);
@@ -166,8 +169,8 @@ std::vector<uint8_t> tarWith(const std::string& name, const std::string& content
 TEST(TrueSizes, TarHeadersWithHighNameBytesStillList) {
   TempDir dir;
   const std::vector<uint8_t> tar = tarWith("\xE9t\xE9\xFF.txt", "hello");
-  std::ofstream(dir / "high.tar", std::ios::binary).write(reinterpret_cast<const char*>(tar.data()),
-                                                          static_cast<std::streamsize>(tar.size()));
+  std::ofstream(dir / "high.tar", std::ios::binary)
+      .write(reinterpret_cast<const char*>(tar.data()), static_cast<std::streamsize>(tar.size()));
   ASSERT_TRUE(haveTool("gzip"));
   run("gzip -c " + quoted(dir / "high.tar") + " > " + quoted(dir / "high.tgz"));
   for (const char* archive : {"high.tar", "high.tgz"}) {

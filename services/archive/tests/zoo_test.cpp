@@ -31,8 +31,8 @@ std::vector<uint8_t> entry(const ZooMember& m, uint32_t next, uint32_t offset) {
   e.push_back(0);  // stored
   put(e, next, 4);
   put(e, offset, 4);
-  put(e, (21u << 9) | (2u << 5) | 3u, 2);   // 2001-02-03
-  put(e, (4u << 11) | (5u << 5) | 3u, 2);   // 04:05:06
+  put(e, (21u << 9) | (2u << 5) | 3u, 2);  // 2001-02-03
+  put(e, (4u << 11) | (5u << 5) | 3u, 2);  // 04:05:06
   put(e, m.crc, 2);
   put(e, m.data.size(), 4);
   put(e, m.data.size(), 4);
@@ -115,8 +115,8 @@ TEST_F(ZooTest, ListsTheLinkedEntriesAndSkipsDeletedOnes) {
 
   if (!haveTool("lsar")) GTEST_SKIP() << "lsar is not installed";
   const auto path = dir_.path() / "made.zoo";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   auto theirs = lsarListing(path);
   // lsar lists deleted entries too; the viewer leaves them out.
   std::erase_if(theirs, [](const ToolMember& m) { return m.name == "GONE.TXT"; });
