@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: the optimised build with warnings as errors, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing run.
+# Sets up and runs every test: the formatting check of every C++ file, the optimised build with
+# warnings as errors, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short fuzzing run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$top"
 "$top/scripts/setup.sh" test
+echo "== formatting check"
+"$top/scripts/lint.sh" --format-only --all
 for preset in ci asan; do
   echo "== $preset build and tests"
   cmake --preset "$preset" >/dev/null
