@@ -21,7 +21,7 @@ constexpr platform::ProgramDescription kProgram{
     "normal forms.\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
-    "Exit status: 0 after a normal end, 1 after a fatal error.\n"};
+    "Exit status: 0 after a normal end, 1 after a fatal error, 130 after Ctrl+C.\n"};
 
 }  // namespace
 
