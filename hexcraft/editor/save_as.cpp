@@ -47,15 +47,16 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
   };
   try {
     forms::failFatal([&] {
-      // The copy holds the file as last saved with the page as shown over it, and takes the new
-      // name only once it is whole.
+      // The copy holds the file as it is now with the typed bytes of the page over it, and takes
+      // the new name only once it is whole.
       // Only the bytes the page holds go over the copy (none when the page could not be read).
       const auto held = std::span<const uint8_t>(state.pageBytes).first(state.pageHeld);
-      saveCopyAs(state.editFile, newName, held, state.pageStart, state.fileSize, [&](std::string_view text) {
-        status.load();
-        editor.ShowStatus(text, 1);
-        forms::skipOnError([&] { status.refresh(); });
-      });
+      saveCopyAs(state.editFile, newName, held, state.pageTyped, state.pageStart, state.fileSize,
+                 [&](std::string_view text) {
+                   status.load();
+                   editor.ShowStatus(text, 1);
+                   forms::skipOnError([&] { status.refresh(); });
+                 });
     });
   } catch (const platform::RunError& e) {
     report(e);
@@ -75,6 +76,7 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
   state.editFile = std::move(copy);
   state.editPath = newName;
   state.blockChanged = false;
+  state.pageTyped.reset();
   forms::reportOnError(app, kSaveAsErrorTitle, [&] { showFileLabels(editor, newName); });
 }
 
