@@ -291,7 +291,6 @@ void copyInto(const ReadAt& source, int fd, int64_t length, bool intoNew, int64_
   for (const ByteRun& run : typedRuns(typed, page.size()))
     writeAll(fd, page.subspan(run.offset, run.length), pageStart - 1 + static_cast<int64_t>(run.offset));
   setLength(fd, length);
-  if (intoNew && held.arrived()) platform::throwErrno(EINTR);
   syncToDisk(fd);
 }
 
@@ -412,6 +411,9 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
     requireFreeSpace(scratch.get(), sourceBytes);
     copyInto(fromSource, scratch.get(), length, true, 0, shown, typed, pageStart, held);
     if (!exists || tryLockExclusive(existing.get())) {
+      // A signal held back until now (it may have come during the flush to the disk) removes
+      // the copy instead of letting it take the name.
+      if (held.arrived()) platform::throwErrno(EINTR);
       scratch.reset();
       renameInto(cleanup.scratchPath(), targetHost, !exists);
       cleanup.dismiss();
