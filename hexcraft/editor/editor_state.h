@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,9 @@ struct EditorState {
   // How many bytes from the page's start hold what the file had when the page was read: all of
   // them after a good read, none after a read that failed. Bytes past them are never written.
   std::size_t pageHeld = kPageSize;
+  // The page's bytes typed over since the page was read or saved: only they are written back, so
+  // that bytes another program wrote into the file meanwhile stay.
+  std::bitset<kPageSize> pageTyped;
   int cursorCol = 0;           // 0..15
   int cursorRow = 0;           // 0..14
   bool blockChanged = false;   // a character was typed since the page was read or saved

@@ -265,13 +265,13 @@ void renameInto(const std::string& from, const std::string& hostPath, bool fresh
 }
 
 // Copies the first `length` bytes that `source` reads (at 0-based offsets) into `fd`, with the
-// page over them. In a new file (`intoNew`) pieces of zero bytes are left out, as holes that the
+// typed bytes of the page over them. In a new file (`intoNew`) pieces of zero bytes are left out, as holes that the
 // final length fills, and a held end signal stops the copy; in an existing file, of `oldLength`
 // bytes, pieces of zero bytes are written where the file holds other bytes.
 using ReadAt = std::function<std::size_t(int64_t offset, std::span<uint8_t> bytes)>;
 
 void copyInto(const ReadAt& source, int fd, int64_t length, bool intoNew, int64_t oldLength,
-              std::span<const uint8_t> page, int64_t pageStart, const HeldEndSignals& held) {
+              std::span<const uint8_t> page, const TypedBytes& typed, int64_t pageStart, const HeldEndSignals& held) {
   std::vector<uint8_t> chunk(kFileChunkBytes);
   std::vector<uint8_t> there(intoNew ? 0 : kFileChunkBytes);
   for (int64_t at = 0; at < length;) {
@@ -288,9 +288,9 @@ void copyInto(const ReadAt& source, int fd, int64_t length, bool intoNew, int64_
     if (write) writeAll(fd, piece, at);
     at += static_cast<int64_t>(got);
   }
-  writeAll(fd, page, pageStart - 1);
+  for (const ByteRun& run : typedRuns(typed, page.size()))
+    writeAll(fd, page.subspan(run.offset, run.length), pageStart - 1 + static_cast<int64_t>(run.offset));
   setLength(fd, length);
-  if (intoNew && held.arrived()) platform::throwErrno(EINTR);
   syncToDisk(fd);
 }
 
@@ -300,6 +300,21 @@ std::size_t pageBytesInFile(int64_t fileSize, int64_t pageStart, std::size_t pag
   const int64_t inFile = fileSize - pageStart + 1;
   if (inFile <= 0) return 0;
   return std::min(pageLength, static_cast<std::size_t>(inFile));
+}
+
+std::vector<ByteRun> typedRuns(const TypedBytes& typed, std::size_t limit) {
+  std::vector<ByteRun> runs;
+  const std::size_t end = std::min(limit, typed.size());
+  for (std::size_t at = 0; at < end;) {
+    if (!typed[at]) {
+      ++at;
+      continue;
+    }
+    const std::size_t first = at;
+    while (at < end && typed[at]) ++at;
+    runs.push_back({first, at - first});
+  }
+  return runs;
 }
 
 platform::BinaryFile openForEditing(const std::string& path) {
@@ -323,7 +338,8 @@ platform::BinaryFile openForEditing(const std::string& path) {
 }
 
 void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
-                int64_t pageStart, int64_t fileSize, const std::function<void(std::string_view)>& status) {
+                const TypedBytes& typed, int64_t pageStart, int64_t fileSize,
+                const std::function<void(std::string_view)>& status) {
   const std::string targetHost = platform::hostPathOf(target);
   struct stat named {};
   const bool exists = ::lstat(targetHost.c_str(), &named) == 0;
@@ -393,8 +409,11 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   };
   if (replace) {
     requireFreeSpace(scratch.get(), sourceBytes);
-    copyInto(fromSource, scratch.get(), length, true, 0, shown, pageStart, held);
+    copyInto(fromSource, scratch.get(), length, true, 0, shown, typed, pageStart, held);
     if (!exists || tryLockExclusive(existing.get())) {
+      // A signal held back until now (it may have come during the flush to the disk) removes
+      // the copy instead of letting it take the name.
+      if (held.arrived()) platform::throwErrno(EINTR);
       scratch.reset();
       renameInto(cleanup.scratchPath(), targetHost, !exists);
       cleanup.dismiss();
@@ -407,14 +426,14 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
     requireFreeSpace(existing.get(),
                      (::fstat(built, &builtStat) == 0 ? allocatedBytes(builtStat) : length) - allocatedBytes(old));
     reserveBlocks(existing.get(), cleanup.scratchPath(), length, 1, 0);
-    copyInto(fromCopy, existing.get(), length, false, old.st_size, {}, pageStart, held);
+    copyInto(fromCopy, existing.get(), length, false, old.st_size, {}, {}, pageStart, held);
     return;  // the cleanup removes the copy
   }
 
   // Written in place: refused before the first byte changes when the disk cannot take it.
   requireFreeSpace(existing.get(), sourceBytes - allocatedBytes(old));
   reserveBlocks(existing.get(), source.hostPath(), length, pageStart, shown.size());
-  copyInto(fromSource, existing.get(), length, false, old.st_size, shown, pageStart, held);
+  copyInto(fromSource, existing.get(), length, false, old.st_size, shown, typed, pageStart, held);
   cleanup.dismiss();
 }
 

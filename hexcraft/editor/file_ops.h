@@ -2,12 +2,14 @@
 // name (Save As) and changing its length (Change Size), with 64-bit positions throughout.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "binary_file.h"
 
@@ -20,6 +22,18 @@ inline constexpr std::size_t kFileChunkBytes = 32000;
 // bytes: the bytes that may be written back without making the file longer.
 std::size_t pageBytesInFile(int64_t fileSize, int64_t pageStart, std::size_t pageLength = 240);
 
+// The bytes of a 240-byte page that were typed over: bit i stands for the page's byte i.
+using TypedBytes = std::bitset<240>;
+
+// A run of neighbouring typed bytes: its index in the page and its length.
+struct ByteRun {
+  std::size_t offset;
+  std::size_t length;
+};
+
+// The runs of typed bytes among the first `limit` bytes of a page, in order.
+std::vector<ByteRun> typedRuns(const TypedBytes& typed, std::size_t limit);
+
 // Opens the DOS-form path `path` for editing: for reading and writing, or for reading only when
 // the file may be read but not written (its saves then fail with 70). The handle holds a shared
 // advisory lock (flock) on the file, which tells a Save As in another Hexcraft that the file is
@@ -28,9 +42,11 @@ std::size_t pageBytesInFile(int64_t fileSize, int64_t pageStart, std::size_t pag
 // platform::RunError as platform::BinaryFile does.
 platform::BinaryFile openForEditing(const std::string& path);
 
-// Copies `source` (all of it, as it is stored) to the file named by the DOS-form path `target`,
-// with the first pageBytesInFile(fileSize, pageStart) bytes of `page` written over the copy at
-// `pageStart`. The copy gets exactly the length of `source`, so a longer file of that name loses
+// Copies `source` (all of it, as it is stored now) to the file named by the DOS-form path
+// `target`, with the bytes of `page` that `typed` marks written over the copy at `pageStart`
+// (only those among its first pageBytesInFile(fileSize, pageStart) bytes). Untyped bytes of the
+// page are not written: the copy keeps what the source holds there, even when another program
+// wrote into the source after the page was read. The copy gets exactly the length of `source`, so a longer file of that name loses
 // its tail.
 //
 // How the target gets its new content:
@@ -61,7 +77,8 @@ platform::BinaryFile openForEditing(const std::string& path);
 // another spelling; 61 when the file-size limit or the free space is too small; 58 when a file
 // of the new name appears while the copy is built; the read and write errors of the copy.
 void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
-                int64_t pageStart, int64_t fileSize, const std::function<void(std::string_view)>& status);
+                const TypedBytes& typed, int64_t pageStart, int64_t fileSize,
+                const std::function<void(std::string_view)>& status);
 
 // The new size typed into the Change Size prompt: the typed number rounded to the nearest whole
 // number (an exact half to the even neighbour). No number gives 0. Throws RunError 6 (Overflow)

@@ -163,6 +163,7 @@ void FrmEditFile::cmdSaveClick() { SaveBlock(); }
 
 void FrmEditFile::ShowPage() {
   std::span<uint8_t> page(state.pageBytes);
+  state.pageTyped.reset();
   std::size_t got = 0;
   std::string failure;
   try {
@@ -207,15 +208,19 @@ bool FrmEditFile::SaveBlock() {
   int64_t length = state.fileSize;
   if (!forms::reportOnError(app(), kErrorBoxTitle, [&] {
         if (state.editFile.readOnly()) throw platform::RunError(platform::kPermissionDenied);
-        // Only bytes that the page holds and that lie inside the file as it is now are written.
+        // Only typed bytes are written, and only those that the page holds and that lie inside the
+        // file as it is now: the others may have been changed in the file by another program.
         length = state.editFile.length();
         const int64_t end = std::min(length, state.pageDataEnd());
         const std::size_t inFile = pageBytesInFile(end, state.pageStart, EditorState::kPageSize);
-        if (inFile > 0)
-          state.editFile.writeAt(state.pageStart, std::span<const uint8_t>(state.pageBytes).first(inFile));
+        const std::span<const uint8_t> page(state.pageBytes);
+        for (const ByteRun& run : typedRuns(state.pageTyped, inFile))
+          state.editFile.writeAt(state.pageStart + static_cast<int64_t>(run.offset),
+                                 page.subspan(run.offset, run.length));
       }))
     return false;
   state.blockChanged = false;
+  state.pageTyped.reset();
   if (length != state.fileSize) {
     // The file changed its length under the editor: show it as it is now.
     ShowPage();
@@ -438,6 +443,7 @@ void FrmEditFile::lblWholePageClick() {
 
 void FrmEditFile::setCursorByte(uint8_t value) {
   state.pageBytes[static_cast<std::size_t>(state.cursorIndex())] = value;
+  state.pageTyped.set(static_cast<std::size_t>(state.cursorIndex()));
   showChangedByte();
 }
 

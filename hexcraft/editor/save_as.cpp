@@ -39,23 +39,29 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
   forms::Application& app = editor.app();
   const std::string newName =
       platform::upperCase(platform::trim(app.inputBox(kSaveAsPrompt, kSaveAsTitle, state.editPath)));
-  if (newName.empty() || newName == state.editPath) return;
+  if (newName.empty()) return;
 
   const auto report = [&](const platform::RunError& e) {
     forms::skipOnError([&] { status.unload(); });
     app.messageBox(forms::errorBoxText(e), 0, kSaveAsErrorTitle);
   };
+  // The file's own name is refused as another name of the same file is: it is open here.
+  if (newName == state.editPath) {
+    report(platform::RunError(platform::kFileAlreadyOpen));
+    return;
+  }
   try {
     forms::failFatal([&] {
-      // The copy holds the file as last saved with the page as shown over it, and takes the new
-      // name only once it is whole.
+      // The copy holds the file as it is now with the typed bytes of the page over it, and takes
+      // the new name only once it is whole.
       // Only the bytes the page holds go over the copy (none when the page could not be read).
       const auto held = std::span<const uint8_t>(state.pageBytes).first(state.pageHeld);
-      saveCopyAs(state.editFile, newName, held, state.pageStart, state.fileSize, [&](std::string_view text) {
-        status.load();
-        editor.ShowStatus(text, 1);
-        forms::skipOnError([&] { status.refresh(); });
-      });
+      saveCopyAs(state.editFile, newName, held, state.pageTyped, state.pageStart, state.fileSize,
+                 [&](std::string_view text) {
+                   status.load();
+                   editor.ShowStatus(text, 1);
+                   forms::skipOnError([&] { status.refresh(); });
+                 });
     });
   } catch (const platform::RunError& e) {
     report(e);
@@ -75,6 +81,7 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
   state.editFile = std::move(copy);
   state.editPath = newName;
   state.blockChanged = false;
+  state.pageTyped.reset();
   forms::reportOnError(app, kSaveAsErrorTitle, [&] { showFileLabels(editor, newName); });
 }
 

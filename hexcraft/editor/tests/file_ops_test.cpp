@@ -35,12 +35,14 @@ std::string pattern(std::size_t size, char seed = 'a') {
 
 class SaveCopyTest : public kestrel_test::TempDirTest {
  protected:
-  // Saves SRC.BIN as `target` with `page` at `pageStart`; the error number, 0 on success.
-  int saveAs(const std::string& target, const std::string& page = "", int64_t pageStart = 1) {
+  // Saves SRC.BIN as `target` with the `typed` bytes of `page` (all of them unless told) at
+  // `pageStart`; the error number, 0 on success.
+  int saveAs(const std::string& target, const std::string& page = "", int64_t pageStart = 1,
+             const TypedBytes& typed = TypedBytes{}.set()) {
     platform::BinaryFile source = platform::BinaryFile::openForReading("SRC.BIN");
     std::vector<uint8_t> bytes(page.begin(), page.end());
     try {
-      saveCopyAs(source, target, bytes, pageStart, source.length(), [this](std::string_view t) {
+      saveCopyAs(source, target, bytes, typed, pageStart, source.length(), [this](std::string_view t) {
         status_.emplace_back(t);
         if (onStatus_) onStatus_();
       });
@@ -71,6 +73,26 @@ TEST_F(SaveCopyTest, CopiesTheFileWithThePageOverIt) {
   EXPECT_EQ(readFile(host("SRC.BIN")), original);
   EXPECT_EQ(status_, std::vector<std::string>{"Building New File..."});
   EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
+}
+
+// The page was read before another program wrote into SRC.BIN: only the bytes typed over go over
+// the copy, which otherwise holds the file as it is now; a page with none typed changes nothing.
+TEST_F(SaveCopyTest, OnlyTheTypedBytesOfAStalePageGoOverTheCopy) {
+  const std::string stale(240, '\0');
+  const std::string now = pattern(5000, 'A');
+  makeFile("SRC.BIN", now);
+  TypedBytes typed;
+  typed.set(0).set(1).set(7).set(239);
+  const std::string page = "XY" + std::string(5, '\0') + "Z" + std::string(231, '\0') + "W";
+  ASSERT_EQ(saveAs("TYPED.BIN", page, 2001, typed), 0);
+  std::string expected = now;
+  expected[2000] = 'X', expected[2001] = 'Y', expected[2007] = 'Z', expected[2239] = 'W';
+  EXPECT_TRUE(readFile(host("TYPED.BIN")) == expected) << "only the four typed bytes differ from the file";
+
+  ASSERT_EQ(saveAs("UNTYPED.BIN", stale, 1, TypedBytes{}), 0);
+  EXPECT_TRUE(readFile(host("UNTYPED.BIN")) == now) << "an untyped page writes nothing over the copy";
+  EXPECT_EQ(typedRuns(typed, 240).size(), 3u);
+  EXPECT_TRUE(typedRuns(typed, 1).size() == 1 && typedRuns(typed, 1)[0].length == 1) << "runs stop at the limit";
 }
 
 TEST_F(SaveCopyTest, ThePageNeverMakesTheCopyLonger) {
@@ -339,7 +361,7 @@ TEST_P(SignalDuringCopy, EndsTheProgramWithNoScratchFileLeft) {
     ::setrlimit(RLIMIT_CORE, &noCore);
     platform::BinaryFile source = platform::BinaryFile::openForReading("SRC.BIN");
     // The signal comes once the copy has begun.
-    saveCopyAs(source, "T.BIN", {}, 1, source.length(), [&](std::string_view) { ::kill(::getpid(), c.signal); });
+    saveCopyAs(source, "T.BIN", {}, {}, 1, source.length(), [&](std::string_view) { ::kill(::getpid(), c.signal); });
     return 0;
   });
   EXPECT_EQ(result, kEndedBy + c.signal);

@@ -284,6 +284,29 @@ TEST_F(EditFileTest, NoDiscardsTheTypedBytesAndCancelKeepsThem) {
   EXPECT_EQ(readAll(p), bytes);
 }
 
+// Another program (another Hexcraft's Save As, say) writes into the file after the page was read:
+// a save writes only the bytes typed over, so every other byte keeps what that program wrote.
+TEST_F(EditFileTest, ASaveKeepsEveryByteItDidNotType) {
+  const fs::path p = file("OTHER.BIN", std::string(4000, '\0'));
+  run.open(p);
+  const std::string written = bytesOf(7, 4006);
+  {
+    std::fstream other(p, std::ios::in | std::ios::out | std::ios::binary);
+    other.write(written.data(), static_cast<std::streamsize>(written.size()));
+  }
+  run.type("ab");  // byte 1 becomes AB; the page still shows zeros elsewhere
+  EXPECT_EQ(run.hexRow(0).substr(0, 7), " AB<00>");
+  run.editor.SaveBlock();
+  std::string expected = written;
+  expected[0] = '\xAB';
+  EXPECT_TRUE(readAll(p) == expected) << "a byte the editor did not type was written back";
+
+  // Saving again with nothing typed since writes nothing.
+  std::fstream(p, std::ios::in | std::ios::out | std::ios::binary).write("Q", 1);
+  run.editor.SaveBlock();
+  EXPECT_EQ(readAll(p)[0], 'Q');
+}
+
 TEST_F(EditFileTest, SavingNeverWritesPastTheEndOfTheFile) {
   // A page 100 bytes before the end: all typed bytes of the page, only 101 of them in the file.
   const std::string bytes = bytesOf(0, 999);
