@@ -39,17 +39,12 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
   forms::Application& app = editor.app();
   const std::string newName =
       platform::upperCase(platform::trim(app.inputBox(kSaveAsPrompt, kSaveAsTitle, state.editPath)));
-  if (newName.empty()) return;
+  if (newName.empty() || newName == state.editPath) return;
 
   const auto report = [&](const platform::RunError& e) {
     forms::skipOnError([&] { status.unload(); });
     app.messageBox(forms::errorBoxText(e), 0, kSaveAsErrorTitle);
   };
-  // The file's own name is refused as another name of the same file is: it is open here.
-  if (newName == state.editPath) {
-    report(platform::RunError(platform::kFileAlreadyOpen));
-    return;
-  }
   try {
     forms::failFatal([&] {
       // The copy holds the file as it is now with the typed bytes of the page over it, and takes

@@ -73,33 +73,37 @@ TEST_F(SaveAsScenario, CopiesUnderTheNewNameAndEditingGoesOnInTheCopy) {
   EXPECT_EQ(readFile(host("NEW.BIN")), "AB" + original.substr(2));
 }
 
-TEST_F(SaveAsScenario, AnEmptyAnswerOrCancelChangeNothing) {
-  EditorRun run;
-  bool checked = false;
-  run.then("frmEditFile", [&] {
-    run.display.inner.type("41");
-    run.altKey('V');
-  });
-  run.then("InputBox", [&] { run.answer("   "); });
-  run.then("frmEditFile", [&] { run.altKey('V'); });
-  run.then("InputBox", [&] { run.escape(); });
-  run.then("frmEditFile", [&] {
-    checked = true;
-    EXPECT_EQ(run.editor().state.editPath, src);
-    EXPECT_TRUE(run.editor().state.blockChanged);
-    EXPECT_TRUE(run.display.statusTexts.empty());
-    run.altKey('X');
-  });
-  run.then("MsgBox", [&] { run.display.inner.type("N"); });
-  EXPECT_EQ(run.editFile(src), 0);
-  EXPECT_TRUE(checked);
-  EXPECT_EQ(readFile(host("SRC.BIN")), original);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+TEST_F(SaveAsScenario, TheSameNameAnEmptyAnswerOrCancelChangeNothing) {
+  std::string lower = src;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& typed : {"  " + lower + " ", std::string("   ")}) {
+    EditorRun run;
+    bool checked = false;
+    run.then("frmEditFile", [&] {
+      run.display.inner.type("41");
+      run.altKey('V');
+    });
+    run.then("InputBox", [&] { run.answer(typed); });
+    run.then("frmEditFile", [&] { run.altKey('V'); });
+    run.then("InputBox", [&] { run.escape(); });
+    run.then("frmEditFile", [&] {
+      checked = true;
+      EXPECT_EQ(run.editor().state.editPath, src);
+      EXPECT_TRUE(run.editor().state.blockChanged);
+      EXPECT_TRUE(run.display.statusTexts.empty());
+      run.altKey('X');
+    });
+    run.then("MsgBox", [&] { run.display.inner.type("N"); });
+    EXPECT_EQ(run.editFile(src), 0);
+    EXPECT_TRUE(checked) << typed;
+    EXPECT_EQ(readFile(host("SRC.BIN")), original);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << typed;
+  }
 }
 
 struct FailingTarget {
   const char* name;
-  const char* typed;  // none: the file's own path
+  const char* typed;
   const char* message;
 };
 
@@ -114,10 +118,7 @@ TEST_P(SaveAsFailure, IsReportedAndEditingGoesOnInTheOriginal) {
     run.display.inner.type("41");
     run.altKey('V');
   });
-  // The file's own path as the editor shows it, typed in lower case with blanks around it.
-  std::string own = src;
-  for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  run.then("InputBox", [&] { run.answer(GetParam().typed ? std::string(GetParam().typed) : "  " + own + " "); });
+  run.then("InputBox", [&] { run.answer(GetParam().typed); });
   run.then("MsgBox", [&] {
     reported = true;
     EXPECT_EQ(run.activeCaption(), "Hexcraft v1.20 Error!");
@@ -148,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, SaveAsFailure,
     ::testing::Values(FailingTarget{"MissingDirectory", "NOSUCH\\NEW.BIN", "Error #76, Path not found"},
                       FailingTarget{"ADirectory", "ADIR", "Error #75, Path/File access error"},
-                      FailingTarget{"TheFileItselfByAnotherPath", "SUB\\..\\SRC.BIN", "Error #55, File already open"},
-                      FailingTarget{"TheFileItsOwnName", nullptr, "Error #55, File already open"}),
+                      FailingTarget{"TheFileItselfByAnotherPath", "SUB\\..\\SRC.BIN", "Error #55, File already open"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Under a file-size limit (ulimit -f) that the copy would pass, Save As is refused with error 61
