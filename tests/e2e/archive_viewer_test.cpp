@@ -87,9 +87,7 @@ TEST(ArchiveViewerE2e, PickAnArchiveSeeItsListingAndGoBack) {
 
   t.send(keys::alt('x'));
   ASSERT_TRUE(t.waitForGone(kHeader)) << t.screenText();
-  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << "the main menu is back\n" << t.screenText();
-  t.settle(30ms);
-  t.send(keys::alt('x'));
+  ASSERT_TRUE(e2e::exitAtHexcraftMainMenu(t));
   const auto status = t.waitExit(10s);
   ASSERT_TRUE(status) << t.screenText();
   EXPECT_FALSE(status->signaled);
@@ -118,9 +116,7 @@ TEST(ArchiveViewerE2e, ATinyArchiveStatingMillionsOfMembersListsAtOnceWithinALim
   ASSERT_TRUE(t.waitFor("No File(s) Found", 10s)) << t.screenText();
   EXPECT_TRUE(t.contains(kHeader)) << t.screenText();
   t.send(keys::alt('x'));
-  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
-  t.settle(30ms);
-  t.send(keys::alt('x'));
+  ASSERT_TRUE(e2e::exitAtHexcraftMainMenu(t));
   const auto status = t.waitExit(10s);
   ASSERT_TRUE(status) << t.screenText();
   EXPECT_EQ(status->code, 0);

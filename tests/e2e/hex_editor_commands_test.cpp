@@ -54,9 +54,7 @@ TEST(HexEditorCommandsE2e, SearchMovesThePageAndSaveAsWritesTheCopy) {
 
   t.send(keys::alt('x'));
   ASSERT_TRUE(t.waitForGone("First Byte:")) << t.screenText();
-  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
-  t.settle(30ms);
-  t.send(keys::alt('x'));
+  ASSERT_TRUE(e2e::exitAtHexcraftMainMenu(t));
   const auto status = t.waitExit(10s);
   ASSERT_TRUE(status) << t.screenText();
   EXPECT_FALSE(status->signaled);

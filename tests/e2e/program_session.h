@@ -89,6 +89,15 @@ inline testing::AssertionResult hexcraftMainMenuShown(Terminal& t) {
   return mainMenuShown(t, {"Main Menu", "Leave Hexcraft v1.20"});
 }
 
+// Back at Hexcraft's main menu after a tool was left: waits for it, then presses its Exit (Alt+X).
+inline testing::AssertionResult exitAtHexcraftMainMenu(Terminal& t) {
+  if (!t.waitFor("Leave Hexcraft v1.20"))
+    return testing::AssertionFailure() << "the main menu is not back:\n" << t.screenText();
+  t.settle(30ms);
+  t.send(keys::alt('x'));
+  return testing::AssertionSuccess();
+}
+
 // In an open file dialog titled `title`: waits until the list shows `name`, types it into the name
 // box and presses Enter.
 inline testing::AssertionResult pickFile(Terminal& t, std::string_view title, std::string_view name) {
