@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   platform::prepareProcessSignals();
   platform::TextScreen textScreen;
+  textScreen.keepForReprint();
   platform::SystemClock clock;
   // The terminal is taken over when the forms screen is first drawn, after the banner; where it
   // has no alternate screen, the banner is printed again when the forms screen goes.

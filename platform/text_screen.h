@@ -30,7 +30,10 @@ class TextScreen {
   // are, every other byte as its character in the terminal's encoding.
   std::string encode(std::string_view cp437Text) const;
 
-  // What was printed so far, as sent (only the last lines of a long run are kept).
+  // From now on what is printed is also kept for reprint(); only the full-screen programs ask
+  // for it, so a long report of a plain program costs no copy.
+  void keepForReprint() noexcept { keep_ = true; }
+  // What was printed since keepForReprint(), as sent (only the last lines of a long run are kept).
   const std::string& printed() const noexcept { return printed_; }
   // Prints again what was printed so far and flushes: a full-screen program on a terminal
   // without an alternate screen has drawn over it.
@@ -40,6 +43,7 @@ class TextScreen {
   void send(std::string_view bytes);
   std::FILE* out_;
   bool utf8_;
+  bool keep_ = false;
   std::string printed_;
 };
 

@@ -74,6 +74,7 @@ TEST(TextScreen, PrintsUtf8OrAsciiStandIns) {
 
 TEST(TextScreen, ReprintSendsWhatWasPrintedAgainAndALongRunKeepsItsLastLines) {
   const auto banner = [](TextScreen& s) {
+    s.keepForReprint();
     s.printLine("Hexcraft v1.20");
     s.printLine();
     s.reprint();
@@ -88,6 +89,7 @@ TEST(TextScreen, ReprintSendsWhatWasPrintedAgainAndALongRunKeepsItsLastLines) {
   std::FILE* out = ::open_memstream(&buffer, &size);
   {
     TextScreen screen(out, true);
+    screen.keepForReprint();
     for (int i = 0; i < 100000; ++i) screen.printLine("line " + std::to_string(i));
     const std::string& kept = screen.printed();
     EXPECT_LT(kept.size(), 40000u) << "bounded";
