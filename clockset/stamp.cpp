@@ -16,14 +16,24 @@ int16_t field(std::string_view text, std::size_t first, std::size_t count) {
   return platform::toInt16(platform::readDecimalDigits(text.substr(first - 1, count)));
 }
 
+// Writes 0 to 99 as two digits.
+void putTwoDigits(char* out, int value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+}
+
 // Writes the field at `out` as "%02d" (or "%04d", `wide`) shows it and gives the number of
 // characters written (at most 12); the usual case, a field that fits, without the cost of a
 // formatted print.
 std::size_t putField(char* out, int value, bool wide) {
-  const int digits = wide ? 4 : 2;
   if (value >= 0 && value < (wide ? 10000 : 100)) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
-    return static_cast<std::size_t>(digits);
+    if (wide) {
+      putTwoDigits(out, value / 100);
+      putTwoDigits(out + 2, value % 100);
+      return 4;
+    }
+    putTwoDigits(out, value);
+    return 2;
   }
   char buffer[16];
   const int written = std::snprintf(buffer, sizeof buffer, wide ? "%04d" : "%02d", value);

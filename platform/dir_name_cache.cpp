@@ -126,14 +126,17 @@ std::optional<std::size_t> DirNameCache::Listing::indexOfHost(std::string_view h
 }
 
 std::optional<std::size_t> DirNameCache::Listing::indexOfVisible(std::string_view visibleName) const {
-  // Only a guess: it is checked against the name, whichever listing it came from.
-  thread_local std::size_t last = 0;
+  // Only a guess, checked against the name; threads sharing the listing may each move it.
+  const std::size_t last = lastFound_.load(std::memory_order_relaxed);
   if (last < visible.size() && visible[last] == visibleName) return last;
-  if (last + 1 < visible.size() && visible[last + 1] == visibleName) return ++last;
+  if (last + 1 < visible.size() && visible[last + 1] == visibleName) {
+    lastFound_.store(last + 1, std::memory_order_relaxed);
+    return last + 1;
+  }
   const auto at = byVisible.find(visible, visibleName);
   if (!at) return std::nullopt;
-  last = *at;
-  return last;
+  lastFound_.store(*at, std::memory_order_relaxed);
+  return at;
 }
 
 struct DirNameCache::Kept {

@@ -38,6 +38,7 @@
 // (fstatat with an empty path), which is the same look made sooner.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,7 @@ class DirNameCache {
     bool mostlyShownAsNamed = false;
 
    private:
+    mutable std::atomic<std::size_t> lastFound_{0};  // the entry indexOfVisible found last
     mutable std::once_flag byHostMade_;
     mutable NameIndex byHost_;
   };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 
 #include "cp437.h"
 #include "dos_path.h"
@@ -41,13 +42,36 @@ bool globMatch(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
-bool wildcardMatch(const std::string& pattern, const std::string& name) {
-  if (globMatch(pattern, name)) return true;
+WildcardPattern::WildcardPattern(std::string pattern) : pattern_(std::move(pattern)) {
+  // The usual pattern, stars before a tail without wildcards ("*.TXT"), takes the names that end
+  // in that tail; it is told without going through the pattern.
+  const std::size_t stars = pattern_.find_first_not_of('*');
+  if (stars != 0 && stars != std::string::npos && pattern_.find_first_of("*?", stars) == std::string::npos) {
+    tailFrom_ = stars;
+  }
+}
+
+bool WildcardPattern::matches(const std::string& name) const {
+  if (tailFrom_ != std::string::npos) {
+    const std::size_t size = pattern_.size() - tailFrom_;
+    if (name.size() < size) return false;
+    const std::size_t from = name.size() - size;
+    for (std::size_t k = 0; k < size; ++k) {
+      if (folded(pattern_[tailFrom_ + k]) != folded(name[from + k])) return false;
+    }
+    return true;
+  }
+  if (globMatch(pattern_, name)) return true;
   // "NAME.*" also takes a name without any extension, as "*.*" takes every name.
-  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos) {
-    return globMatch(std::string_view(pattern).substr(0, pattern.size() - 2), name);
+  if (pattern_.size() >= 2 && pattern_.compare(pattern_.size() - 2, 2, ".*") == 0 &&
+      name.find('.') == std::string::npos) {
+    return globMatch(std::string_view(pattern_).substr(0, pattern_.size() - 2), name);
   }
   return false;
+}
+
+bool wildcardMatch(const std::string& pattern, const std::string& name) {
+  return WildcardPattern(pattern).matches(name);
 }
 
 SearchSpec splitSearchSpec(const std::string& spec) {
@@ -84,9 +108,10 @@ std::string DirSearch::first(const std::string& spec) {
     listing_ = sharedNameCache().listing(hostDir, err);
     if (!listing_) throw RunError(err == ENOENT ? kPathNotFound : errorNumberFromErrno(err), err);
     const auto& visible = listing_->visible;
+    const WildcardPattern pattern(parts.pattern);
     for (std::size_t i = 0; i < visible.size(); ++i) {
       if (visible[i].front() == '.' && !dotFiles) continue;
-      if (!wildcardMatch(parts.pattern, visible[i])) continue;
+      if (!pattern.matches(visible[i])) continue;
       if (entryKind(hostDir, listing_->hostNames[i], listing_->types[i]).isRegular) matches_.push_back(i);
     }
   } catch (const RunError& error) {

@@ -37,6 +37,18 @@ class DirSearch {
 // "README.*" matches README.
 bool wildcardMatch(const std::string& pattern, const std::string& name);
 
+// A pattern of wildcardMatch, taken apart once for matching many names.
+class WildcardPattern {
+ public:
+  explicit WildcardPattern(std::string pattern);
+  bool matches(const std::string& name) const;
+
+ private:
+  std::string pattern_;
+  // For stars before a tail without wildcards: where the tail starts, else npos.
+  std::size_t tailFrom_ = std::string::npos;
+};
+
 // A search spec taken apart: the directory part with its drive and its last separator
 // ("C:\DOCS\", "SUB\", "C:", "" when absent) and the name pattern after it.
 struct SearchSpec {

@@ -195,12 +195,21 @@ void stepInto(HostWalk& walk, const std::string& name, const std::string& typedH
 }
 
 // Is `dosPath` one name alone, in printable ASCII, neither "." nor ".." nor with a drive? Then it
-// is relative, and its host spelling is itself.
-bool isSingleAsciiName(const std::string& dosPath) {
-  if (dosPath.empty() || dosPath == "." || dosPath == ".." || (dosPath.size() >= 2 && dosPath[1] == ':')) {
-    return false;
+// is relative, and its host spelling is itself. `plain` tells, for such a name, whether it shows
+// as itself (showsAsItself), worked out in the same pass.
+struct SingleName {
+  bool single = false;
+  bool plain = false;
+};
+
+SingleName singleAsciiName(const std::string& dosPath) {
+  if (dosPath.empty() || dosPath == "." || dosPath == ".." || (dosPath.size() >= 2 && dosPath[1] == ':')) return {};
+  bool plain = dosPath.front() != ' ' && dosPath.back() != ' ' && dosPath.back() != '.';
+  for (const char c : dosPath) {
+    if (c < 0x20 || c >= 0x7F || isSeparator(c)) return {};
+    plain = plain && !unshowable(static_cast<uint8_t>(c)) && !(c >= 'a' && c <= 'z');
   }
-  return std::all_of(dosPath.begin(), dosPath.end(), [](char c) { return c >= 0x20 && c < 0x7F && !isSeparator(c); });
+  return {true, plain};
 }
 
 }  // namespace
@@ -271,10 +280,10 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath) {
   ResolvedDosPath resolved;
   // A name in the current directory, the usual case of a run over the matches of a search, is
   // resolved without taking the path apart.
-  if (isSingleAsciiName(dosPath)) {
+  if (const SingleName single = singleAsciiName(dosPath); single.single) {
     HostWalk walk;
     bool missing = false;
-    stepInto(walk, dosPath, dosPath, showsAsItself(dosPath, dosPath), missing, resolved);
+    stepInto(walk, dosPath, dosPath, single.plain, missing, resolved);
     resolved.hostPath = std::move(walk.path);
     return resolved;
   }

@@ -42,7 +42,8 @@ std::string TextScreen::encode(std::string_view cp437Text) const {
 }
 
 void TextScreen::send(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  if (bytes.size() == 1) std::fputc(bytes.front(), out_);  // a line end, mostly: cheaper alone
+  else std::fwrite(bytes.data(), 1, bytes.size(), out_);
   if (!keep_) return;
   // Kept for reprint(): more than a screen's worth, bounded for a long run, cut at a line's start.
   constexpr std::size_t kKept = 16384;

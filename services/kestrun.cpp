@@ -59,8 +59,9 @@ struct Look {
   std::tm local{};  // the modification time in local time, once worked out
   bool localSet = false;
 
-  bool recent(const std::string& dosPath) const {
-    return valid && path == dosPath && std::chrono::steady_clock::now() - when <= kOneLook;
+  bool recent(const std::string& dosPath,
+              std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) const {
+    return valid && path == dosPath && now - when <= kOneLook;
   }
   void take(const std::string& dosPath, std::string host, const struct stat& st,
             std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) {
@@ -74,15 +75,52 @@ struct Look {
 };
 
 // The TZ setting, as getenv("TZ") gives it: the first entry of the environment that starts
-// with "TZ=". Looked up at every stamp, so that a changed TZ is followed, and without comparing
-// whole names, since most entries differ at their first character.
-const char* timeZoneSetting() {
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const char* text = *entry;
-    if (text[0] == 'T' && text[1] == 'Z' && text[2] == '=') return text + 3;
+// with "TZ=". Looked up at every stamp, so that a changed TZ is followed. Where the answer was
+// found is kept, so that a run of stamps need not go through the whole environment each time:
+// setenv, putenv and unsetenv change the answer only by changing what is kept. A TZ set again
+// puts another string into its slot (a string put with putenv and changed in place is read
+// afresh, since the text itself is what callers compare); an entry taken out moves the later
+// ones down, so the slot holds another string; an entry added grows the list, in a new array
+// or behind the last entry, where the end was.
+class ZoneLookup {
+ public:
+  const char* setting() {
+    char** const list = environ;
+    if (list != nullptr && list == list_) {
+      if (slot_ != kNone && list[slot_] == entry_) return entry_ + 3;
+      if (slot_ == kNone && list[count_] == nullptr && (count_ == 0 || list[count_ - 1] == last_)) return nullptr;
+    }
+    return search(list);
   }
-  return nullptr;
-}
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  const char* search(char** list) {
+    list_ = list;
+    slot_ = kNone;
+    count_ = 0;
+    last_ = nullptr;
+    if (list == nullptr) return nullptr;
+    for (; list[count_] != nullptr; ++count_) {
+      const char* text = list[count_];
+      // Most entries differ at their first character, so whole names are not compared.
+      if (text[0] == 'T' && text[1] == 'Z' && text[2] == '=') {
+        slot_ = count_;
+        entry_ = text;
+        return text + 3;
+      }
+    }
+    if (count_ > 0) last_ = list[count_ - 1];
+    return nullptr;
+  }
+
+  char** list_ = nullptr;        // the environment array searched last
+  std::size_t slot_ = kNone;     // where TZ was found in it, kNone for nowhere
+  const char* entry_ = nullptr;  // the entry found there
+  std::size_t count_ = 0;        // with no TZ: the number of entries
+  const char* last_ = nullptr;   // with no TZ: the last entry
+};
 
 // The last answer of localTimeOf.
 struct LocalTimeMemo {
@@ -103,6 +141,7 @@ struct LocalMomentMemo {
 // What the stamp services keep for each thread, in one place, so that a call finds it once.
 struct ThreadState {
   Look look;
+  ZoneLookup zone;
   LocalTimeMemo localTime;
   LocalMomentMemo localMoment;
 };
@@ -116,8 +155,7 @@ struct ThreadState {
 
 // The local time of a moment. The last answer is kept for the same moment and the same TZ: a
 // run of stamps shows many files with one moment.
-std::tm localTimeOf(LocalTimeMemo& memo, time_t seconds) {
-  const char* zone = timeZoneSetting();
+std::tm localTimeOf(LocalTimeMemo& memo, const char* zone, time_t seconds) {
   if (memo.valid && memo.seconds == seconds && memo.zone.has_value() == (zone != nullptr) &&
       (zone == nullptr || *memo.zone == zone)) {
     return memo.local;
@@ -133,14 +171,14 @@ std::tm localTimeOf(LocalTimeMemo& memo, time_t seconds) {
 std::tm localStampOf(const std::string& path, bool Look::*shown) {
   ThreadState& state = threadState();
   Look& look = state.look;
-  if (!look.recent(path) || look.*shown) {
+  if (look.*shown || !look.recent(path)) {
     look.valid = false;
     platform::ResolvedDosPath resolved = platform::resolveDosPath(path);
     const struct stat st = statOf(resolved);
     look.take(path, std::move(resolved.hostPath), st);
   }
   if (!look.localSet) {
-    look.local = localTimeOf(state.localTime, look.status.st_mtim.tv_sec);
+    look.local = localTimeOf(state.localTime, state.zone.setting(), look.status.st_mtim.tv_sec);
     look.localSet = true;
   }
   look.*shown = true;
@@ -152,10 +190,9 @@ int16_t narrow(int value) { return static_cast<int16_t>(value); }
 // The moment a local date and time names (mktime's answer), nullopt beyond the host clock. The
 // last answer is kept for the same fields and the same TZ, since mktime reads the time zone
 // afresh at every call and a run of stamps mostly sets one moment on many files.
-std::optional<time_t> localMoment(LocalMomentMemo& memo, int year, int month, int day, int hour, int minute,
-                                  int second) {
+std::optional<time_t> localMoment(LocalMomentMemo& memo, const char* zone, int year, int month, int day, int hour,
+                                  int minute, int second) {
   const int fields[6] = {year, month, day, hour, minute, second};
-  const char* zone = timeZoneSetting();
   if (memo.valid && std::equal(fields, fields + 6, memo.fields) && memo.zone.has_value() == (zone != nullptr) &&
       (zone == nullptr || *memo.zone == zone)) {
     return memo.moment;
@@ -236,9 +273,11 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
   const std::string& host = resolved.hostPath;
   ThreadState& state = threadState();
   Look& look = state.look;
+  // Taken before the stamp is set and read back, so never later than the read-back below.
+  const auto started = std::chrono::steady_clock::now();
   // The stamp before setting: the look just taken at this file, else a fresh one. Until the
   // stamp changes, the file shows this look (as old as it is).
-  if (look.recent(path) && look.hostPath == host) {
+  if (look.recent(path, started) && look.hostPath == host) {
     look.take(path, host, look.status, look.when);
   } else {
     const struct stat fresh = statOf(resolved);
@@ -253,7 +292,8 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
       hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return;  // no such moment: the stamp stays as it is
   }
-  const std::optional<time_t> stamp = localMoment(state.localMoment, fullYear, month, day, hour, minute, second);
+  const std::optional<time_t> stamp =
+      localMoment(state.localMoment, state.zone.setting(), fullYear, month, day, hour, minute, second);
   if (!stamp) return;  // beyond the host clock
   timespec times[2]{};
   times[0].tv_nsec = UTIME_OMIT;  // the access time stays
@@ -276,8 +316,9 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
     ::utimensat(AT_FDCWD, host.c_str(), times, 0);
     return;
   }
-  // The stamp read back: what GetFileDate and GetFileTime show next.
-  look.take(path, host, after);
+  // The stamp read back: what GetFileDate and GetFileTime show next. It counts as taken when the
+  // call began, so it is never shown later than a look taken after the read-back would be.
+  look.take(path, host, after, started);
 }
 
 void GetProgramPath(std::string& text, int16_t& length) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -73,6 +74,37 @@ TEST_F(KestrunTest, StampIsSetAndReadInLocalTime) {
   EXPECT_EQ(stampOf("FILE.TXT"), (Stamp{1, 2, 2003, 4, 5, 6}));
   SetFileDateTime("file.txt", 2, 29, 2000, 23, 59, 59);
   EXPECT_EQ(stampOf("FILE.TXT"), (Stamp{2, 29, 2000, 23, 59, 59}));
+}
+
+// A program that changes TZ while it runs (and calls tzset) sees stamps in the new zone, however
+// the environment was changed.
+TEST_F(KestrunTest, ATimeZoneChangedWhileRunningIsFollowed) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {978422645, 0}};  // 2001-01-02 08:04:05 UTC
+  ASSERT_EQ(::utimensat(AT_FDCWD, host("file.txt").c_str(), times, 0), 0);
+  static char putZone[] = "TZ=UTC\0";  // room for "TZ=EST5"
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    int16_t hour;
+  } steps[] = {
+      {"set by the fixture", [] {}, 3},
+      {"set again", [] { ::setenv("TZ", "UTC", 1); }, 8},
+      {"taken out and set anew", [] { ::unsetenv("TZ"), ::setenv("TZ", "EST5", 1); }, 3},
+      {"another entry taken out", [] { ::setenv("KESTRUN_TEST_OTHER", "1", 1), ::unsetenv("KESTRUN_TEST_OTHER"); }, 3},
+      {"put", [] { ::putenv(putZone); }, 8},
+      {"put text changed in place", [] { std::strcpy(putZone, "TZ=EST5"); }, 3},
+      {"set over the put one", [] { ::setenv("TZ", "UTC", 1); }, 8},
+      {"taken out: the host's own zone", [] { ::unsetenv("TZ"); }, -1},
+      {"set where there was none", [] { ::setenv("TZ", "EST5", 1); }, 3},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    ::tzset();
+    std::tm local{};
+    ASSERT_NE(::localtime_r(&times[1].tv_sec, &local), nullptr);
+    const int16_t hour = step.hour >= 0 ? step.hour : static_cast<int16_t>(local.tm_hour);
+    EXPECT_EQ(stampOf("FILE.TXT"), (Stamp{1, 2, 2001, hour, 4, 5})) << step.change;
+  }
 }
 
 // Host files TWIN.TXT and twin.txt show as TWIN.TXT and TWIN~1.TXT; a path reaches the file shown
