@@ -23,18 +23,8 @@ void putTwoDigits(char* out, int value) {
 }
 
 // Writes the field at `out` as "%02d" (or "%04d", `wide`) shows it and gives the number of
-// characters written (at most 12); the usual case, a field that fits, without the cost of a
-// formatted print.
+// characters written (at most 12).
 std::size_t putField(char* out, int value, bool wide) {
-  if (value >= 0 && value < (wide ? 10000 : 100)) {
-    if (wide) {
-      putTwoDigits(out, value / 100);
-      putTwoDigits(out + 2, value % 100);
-      return 4;
-    }
-    putTwoDigits(out, value);
-    return 2;
-  }
   char buffer[16];
   const int written = std::snprintf(buffer, sizeof buffer, wide ? "%04d" : "%02d", value);
   const auto count = static_cast<std::size_t>(written > 0 ? written : 0);
@@ -43,6 +33,21 @@ std::size_t putField(char* out, int value, bool wide) {
 }
 
 std::string joined(int a, int b, int c, char separator, bool fourDigitLast) {
+  // The usual case, fields that fit, without the cost of a formatted print.
+  if (a >= 0 && a < 100 && b >= 0 && b < 100 && c >= 0 && c < (fourDigitLast ? 10000 : 100)) {
+    char buffer[10];
+    putTwoDigits(buffer, a);
+    buffer[2] = separator;
+    putTwoDigits(buffer + 3, b);
+    buffer[5] = separator;
+    if (!fourDigitLast) {
+      putTwoDigits(buffer + 6, c);
+      return std::string(buffer, 8);
+    }
+    putTwoDigits(buffer + 6, c / 100);
+    putTwoDigits(buffer + 8, c % 100);
+    return std::string(buffer, 10);
+  }
   char buffer[48];
   std::size_t size = putField(buffer, a, false);
   buffer[size++] = separator;

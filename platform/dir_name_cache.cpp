@@ -88,12 +88,13 @@ constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
 
 }  // namespace
 
-void NameIndex::build(const std::vector<std::string>& names) {
+bool NameIndex::build(const std::vector<std::string>& names) {
   if (names.size() >= UINT32_MAX / 2) throw std::length_error("directory too large to index");
   std::size_t size = 16;
   while (size < names.size() * 2) size *= 2;
   slots_.assign(size, Slot{});
   const std::size_t mask = size - 1;
+  bool distinct = true;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::size_t hash = std::hash<std::string_view>{}(names[i]);
     const auto tag = static_cast<uint32_t>(hash >> 32);
@@ -103,9 +104,13 @@ void NameIndex::build(const std::vector<std::string>& names) {
         slot = {tag, static_cast<uint32_t>(i + 1)};
         break;
       }
-      if (slot.tag == tag && names[slot.position - 1] == names[i]) break;  // the first of equal names stays
+      if (slot.tag == tag && names[slot.position - 1] == names[i]) {  // the first of equal names stays
+        distinct = false;
+        break;
+      }
     }
   }
+  return distinct;
 }
 
 std::optional<std::size_t> NameIndex::find(const std::vector<std::string>& names, std::string_view name) const {
@@ -290,9 +295,8 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::strin
   dir.reset();
   if (!complete) return nullptr;
 
-  listing->visible = visibleNames(listing->hostNames);
+  listing->visible = visibleNames(listing->hostNames, &listing->byVisible);
   const std::size_t count = listing->hostNames.size();
-  listing->byVisible.build(listing->visible);
   std::size_t shownAsNamed = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (listing->visible[i] == listing->hostNames[i]) ++shownAsNamed;

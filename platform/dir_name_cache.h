@@ -56,7 +56,8 @@ namespace platform {
 // allocation per entry and a lookup mostly one compare. Of equal names the first is found.
 class NameIndex {
  public:
-  void build(const std::vector<std::string>& names);
+  // Indexes `names`; true when no two of them are equal.
+  bool build(const std::vector<std::string>& names);
   // The position of `name` in `names` (the list it was built from), nullopt for none.
   std::optional<std::size_t> find(const std::vector<std::string>& names, std::string_view name) const;
 

@@ -214,7 +214,7 @@ SingleName singleAsciiName(const std::string& dosPath) {
 
 }  // namespace
 
-std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames) {
+std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames, NameIndex* index) {
   const std::size_t count = hostNames.size();
   std::vector<PlainForm> forms;
   forms.reserve(count);
@@ -223,12 +223,13 @@ std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames)
   // The usual case: every name is lossless and no two share a plain form, so each shows as it.
   if (std::none_of(forms.begin(), forms.end(), [](const PlainForm& form) { return form.lossy; })) {
     std::vector<std::string> visible(count);
-    for (std::size_t i = 0; i < count; ++i) visible[i] = forms[i].name;
-    NameIndex index;
-    index.build(visible);
-    bool distinct = true;
-    for (std::size_t i = 0; i < count && distinct; ++i) distinct = index.find(visible, visible[i]) == i;
-    if (distinct) return visible;
+    for (std::size_t i = 0; i < count; ++i) visible[i] = std::move(forms[i].name);
+    NameIndex made;
+    if (made.build(visible)) {
+      if (index != nullptr) *index = std::move(made);
+      return visible;
+    }
+    for (std::size_t i = 0; i < count; ++i) forms[i].name = std::move(visible[i]);
   }
 
   // The names of each plain form: the one that shows plainly (the first lossless one in byte
@@ -273,6 +274,7 @@ std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames)
       visible[i] = std::move(candidate);
     }
   }
+  if (index != nullptr) index->build(visible);
   return visible;
 }
 

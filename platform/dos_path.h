@@ -31,6 +31,8 @@
 
 namespace platform {
 
+class NameIndex;
+
 // A DOS-form path resolved for the host's file calls.
 struct ResolvedDosPath {
   // The host path: absolute, or relative to the current directory ("." for that directory
@@ -62,8 +64,8 @@ std::string currentDosDirectory();
 void changeDosDirectory(const std::string& dosPath);
 
 // The visible (DOS-form, upper-case) name of each entry of a host directory, in the same order
-// as `hostNames`; names are distinct within the list.
-std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames);
+// as `hostNames`; names are distinct within the list. `index`, when given, is left indexing them.
+std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames, NameIndex* index = nullptr);
 
 // The drives the suite offers, as letters ("C").
 std::vector<char> availableDrives();
