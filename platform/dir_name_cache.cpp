@@ -195,6 +195,11 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::current(const std::st
     const std::lock_guard lock(mutex_);
     if (std::none_of(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == hostDir; })) return nullptr;
   }
+  return currentKept(hostDir, error, onlyKept);
+}
+
+std::shared_ptr<const DirNameCache::Listing> DirNameCache::currentKept(const std::string& hostDir, int& error,
+                                                                       bool onlyKept) {
   struct stat st {};
   // The current directory is looked at without a name to look up: the same answer, sooner.
   const int looked = hostDir == "." ? ::fstatat(AT_FDCWD, "", &st, AT_EMPTY_PATH) : ::stat(hostDir.c_str(), &st);
@@ -316,21 +321,22 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::strin
   return listing;
 }
 
-bool DirNameCache::likelyNamedAsShown(const std::string& hostDir) {
-  const std::lock_guard lock(mutex_);
-  for (auto k = kept_.rbegin(); k != kept_.rend(); ++k) {
-    if (k->path != hostDir) continue;
-    // Names looked at directly pass by the listing, so its watch is let go here too.
-    takeEvents();
-    for (Kept& kept : kept_) {
-      if (kept.path == hostDir) {
-        settleIfDue(kept);
-        return kept.listing->mostlyShownAsNamed;
-      }
+DirNameCache::KeptLookup DirNameCache::keptLookup(const std::string& hostDir, bool plainName) {
+  {
+    const std::lock_guard lock(mutex_);
+    const auto named = [&](const Kept& k) { return k.path == hostDir; };
+    if (std::none_of(kept_.rbegin(), kept_.rend(), named)) return {plainName, nullptr};
+    if (plainName) {
+      // Names looked at directly pass by the listing, so its watch is let go here too.
+      takeEvents();
+      const auto kept = std::find_if(kept_.begin(), kept_.end(), named);
+      if (kept == kept_.end()) return {true, nullptr};
+      settleIfDue(*kept);
+      if (kept->listing->mostlyShownAsNamed) return {true, nullptr};
     }
-    return true;
   }
-  return true;
+  int error = 0;
+  return {false, currentKept(hostDir, error, true)};
 }
 
 void DirNameCache::settleIfDue(Kept& kept) {

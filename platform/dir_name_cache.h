@@ -114,11 +114,16 @@ class DirNameCache {
   // else nullptr; never reads the directory.
   std::shared_ptr<const Listing> keptListing(const std::string& hostDir);
 
-  // Is a typed name that shows as itself likely to be an entry of `hostDir` under that very
-  // name? False when a listing kept of `hostDir` (read under this path, not checked to be
-  // current) says most of its entries show under other names: a hint for which way to look
-  // first, never an answer.
-  bool likelyNamedAsShown(const std::string& hostDir);
+  // Where a lookup of one typed name in `hostDir` starts, in one call. `lookDirectly`: the name
+  // shows as itself (`plainName`) and is likely to be an entry of `hostDir` under that very
+  // name, since no listing kept of `hostDir` (read under this path, not checked to be current)
+  // says most of its entries show under other names; a hint for which way to look first, never
+  // an answer. Otherwise `listing` is keptListing(hostDir).
+  struct KeptLookup {
+    bool lookDirectly = false;
+    std::shared_ptr<const Listing> listing;
+  };
+  KeptLookup keptLookup(const std::string& hostDir, bool plainName);
 
   // The host name of the entry of `hostDir` whose visible name is `visibleName`; nullopt when
   // there is none or the directory cannot be read.
@@ -135,6 +140,8 @@ class DirNameCache {
   struct Kept;
 
   std::shared_ptr<const Listing> current(const std::string& hostDir, int& error, bool onlyKept);
+  // current() once a listing is known to be kept under `hostDir`.
+  std::shared_ptr<const Listing> currentKept(const std::string& hostDir, int& error, bool onlyKept);
   std::shared_ptr<const Listing> read(const std::string& hostDir, int& error);
   void takeEvents();
   void dropUnusedWatches();

@@ -17,6 +17,7 @@
 #include "dos_path.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -43,7 +44,7 @@ char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 // Characters a name shows as '_': those a DOS-form path cannot hold as part of a name, and the
 // wildcards, which a typed name would turn into a pattern.
-bool unshowable(uint8_t c) { return c < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '*' || c == '?'; }
+constexpr bool unshowable(uint8_t c) { return c < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '*' || c == '?'; }
 
 PlainForm plainForm(std::string_view hostName) {
   PlainForm form;
@@ -131,7 +132,7 @@ std::string currentHostDirectory() {
   }
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A host path being built: relative to the current directory while `path` does not start
 // with "/", the current directory itself while it is empty.
@@ -174,9 +175,10 @@ void stepInto(HostWalk& walk, const std::string& name, const std::string& typedH
     // A name that shows as itself is looked at directly (one call, and it needs no listing)
     // unless a listing kept of the directory says its entries mostly show under other names;
     // the listing only chooses the order here.
-    if (plain && nameCache().likelyNamedAsShown(dir) && ::lstat(candidate.c_str(), &st) == 0) {
+    DirNameCache::KeptLookup kept = nameCache().keptLookup(dir, plain);
+    if (kept.lookDirectly && ::lstat(candidate.c_str(), &st) == 0) {
       resolved.entry = st;
-    } else if (const auto listing = nameCache().keptListing(dir)) {
+    } else if (const auto listing = kept.lookDirectly ? nameCache().keptListing(dir) : std::move(kept.listing)) {
       // A listing that is current answers for every entry without a look at it.
       const auto at = listing->indexOfVisible(plain ? name : upperCase(name));
       if (at) candidate = walk.child(listing->hostNames[*at]);
@@ -202,13 +204,27 @@ struct SingleName {
   bool plain = false;
 };
 
+// For each byte: kNotInName, when a single ASCII name cannot hold it; kNotShown, when a name
+// holding it does not show as itself.
+constexpr uint8_t kNotInName = 1;
+constexpr uint8_t kNotShown = 2;
+constexpr std::array<uint8_t, 256> kNameByteKinds = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (int c = 0; c < 256; ++c) {
+    const bool inName = c >= 0x20 && c < 0x7F && !isSeparator(static_cast<char>(c));
+    const bool shown = !unshowable(static_cast<uint8_t>(c)) && !(c >= 'a' && c <= 'z');
+    kinds[static_cast<std::size_t>(c)] = static_cast<uint8_t>((inName ? 0 : kNotInName) | (shown ? 0 : kNotShown));
+  }
+  return kinds;
+}();
+
 SingleName singleAsciiName(const std::string& dosPath) {
   if (dosPath.empty() || dosPath == "." || dosPath == ".." || (dosPath.size() >= 2 && dosPath[1] == ':')) return {};
-  bool plain = dosPath.front() != ' ' && dosPath.back() != ' ' && dosPath.back() != '.';
-  for (const char c : dosPath) {
-    if (c < 0x20 || c >= 0x7F || isSeparator(c)) return {};
-    plain = plain && !unshowable(static_cast<uint8_t>(c)) && !(c >= 'a' && c <= 'z');
-  }
+  uint8_t kinds = 0;
+  for (const char c : dosPath) kinds |= kNameByteKinds[static_cast<uint8_t>(c)];
+  if ((kinds & kNotInName) != 0) return {};
+  const bool plain =
+      (kinds & kNotShown) == 0 && dosPath.front() != ' ' && dosPath.back() != ' ' && dosPath.back() != '.';
   return {true, plain};
 }
 
