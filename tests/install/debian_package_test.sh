@@ -32,7 +32,8 @@ done
 # The programs find their libraries through their relative run path, wherever unpacked.
 for f in usr/bin/hexcraft usr/bin/kestrel usr/bin/clockset usr/bin/tailwipe usr/lib/libkestrun.so.1; do
   runpath=$(readelf -d "$root/$f" | sed -n 's/.*Library runpath: \[\(.*\)\]/\1/p')
-  [[ -n "$runpath" && ":$runpath" != *:/* ]] || fail "$f has the run path '$runpath', not one relative to itself"
+  [[ -n "$runpath" && ":$runpath" != *:/* && ":$runpath:" != *::* ]] ||
+    fail "$f has the run path '$runpath', not one relative to itself"
 done
 version=$(env -u LD_LIBRARY_PATH "$root/usr/bin/clockset" --version)
 [ "$version" = "clockset (Kestrel) 1.20" ] || fail "clockset --version gave '$version'"
