@@ -25,6 +25,10 @@ TEST(FormsFitE2e, MissingToolBoxOfADeepFolderKeepsToTheScreen) {
   fs::create_directories(bin);
   fs::copy_file(e2e::programPath("kestrel"), bin / "kestrel");
   fs::permissions(bin / "kestrel", fs::perms::owner_all);
+  // It finds its libraries beside itself, as installed.
+  for (const char* library : {"libkestrun.so.1", "libkestrun-platform.so.1"}) {
+    fs::copy_file(e2e::programPath(library), bin / library);
+  }
 
   Terminal t({(bin / "kestrel").string()}, e2e::startedIn(folder.path()));
   ASSERT_TRUE(e2e::mainMenuShown(t, {"Edit Files in Hexadecimal", "Exit"}));
