@@ -1,7 +1,7 @@
 # The Debian package (cpack -G DEB in a build tree): the four programs, libkestrun.so with the
 # private libkestrun-platform.so, the header, the pkg-config and CMake files and the manual
 # pages, everything under /usr. Depends is computed by dpkg-shlibdeps from the shared libraries
-# the programs and libraries actually link.
+# the programs and libraries actually link, and names libarchive, which they load.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -19,6 +19,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kestrel developers <kestrel@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libarchive is loaded on first use rather than linked, so dpkg-shlibdeps does not see it; this is
+# the version it asked for when it was linked. The rest are added to this by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 (>= 3.3.3)")
 # The debugging information of a RelWithDebInfo build stays in the build tree.
 set(CPACK_STRIP_FILES ON)
 # The package's own libraries, for dpkg-shlibdeps, which looks for them in the staging tree.

@@ -5,13 +5,12 @@
 // holes read as zeros); no format here stores one the services could show.
 #include "libarchive_listing.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "libarchive_calls.h"
 #include "member_text.h"
 
 namespace kestrun::archive {
@@ -53,8 +52,8 @@ la_int64_t feedSeek(struct archive*, void* data, la_int64_t offset, int whence) 
 
 class ArchiveHandle {
  public:
-  ArchiveHandle() : handle_(archive_read_new()) {}
-  ~ArchiveHandle() { archive_read_free(handle_); }
+  explicit ArchiveHandle(const LibarchiveCalls& calls) : calls_(calls), handle_(calls.readNew()) {}
+  ~ArchiveHandle() { calls_.readFree(handle_); }
   ArchiveHandle(const ArchiveHandle&) = delete;
   ArchiveHandle& operator=(const ArchiveHandle&) = delete;
   struct archive* get() const {
@@ -62,6 +61,7 @@ class ArchiveHandle {
   }
 
  private:
+  const LibarchiveCalls& calls_;
   struct archive* handle_;
 };
 
@@ -94,21 +94,20 @@ using FilterSupport = int (*)(struct archive*);
 
 // Whether libarchive undoes a compressor itself; where it would start an outside program for
 // it instead, the compressor is not offered.
-bool builtIn(FilterSupport support) {
-  struct archive* probe = archive_read_new();
+bool builtIn(const LibarchiveCalls& calls, FilterSupport support) {
+  struct archive* probe = calls.readNew();
   const bool inside = probe != nullptr && support(probe) == ARCHIVE_OK;
-  archive_read_free(probe);
+  calls.readFree(probe);
   return inside;
 }
 
-void supportBuiltInFilters(struct archive* a) {
-  static const std::vector<FilterSupport> filters = [] {
+void supportBuiltInFilters(const LibarchiveCalls& calls, struct archive* a) {
+  static const std::vector<FilterSupport> filters = [&calls] {
     std::vector<FilterSupport> found;
     for (FilterSupport f :
-         {archive_read_support_filter_gzip, archive_read_support_filter_bzip2, archive_read_support_filter_xz,
-          archive_read_support_filter_lzma, archive_read_support_filter_lzip, archive_read_support_filter_compress,
-          archive_read_support_filter_zstd, archive_read_support_filter_lz4}) {
-      if (builtIn(f)) found.push_back(f);
+         {calls.supportFilterGzip, calls.supportFilterBzip2, calls.supportFilterXz, calls.supportFilterLzma,
+          calls.supportFilterLzip, calls.supportFilterCompress, calls.supportFilterZstd, calls.supportFilterLz4}) {
+      if (builtIn(calls, f)) found.push_back(f);
     }
     return found;
   }();
@@ -118,48 +117,51 @@ void supportBuiltInFilters(struct archive* a) {
 }  // namespace
 
 bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormats formats) {
-  ArchiveHandle handle;
+  const LibarchiveCalls* found = libarchiveCalls();
+  if (found == nullptr) return false;
+  const LibarchiveCalls& la = *found;
+  ArchiveHandle handle(la);
   struct archive* a = handle.get();
   if (a == nullptr) return false;
-  supportBuiltInFilters(a);
+  supportBuiltInFilters(la, a);
   if (formats == LibarchiveFormats::TarFamily) {
-    archive_read_support_format_tar(a);
-    archive_read_support_format_gnutar(a);
-    archive_read_support_format_raw(a);
+    la.supportFormatTar(a);
+    la.supportFormatGnutar(a);
+    la.supportFormatRaw(a);
   } else {
-    archive_read_support_filter_rpm(a);
-    archive_read_support_format_cab(a);
-    archive_read_support_format_iso9660(a);
-    archive_read_support_format_cpio(a);
-    archive_read_support_format_ar(a);
-    archive_read_support_format_xar(a);
+    la.supportFilterRpm(a);
+    la.supportFormatCab(a);
+    la.supportFormatIso9660(a);
+    la.supportFormatCpio(a);
+    la.supportFormatAr(a);
+    la.supportFormatXar(a);
   }
   Feed feed{&source};
-  archive_read_set_callback_data(a, &feed);
-  archive_read_set_read_callback(a, feedRead);
-  archive_read_set_skip_callback(a, feedSkip);
-  archive_read_set_seek_callback(a, feedSeek);
-  if (archive_read_open1(a) != ARCHIVE_OK) return false;
+  la.setCallbackData(a, &feed);
+  la.setReadCallback(a, feedRead);
+  la.setSkipCallback(a, feedSkip);
+  la.setSeekCallback(a, feedSeek);
+  if (la.open1(a) != ARCHIVE_OK) return false;
 
   struct archive_entry* entry = nullptr;
-  int result = archive_read_next_header(a, &entry);
+  int result = la.nextHeader(a, &entry);
   if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return false;
-  const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
-  if (raw && archive_filter_count(a) <= 1) return false;  // uncompressed and no tar: not ours
+  const bool raw = la.format(a) == ARCHIVE_FORMAT_RAW;
+  if (raw && la.filterCount(a) <= 1) return false;  // uncompressed and no tar: not ours
   for (;;) {
     Member member;
-    const bool directory = !raw && archive_entry_filetype(entry) == AE_IFDIR;
+    const bool directory = !raw && la.entryFiletype(entry) == AE_IFDIR;
     if (!raw) {
-      const char* name = archive_entry_pathname(entry);
+      const char* name = la.entryPathname(entry);
       member.name = name != nullptr ? unknownNameToCp437(name) : std::string();
       if (directory && (member.name.empty() || member.name.back() != '/')) member.name += '/';
-      if (archive_entry_mtime_is_set(entry)) setUnixStamp(member, archive_entry_mtime(entry));
+      if (la.entryMtimeIsSet(entry)) setUnixStamp(member, la.entryMtime(entry));
     }
     // An image's root directory is no member; other formats' directories hold no data of their
     // own to show (an ISO 9660 directory's records are the image's, not a member's).
     if (formats == LibarchiveFormats::Other && directory) {
       if (member.name != "./" && member.name != "/" && !sink(std::move(member))) return true;
-      result = archive_read_next_header(a, &entry);
+      result = la.nextHeader(a, &entry);
       if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return true;
       continue;
     }
@@ -173,7 +175,7 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
     la_int64_t offset = 0;
     bool damaged = false, timedOut = false;
     for (unsigned turn = 1;; ++turn) {
-      const int got = archive_read_data_block(a, &block, &blockSize, &offset);
+      const int got = la.dataBlock(a, &block, &blockSize, &offset);
       if (got == ARCHIVE_EOF) break;
       if (got != ARCHIVE_OK && got != ARCHIVE_WARN) {
         damaged = true;
@@ -188,17 +190,17 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
         break;
       }
     }
-    const bool sized = !raw && archive_entry_size_is_set(entry);
-    const bool sparse = !raw && (archive_entry_sparse_count(entry) > 0 || reached > stored);
-    if (!damaged && !timedOut && sparse && sized && archive_entry_size(entry) > reached) {
-      crc = crcWithZeros(crc, archive_entry_size(entry) - reached);  // a hole at the end
+    const bool sized = !raw && la.entrySizeIsSet(entry);
+    const bool sparse = !raw && (la.entrySparseCount(entry) > 0 || reached > stored);
+    if (!damaged && !timedOut && sparse && sized && la.entrySize(entry) > reached) {
+      crc = crcWithZeros(crc, la.entrySize(entry) - reached);  // a hole at the end
     }
     member.crc = timedOut ? 0 : static_cast<uint32_t>(crc);
     if (raw) {
       member.uncompressed = stored;
       member.compressed = source.size();
     } else {
-      member.uncompressed = sized ? archive_entry_size(entry) : reached;
+      member.uncompressed = sized ? la.entrySize(entry) : reached;
       // The room the member takes: in a tar its stored data in whole records (for a sparse
       // member less than its size); in the other formats its data.
       const int64_t data = sparse ? stored : member.uncompressed;
@@ -206,7 +208,7 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
     }
     if (timedOut) source.markCutByTime();
     if (!sink(std::move(member)) || damaged || raw || timedOut) return true;
-    result = archive_read_next_header(a, &entry);
+    result = la.nextHeader(a, &entry);
     if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return true;
   }
 }
