@@ -366,6 +366,8 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   Descriptor existing;
   if (exists) {
     existing.reset(::open(targetHost.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | (dangling ? O_CREAT : 0), 0666));
+    // A link whose file cannot be made for want of its folder names a path that is not there.
+    if (!existing && dangling && errno == ENOENT) throw platform::RunError(platform::kPathNotFound, ENOENT);
     if (!existing) platform::throwPathErrno(errno, targetHost);
     if (::fstat(existing.get(), &old) != 0) platform::throwErrno(errno);
     if (dangling) {

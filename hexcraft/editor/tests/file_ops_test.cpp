@@ -127,10 +127,12 @@ TEST_F(SaveCopyTest, TheFileItselfUnderAnotherSpellingIsRefused) {
 TEST_F(SaveCopyTest, TargetsThatCannotBeOpenedStopBeforeAnythingIsWritten) {
   makeFile("SRC.BIN", "data");
   std::filesystem::create_directory(host("ADIR"));
+  std::filesystem::create_symlink("NOSUCH/NEW.BIN", host("LINK.BIN"));  // into a folder that is not there
   EXPECT_EQ(saveAs("NOSUCH\\NEW.BIN"), platform::kPathNotFound);
+  EXPECT_EQ(saveAs("LINK.BIN"), platform::kPathNotFound);
   EXPECT_EQ(saveAs("ADIR"), platform::kPathFileAccessError);
   EXPECT_TRUE(status_.empty());
-  EXPECT_EQ(names(), (std::vector<std::string>{"ADIR", "SRC.BIN"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"ADIR", "LINK.BIN", "SRC.BIN"}));
   EXPECT_TRUE(std::filesystem::is_empty(host("ADIR")));
 }
 
