@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "dos_path.h"
 #include "run_error.h"
@@ -75,51 +76,49 @@ struct Look {
 };
 
 // The TZ setting, as getenv("TZ") gives it: the first entry of the environment that starts
-// with "TZ=". Looked up at every stamp, so that a changed TZ is followed. Where the answer was
-// found is kept, so that a run of stamps need not go through the whole environment each time:
-// setenv, putenv and unsetenv change the answer only by changing what is kept. A TZ set again
-// puts another string into its slot (a string put with putenv and changed in place is read
-// afresh, since the text itself is what callers compare); an entry taken out moves the later
-// ones down, so the slot holds another string; an entry added grows the list, in a new array
-// or behind the last entry, where the end was.
+// with "TZ=". Looked up at every stamp, so that a changed TZ is followed. The entries searched
+// last are kept (the strings' addresses, up to the TZ entry, or all of them when there was none):
+// while the environment's array holds the same addresses, the answer is the same, and telling
+// that reads only the array, not the strings. setenv, putenv and unsetenv each change an address
+// or the length (a TZ set again puts another string into its slot; a string put with putenv and
+// changed in place is read afresh anyway, since its text is what callers compare). The array is
+// never read past its end, whatever became of it.
 class ZoneLookup {
  public:
   const char* setting() {
     char** const list = environ;
-    if (list != nullptr && list == list_) {
-      if (slot_ != kNone && list[slot_] == entry_) return entry_ + 3;
-      if (slot_ == kNone && list[count_] == nullptr && (count_ == 0 || list[count_ - 1] == last_)) return nullptr;
-    }
+    if (list != nullptr && !kept_.empty() && same(list)) return found_ ? kept_.back() + 3 : nullptr;
     return search(list);
   }
 
  private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Does `list` start with the kept entries (and, when no TZ was found, end there)?
+  bool same(char** list) const {
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (list[i] != kept_[i]) return false;  // a null entry, the array's end, differs too
+    }
+    return found_ || list[kept_.size()] == nullptr;
+  }
 
   const char* search(char** list) {
-    list_ = list;
-    slot_ = kNone;
-    count_ = 0;
-    last_ = nullptr;
+    kept_.clear();
+    found_ = false;
     if (list == nullptr) return nullptr;
-    for (; list[count_] != nullptr; ++count_) {
-      const char* text = list[count_];
+    for (char** entry = list; *entry != nullptr; ++entry) {
+      const char* text = *entry;
+      kept_.push_back(text);
       // Most entries differ at their first character, so whole names are not compared.
       if (text[0] == 'T' && text[1] == 'Z' && text[2] == '=') {
-        slot_ = count_;
-        entry_ = text;
+        found_ = true;
         return text + 3;
       }
     }
-    if (count_ > 0) last_ = list[count_ - 1];
+    // An empty environment is searched again each time: nothing is kept to compare.
     return nullptr;
   }
 
-  char** list_ = nullptr;        // the environment array searched last
-  std::size_t slot_ = kNone;     // where TZ was found in it, kNone for nowhere
-  const char* entry_ = nullptr;  // the entry found there
-  std::size_t count_ = 0;        // with no TZ: the number of entries
-  const char* last_ = nullptr;   // with no TZ: the last entry
+  std::vector<const char*> kept_;  // the entries searched last, the TZ entry last when found
+  bool found_ = false;
 };
 
 // The last answer of localTimeOf.
