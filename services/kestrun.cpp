@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 #include "dos_path.h"
 #include "run_error.h"
@@ -76,50 +75,17 @@ struct Look {
 };
 
 // The TZ setting, as getenv("TZ") gives it: the first entry of the environment that starts
-// with "TZ=". Looked up at every stamp, so that a changed TZ is followed. The entries searched
-// last are kept (the strings' addresses, up to the TZ entry, or all of them when there was none):
-// while the environment's array holds the same addresses, the answer is the same, and telling
-// that reads only the array, not the strings. setenv, putenv and unsetenv each change an address
-// or the length (a TZ set again puts another string into its slot; a string put with putenv and
-// changed in place is read afresh anyway, since its text is what callers compare). The array is
-// never read past its end, whatever became of it.
-class ZoneLookup {
- public:
-  const char* setting() {
-    char** const list = environ;
-    if (list != nullptr && !kept_.empty() && same(list)) return found_ ? kept_.back() + 3 : nullptr;
-    return search(list);
+// with "TZ=". Looked up at every stamp, so that a changed TZ is followed, and without comparing
+// whole names, since most entries differ at their first character. (Keeping where it was found
+// saves little: telling that the environment's array is unchanged, without reading past its end,
+// takes a walk along it too.)
+const char* timeZoneSetting() {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* text = *entry;
+    if (text[0] == 'T' && text[1] == 'Z' && text[2] == '=') return text + 3;
   }
-
- private:
-  // Does `list` start with the kept entries (and, when no TZ was found, end there)?
-  bool same(char** list) const {
-    for (std::size_t i = 0; i < kept_.size(); ++i) {
-      if (list[i] != kept_[i]) return false;  // a null entry, the array's end, differs too
-    }
-    return found_ || list[kept_.size()] == nullptr;
-  }
-
-  const char* search(char** list) {
-    kept_.clear();
-    found_ = false;
-    if (list == nullptr) return nullptr;
-    for (char** entry = list; *entry != nullptr; ++entry) {
-      const char* text = *entry;
-      kept_.push_back(text);
-      // Most entries differ at their first character, so whole names are not compared.
-      if (text[0] == 'T' && text[1] == 'Z' && text[2] == '=') {
-        found_ = true;
-        return text + 3;
-      }
-    }
-    // An empty environment is searched again each time: nothing is kept to compare.
-    return nullptr;
-  }
-
-  std::vector<const char*> kept_;  // the entries searched last, the TZ entry last when found
-  bool found_ = false;
-};
+  return nullptr;
+}
 
 // The last answer of localTimeOf.
 struct LocalTimeMemo {
@@ -140,7 +106,6 @@ struct LocalMomentMemo {
 // What the stamp services keep for each thread, in one place, so that a call finds it once.
 struct ThreadState {
   Look look;
-  ZoneLookup zone;
   LocalTimeMemo localTime;
   LocalMomentMemo localMoment;
 };
@@ -177,7 +142,7 @@ std::tm localStampOf(const std::string& path, bool Look::*shown) {
     look.take(path, std::move(resolved.hostPath), st);
   }
   if (!look.localSet) {
-    look.local = localTimeOf(state.localTime, state.zone.setting(), look.status.st_mtim.tv_sec);
+    look.local = localTimeOf(state.localTime, timeZoneSetting(), look.status.st_mtim.tv_sec);
     look.localSet = true;
   }
   look.*shown = true;
@@ -292,7 +257,7 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
     return;  // no such moment: the stamp stays as it is
   }
   const std::optional<time_t> stamp =
-      localMoment(state.localMoment, state.zone.setting(), fullYear, month, day, hour, minute, second);
+      localMoment(state.localMoment, timeZoneSetting(), fullYear, month, day, hour, minute, second);
   if (!stamp) return;  // beyond the host clock
   timespec times[2]{};
   times[0].tv_nsec = UTIME_OMIT;  // the access time stays
