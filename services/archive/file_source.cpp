@@ -11,7 +11,9 @@
 namespace kestrun::archive {
 
 FileSource::FileSource(const std::string& hostPath) {
-  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not waiting at the open: a pipe without a writer (or a line without carrier) would hold it
+  // forever, and whatever is no regular file is refused below anyway.
+  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) platform::throwErrno(errno);
   struct stat info {};
   if (::fstat(fd_, &info) != 0) {
@@ -25,6 +27,7 @@ FileSource::FileSource(const std::string& hostPath) {
     fd_ = -1;
     throw platform::RunError(platform::kFileNotFound);
   }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<int64_t>(info.st_size);
 }
 

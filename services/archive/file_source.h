@@ -10,7 +10,7 @@ namespace kestrun::archive {
 class FileSource : public Source {
  public:
   // Opens the host file for reading; throws platform::RunError (53, 70, ...) when it cannot.
-  // A directory is refused with 53 as well: it holds no archive.
+  // A directory, a pipe or a device is refused with 53 as well, at once: it holds no archive.
   explicit FileSource(const std::string& hostPath);
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;

@@ -1,6 +1,12 @@
 // The Archive... services of kestrun as the viewer calls them: DOS-form paths, one listing at a
 // time, masks, names returned whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "archive_listing_support.h"
 #include "dos_path.h"
@@ -96,6 +102,25 @@ TEST_F(ArchiveServices, NothingCurrentGivesNonZeroStatusAndZeros) {
   int16_t status = 0;
   ArchiveFindFirst("Q:\\NO\\SUCH.ZIP", "*.*", status);  // a drive the suite does not offer
   EXPECT_NE(status, 0);
+}
+
+// A pipe nobody writes to is no archive: the listing says so at once instead of waiting for a
+// writer (a wait would hold the viewer forever).
+TEST_F(ArchiveServices, APipeWithoutAWriterIsRefusedWithoutWaiting) {
+  const std::string fifo = dir_ / "pipe.zip";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto listed = std::async(std::launch::async, [&] {
+    int16_t status = 0;
+    ArchiveFindFirst(platform::dosPathOf(fifo), "*.*", status);
+    return status;
+  });
+  if (listed.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Give the waiting open its writer, so that the test ends.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    ADD_FAILURE() << "the listing waited on a pipe without a writer";
+  }
+  EXPECT_NE(listed.get(), 0);
 }
 
 TEST_F(ArchiveServices, CloseIsHarmlessAndEndsTheListing) {
