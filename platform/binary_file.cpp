@@ -26,8 +26,10 @@ off_t hostOffset(int64_t position) {
 
 BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
   int fd = -1;
+  // A device is opened only to be refused: without waiting (a serial line waits for its carrier)
+  // and without becoming the process's controlling terminal.
   do {
-    fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throwPathErrno(errno, hostPath_);
   struct stat st {};
@@ -36,6 +38,7 @@ BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
     ::close(fd);
     throw RunError(kBadFileMode);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
 }
 
@@ -44,7 +47,7 @@ BinaryFile BinaryFile::openForReading(const std::string& path) {
   file.hostPath_ = hostPathOf(path);
   int fd = -1;
   do {
-    fd = ::open(file.hostPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(file.hostPath_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throwPathErrno(errno, file.hostPath_);
   struct stat st {};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dos_path.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -116,6 +118,34 @@ TEST_F(BinaryFileTest, OpenFailuresGiveTheFittingError) {
   EXPECT_EQ(openError("GONE\\X.BIN"), 76);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "GONE"));
   EXPECT_EQ(openError("E:\\X.BIN"), 76);
+}
+
+// A terminal named as a file is refused as no file, in both modes, and the refusal leaves it
+// alone: a process without a controlling terminal (a session leader started by a daemon, say)
+// must not take it as one, which would have the terminal hung up when the process ends.
+TEST_F(BinaryFileTest, ATerminalIsRefusedWithoutBecomingTheControllingTerminal) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setsid() < 0) ::_exit(77);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname(master) == nullptr) ::_exit(77);
+    const std::string terminal = dosPathOf(::ptsname(master));
+    int readError = 0;
+    try {
+      BinaryFile::openForReading(terminal);
+    } catch (const RunError& error) {
+      readError = error.number();
+    }
+    if (openError(terminal) != 54 || readError != 54) ::_exit(1);
+    ::_exit(::open("/dev/tty", O_RDWR | O_NOCTTY) < 0 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no pseudo-terminal to be had";
+  EXPECT_NE(WEXITSTATUS(status), 1) << "a terminal was not refused with error 54";
+  EXPECT_NE(WEXITSTATUS(status), 2) << "opening the terminal made it the controlling terminal";
 }
 
 TEST_F(BinaryFileTest, AReadOnlyFileIsRefusedAndKept) {
