@@ -131,7 +131,9 @@ void reserveBlocks(int fd, const std::string& sourceHost, int64_t length, int64_
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) platform::throwErrno(errno);
     supported = false;
   };
-  const Descriptor source(::open(sourceHost.c_str(), O_RDONLY | O_CLOEXEC));
+  // The name is opened again only for its map of holes: whatever it leads to now (another program
+  // may have put a pipe there) must not hold the save at the open.
+  const Descriptor source(::open(sourceHost.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   for (int64_t at = 0; at < length;) {
     const off_t data = source ? ::lseek(source.get(), static_cast<off_t>(at), SEEK_DATA) : -1;
     if (data < 0) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -340,6 +342,29 @@ TEST_P(ZeroTail, TheCopyEqualsTheSourceByteForByte) {
 }
 INSTANTIATE_TEST_SUITE_P(Targets, ZeroTail, ::testing::Values("New", "Replaced", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
+
+// The edited file's name is given to a pipe by another program while the editor holds the file
+// open: a copy in place still comes from the open file, whole, and nothing waits on the pipe for
+// a writer that never comes.
+TEST_F(SaveCopyTest, AnEditedFileWhoseNameNowLeadsToAPipeIsCopiedWithoutWaiting) {
+  const std::string original = pattern(50000);
+  makeFile("SRC.BIN", original);
+  makeFile("T.BIN", "old");
+  fs::create_hard_link(host("T.BIN"), host("OTHER.BIN"));
+  onStatus_ = [this] {
+    fs::rename(host("SRC.BIN"), host("MOVED.BIN"));
+    ASSERT_EQ(::mkfifo(host("SRC.BIN").c_str(), 0600), 0);
+  };
+  auto saved = std::async(std::launch::async, [this] { return saveAs("T.BIN", "", 1, TypedBytes{}); });
+  if (saved.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Give the waiting open its writer, so that the test ends.
+    const int writer = ::open(host("SRC.BIN").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    ADD_FAILURE() << "Save As waited on a pipe without a writer";
+  }
+  EXPECT_EQ(saved.get(), 0);
+  EXPECT_TRUE(readFile(host("T.BIN")) == original) << "the copy differs from the edited file";
+}
 
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT or another signal that ends the program while the copy is
 // built: the program still ends by it, and no scratch file stays behind; a copy written into an
