@@ -215,6 +215,23 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"NameWithABlank", "A.TXT B.TXT", "a.txt b.txt", 64, "Bad file name"}),
     [](const auto& param) { return std::string(param.param.label); });
 
+// A pipe nobody writes to and a device are no file of bytes: each is refused with error 54 at
+// once (no wait for a writer, no endless read of /dev/zero), and nothing is written to it.
+TEST(Tailwipe, APipeOrADeviceIsRefusedAsNoFile) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "PIPE.TXT").c_str(), 0600), 0);
+  for (const char* name : {"PIPE.TXT", "\\DEV\\ZERO", "\\DEV\\NULL"}) {
+    SCOPED_TRACE(name);
+    const ProcessResult r = runTailwipe(dir, {name});
+    EXPECT_EQ(r.output,
+              kBanner + "Filtering " + name + "...\nError #54...  Unrecoverable, exiting...\n(Bad file mode)\n");
+    EXPECT_EQ(r.exitStatus, 1);
+  }
+  struct stat pipe {};
+  ASSERT_EQ(::stat((dir.path() / "PIPE.TXT").c_str(), &pipe), 0);
+  EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+}
+
 TEST(Tailwipe, FileThatMayNotBeWrittenIsLeftUnchanged) {
   TempDir dir;
   const auto file = dir.write("LOCKED.TXT", "x\x1a");
