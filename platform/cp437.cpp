@@ -174,12 +174,12 @@ std::optional<std::string> utf8ToCp437(std::string_view text) {
   return out;
 }
 
-std::string cp437ToAscii(std::string_view text) {
+std::string cp437ToAscii(std::string_view text, bool lineControls) {
   std::string out;
   out.reserve(text.size());
   for (const char ch : text) {
     const auto c = static_cast<uint8_t>(ch);
-    if (c == '\t' || c == '\n' || c == '\r') {
+    if (lineControls && (c == '\t' || c == '\n' || c == '\r')) {
       out += ch;
     } else if (c < 0x20) {
       out += kLowAscii[c];

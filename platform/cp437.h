@@ -22,8 +22,8 @@ std::optional<std::string> utf8ToCp437(std::string_view text);
 // Plain ASCII stand-ins for code page 437 text, for terminals without UTF-8: accented letters
 // lose their accents, the shades 176, 177 and 178 become '.', ':' and '#', the full and half
 // blocks '#', single and double lines '|', '-', '=' and '+'; tab, line feed and carriage return
-// pass unchanged.
-std::string cp437ToAscii(std::string_view text);
+// pass unchanged unless `lineControls` is false, when they get their stand-ins as well.
+std::string cp437ToAscii(std::string_view text, bool lineControls = true);
 // The capital of a code page 437 letter: a-z and the small letters that have a capital in code
 // page 437 (\x87 c-cedilla, \x81 u-umlaut, \x82 e-acute, \x84 a-umlaut, \x86 a-ring, \x91 ae,
 // \x94 o-umlaut, \xA4 n-tilde); every other byte is its own capital. Shown names are folded by

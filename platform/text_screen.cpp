@@ -69,6 +69,11 @@ void TextScreen::print(std::string_view cp437Text) {
   send(encode(cp437Text));
 }
 
+void TextScreen::printLiterally(std::string_view cp437Text) {
+  if (cp437Text.empty()) return;
+  send(utf8_ ? cp437ToUtf8(cp437Text) : cp437ToAscii(cp437Text, false));
+}
+
 void TextScreen::toColumnOne() { send("\r"); }
 
 void TextScreen::reprint() {

@@ -20,6 +20,10 @@ class TextScreen {
   void printLine(std::string_view cp437Text = {});
   // Prints the text without ending the line.
   void print(std::string_view cp437Text);
+  // Prints text that comes from outside the program (a file name as typed or as the host spells
+  // it) with every byte as its character, tab, line feed and carriage return too: nothing in it
+  // moves the cursor or reaches the terminal as a control.
+  void printLiterally(std::string_view cp437Text);
   // Moves the cursor to column 1 of the current row.
   void toColumnOne();
   // Sends everything printed so far to the terminal.

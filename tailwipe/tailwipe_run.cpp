@@ -36,7 +36,10 @@ int TailwipeRun::run(const std::string& commandTail) {
     if (fileName.empty()) {
       screen_.printLine("usage: TAILWIPE.EXE <filename to filter>");
     } else {
-      screen_.printLine("Filtering " + fileName + "...");
+      // The name is shown as typed, control bytes too, never as controls.
+      screen_.print("Filtering ");
+      screen_.printLiterally(fileName);
+      screen_.printLine("...");
       filter(typedName, fileName);
       screen_.printLine();
       screen_.printLine("Completed...");

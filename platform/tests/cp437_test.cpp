@@ -113,4 +113,26 @@ TEST(TextScreen, AsciiStandInsAreAllPrintable) {
   }
 }
 
+// A name printed literally holds no control at all, whatever its bytes: in UTF-8 no C0 or C1
+// control character and no DEL, in ASCII only printable characters; tab, line feed and carriage
+// return show as their characters as well.
+TEST(TextScreen, TextPrintedLiterallyHoldsNoControl) {
+  static std::string all;
+  for (unsigned c = 0; c < 256; ++c) all += static_cast<char>(c);
+  const auto literally = [](TextScreen& s) { s.printLiterally(all); };
+  const std::string utf8 = printed(true, literally);
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++characters) {
+    const auto u = decodeUtf8(utf8, i);
+    ASSERT_TRUE(u.has_value()) << "at byte " << i;
+    EXPECT_FALSE(*u < 0x20 || (*u >= 0x7F && *u < 0xA0))
+        << "character " << characters << " is U+" << std::hex << static_cast<uint32_t>(*u);
+  }
+  EXPECT_EQ(characters, 256u);
+  const std::string ascii = printed(false, literally);
+  ASSERT_EQ(ascii.size(), 256u);
+  for (std::size_t i = 0; i < ascii.size(); ++i) EXPECT_TRUE(ascii[i] >= 0x20 && ascii[i] < 0x7F) << i;
+  EXPECT_EQ(printed(true, [](TextScreen& s) { s.printLiterally("A\tB\nC\rD"); }), "A\u25CBB\u25D9C\u266AD");
+}
+
 }  // namespace

@@ -232,6 +232,24 @@ TEST(Tailwipe, APipeOrADeviceIsRefusedAsNoFile) {
   EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
 }
 
+// A name holding controls (a shell's expansion can hand over a host name with any byte) is
+// echoed with each byte as its character: a carriage return or line feed in it cannot move the
+// cursor over what was printed, an escape cannot start a terminal sequence.
+TEST(Tailwipe, ControlsInTheNameAreShownAsCharactersNeverSent) {
+  TempDir dir;
+  const std::pair<const char*, const char*> cases[] = {{"a\tb.txt", "A\u25CBB.TXT"},
+                                                       {"a\rb.txt", "A\u266AB.TXT"},
+                                                       {"a\nb.txt", "A\u25D9B.TXT"},
+                                                       {"a\x1b[2Jb.txt", "A\u2190[2JB.TXT"}};
+  for (const auto& [typed, shown] : cases) {
+    SCOPED_TRACE(shown);
+    const ProcessResult r = runTailwipe(dir, {typed});
+    EXPECT_EQ(r.output,
+              kBanner + "Filtering " + shown + "...\nError #64...  Unrecoverable, exiting...\n(Bad file name)\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a file was created";
+}
+
 TEST(Tailwipe, FileThatMayNotBeWrittenIsLeftUnchanged) {
   TempDir dir;
   const auto file = dir.write("LOCKED.TXT", "x\x1a");
