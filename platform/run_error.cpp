@@ -83,6 +83,10 @@ bool parentDirectoryExists(const std::string& hostPath) {
 
 int errorNumberForPath(int hostErrno, const std::string& hostPath) {
   if (hostErrno == ENOENT && !parentDirectoryExists(hostPath)) return kPathNotFound;
+  // A socket cannot be opened at all (ENXIO, as for a device without its hardware): like a
+  // pipe, it is a name that is no file.
+  struct stat st {};
+  if (hostErrno == ENXIO && ::stat(hostPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return kBadFileMode;
   return errorNumberFromErrno(hostErrno);
 }
 

@@ -11,7 +11,9 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -146,6 +148,26 @@ TEST_F(BinaryFileTest, ATerminalIsRefusedWithoutBecomingTheControllingTerminal) 
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no pseudo-terminal to be had";
   EXPECT_NE(WEXITSTATUS(status), 1) << "a terminal was not refused with error 54";
   EXPECT_NE(WEXITSTATUS(status), 2) << "opening the terminal made it the controlling terminal";
+}
+
+// A socket, which the host does not open at all, is no file either: error 54 as for a pipe.
+TEST_F(BinaryFileTest, ASocketIsRefusedAsNoFile) {
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = host("talk.txt");
+  ASSERT_LT(path.size(), sizeof(address.sun_path));
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  EXPECT_EQ(openError("TALK.TXT"), 54);
+  try {
+    BinaryFile::openForReading("TALK.TXT");
+    ADD_FAILURE() << "a socket opened for reading";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), 54);
+  }
+  ::close(listener);
 }
 
 TEST_F(BinaryFileTest, AReadOnlyFileIsRefusedAndKept) {
