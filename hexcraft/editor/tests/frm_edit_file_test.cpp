@@ -336,6 +336,32 @@ TEST_F(EditFileTest, SavingNeverWritesPastTheEndOfTheFile) {
   EXPECT_EQ(fs::file_size(e), 0u);
 }
 
+// Pages across the 2 GiB and 4 GiB marks of a sparse file: the typed bytes land exactly where
+// they were typed, none at a position cut to 32 bits, and the file keeps its length.
+TEST_F(EditFileTest, BytesTypedAcrossTheTwoAndFourGibibyteMarksLandWhereTyped) {
+  constexpr int64_t kTwoGiB = int64_t{1} << 31, kFourGiB = int64_t{1} << 32;
+  const fs::path p = file("SPARSE.BIN", "");
+  fs::resize_file(p, static_cast<std::uintmax_t>(kFourGiB + 4096));
+  run.open(p);
+  const std::string typed = bytesOf(0xA0, 0xAF);  // 16 bytes, 8 each side of the mark
+  const std::string digits = "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf";
+  for (const int64_t mark : {kTwoGiB, kFourGiB}) {
+    run.place(mark - 8 + 1, 0, 0);  // positions count from 1
+    run.type(digits);
+    run.editor.SaveBlock();
+  }
+  std::ifstream in(p, std::ios::binary);
+  const auto at = [&in](int64_t offset, std::size_t size) {
+    std::string bytes(size, '?');
+    in.seekg(static_cast<std::streamoff>(offset)).read(bytes.data(), static_cast<std::streamsize>(size));
+    return bytes;
+  };
+  EXPECT_TRUE(at(kTwoGiB - 16, 32) == std::string(8, '\0') + typed + std::string(8, '\0'));
+  EXPECT_TRUE(at(kFourGiB - 16, 32) == std::string(8, '\0') + typed + std::string(8, '\0'));
+  EXPECT_TRUE(at(0, 16) == std::string(16, '\0')) << "a position past 4 GiB was cut to 32 bits";
+  EXPECT_EQ(fs::file_size(p), static_cast<std::uintmax_t>(kFourGiB + 4096));
+}
+
 TEST_F(EditFileTest, CursorCellCarriesOverToTheNextFileAndItsBytesPastTheEndStayOut) {
   run.open(file("LONG.BIN", bytesOf(0, 999)));
   run.key(forms::key::End);
