@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -84,6 +85,37 @@ TEST(MarkerPass, WritesBackOnlyFromTheFirstToTheLastMarkerOfAChangedBlock) {
             (std::vector<std::pair<int64_t, int64_t>>{{11, 11}, {2 * kBlockSize + 6, 1}, {3 * kBlockSize + 100, 1}}));
   file.close();
   EXPECT_TRUE(dir.read("DATA.BIN") == wiped(bytes));
+}
+
+// A sparse file past 4 GiB with markers on both sides of the 2 GiB and 4 GiB marks (each the
+// edge of a block) and in its last byte: each is written back exactly where it lies, never at a
+// position cut to 32 bits.
+TEST(MarkerPass, MarkersPastTheTwoAndFourGibibyteMarksAreWrittenWhereTheyLie) {
+  constexpr int64_t kTwoGiB = int64_t{1} << 31, kFourGiB = int64_t{1} << 32;
+  const int64_t length = kFourGiB + kBlockSize + 100;
+  TempDir dir;
+  const auto path = dir.write("SPARSE.BIN", "");
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length));
+  const std::vector<int64_t> markers = {kTwoGiB, kTwoGiB + 1, kFourGiB, kFourGiB + 1, length};  // 1-based
+  {
+    platform::BinaryFile file(path.string());
+    for (const int64_t at : markers)
+      file.writeAt(at, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("\x1a"), 1));
+    WatchedFile watched(file);
+    EXPECT_EQ(runPass(watched, length).error, 0);
+    std::vector<std::pair<int64_t, int64_t>> expected;
+    for (const int64_t at : markers) expected.emplace_back(at, 1);
+    EXPECT_EQ(watched.writes, expected);
+    for (const int64_t at : markers) {
+      std::array<uint8_t, 1> byte{};
+      ASSERT_EQ(file.readAt(at, byte), 1u);
+      EXPECT_EQ(byte[0], ' ') << "at " << at;
+    }
+    std::array<uint8_t, 16> first{};
+    ASSERT_EQ(file.readAt(1, first), first.size());
+    EXPECT_EQ(first, (std::array<uint8_t, 16>{})) << "a position was cut to 32 bits";
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(length));
 }
 
 struct Cut {
