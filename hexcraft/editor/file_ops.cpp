@@ -367,11 +367,15 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   // anything is written; an existing file is not changed by it.
   Descriptor existing;
   if (exists) {
-    existing.reset(::open(targetHost.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | (dangling ? O_CREAT : 0), 0666));
+    // Without waiting, and checked again once open: another program may have put a pipe or a
+    // device under the name since it was looked at.
+    existing.reset(
+        ::open(targetHost.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (dangling ? O_CREAT : 0), 0666));
     // A link whose file cannot be made for want of its folder names a path that is not there.
     if (!existing && dangling && errno == ENOENT) throw platform::RunError(platform::kPathNotFound, ENOENT);
     if (!existing) platform::throwPathErrno(errno, targetHost);
     if (::fstat(existing.get(), &old) != 0) platform::throwErrno(errno);
+    if (!S_ISREG(old.st_mode)) throw platform::RunError(platform::kBadFileMode);
     if (dangling) {
       // The link now points to a file; it goes again if the copy fails.
       if (char* made = ::realpath(targetHost.c_str(), nullptr)) {
