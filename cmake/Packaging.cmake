@@ -1,6 +1,6 @@
 # The Debian package (cpack -G DEB in a build tree): the four programs, libkestrun.so with the
-# private libkestrun-platform.so, the header, the pkg-config and CMake files and the manual
-# pages, everything under /usr. Depends is computed by dpkg-shlibdeps from the shared libraries
+# private libkestrun-platform.so, the header, the pkg-config and CMake files, the manual pages
+# and the copyright and changelog, everything under /usr. Depends is computed by dpkg-shlibdeps from the shared libraries
 # the programs and libraries actually link, and names libarchive, which they load.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrel)
@@ -29,3 +29,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # A shlibs file and the ldconfig trigger for libkestrun.so.1.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 include(CPack)
+
+# /usr/share/doc/kestrel, which Debian asks of every package: the copyright and licence, and the
+# changelog of a package that is its own upstream (changelog.gz in Debian's changelog form, its
+# first entry naming the version packaged). Compressed as the manual pages are.
+set(KESTREL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrel)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog
+  COMMENT "Compressing the package changelog" VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+  DESTINATION ${KESTREL_DOC_DIR})
