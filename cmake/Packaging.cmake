@@ -26,8 +26,12 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 (>= 3.3.3)")
 set(CPACK_STRIP_FILES ON)
 # The package's own libraries, for dpkg-shlibdeps, which looks for them in the staging tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-# A shlibs file and the ldconfig trigger for libkestrun.so.1.
+# A shlibs file for libkestrun.so.1, and the ldconfig trigger that a package putting libraries in
+# /usr/lib must activate so that the loader's cache is brought up to date. (CPack also writes a
+# postinst and a postrm that call ldconfig themselves; the trigger does not mind them.)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
 # /usr/share/doc/kestrel, which Debian asks of every package: the copyright and licence, and the

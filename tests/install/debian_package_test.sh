@@ -22,6 +22,13 @@ for lib in libncursesw6 libarchive13 zlib1g liblzma5 libstdc++6 libc6; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
 done
 
+# Libraries in /usr/lib: the package activates the ldconfig trigger, so the loader's cache is
+# brought up to date when it is installed and removed.
+control=$scratch/control
+dpkg-deb -e "$deb" "$control"
+grep -qx 'activate-noawait ldconfig' "$control/triggers" 2>/dev/null || fail "the package activates no ldconfig trigger"
+[ "$(stat -c %a "$control/triggers")" = 644 ] || fail "DEBIAN/triggers has the mode $(stat -c %a "$control/triggers")"
+
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/hexcraft usr/bin/kestrel usr/bin/clockset usr/bin/tailwipe usr/lib/libkestrun.so.1 \
