@@ -6,7 +6,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Kestrel Software")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-screen file tools: hex editor, archive viewer, date stamper, EOF-marker filter")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-screen file tools: hex editor, archive viewer, date stamper, EOF filter")
 set(CPACK_PACKAGE_DESCRIPTION
   "Kestrel is a suite of four terminal programs for working with files in the
 spirit of an 80 x 25 text-screen PC: Hexcraft (hex editor, archive directory

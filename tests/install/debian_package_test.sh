@@ -22,6 +22,10 @@ for lib in libncursesw6 libarchive13 zlib1g liblzma5 libstdc++6 libc6; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
 done
 
+# The synopsis, the Description's first line, is what package lists show of it: under 80 characters.
+synopsis=$(dpkg-deb -f "$deb" Description | head -n1)
+[ "${#synopsis}" -lt 80 ] || fail "the synopsis has ${#synopsis} characters: '$synopsis'"
+
 # Libraries in /usr/lib: the package activates the ldconfig trigger, so the loader's cache is
 # brought up to date when it is installed and removed.
 control=$scratch/control
