@@ -14,7 +14,10 @@ trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# The tree is moved after it is installed: kestrun.pc and the CMake package find the prefix from
+# where they lie.
+cmake --install "$build" --prefix "$scratch/installed" >/dev/null
+mv "$scratch/installed" "$prefix"
 lib=$(dirname "$(find "$prefix" -name 'libkestrun.so.1' | head -n1)")
 [ -n "$lib" ] && [ -f "$lib/libkestrun.so.1" ] || fail "libkestrun.so.1 not installed"
 [ -f "$prefix/include/kestrun.h" ] || fail "kestrun.h not installed"
