@@ -1,7 +1,8 @@
 # The Debian package (cpack -G DEB in a build tree): the four programs, libkestrun.so with the
-# private libkestrun-platform.so, the header, the pkg-config and CMake files, the manual pages
-# and the copyright and changelog, everything under /usr. Depends is computed by dpkg-shlibdeps from the shared libraries
-# the programs and libraries actually link, and names libarchive, which they load.
+# private libkestrun-platform.so, the headers, the pkg-config and CMake files, the manual pages
+# and the copyright and changelog, everything under /usr. Depends is computed by dpkg-shlibdeps
+# from the shared libraries the programs and libraries actually link, and names libarchive,
+# which they load.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
