@@ -60,8 +60,8 @@ KESTRUN_API void ArchiveFindFirst(const std::string& archivePath, const std::str
 KESTRUN_API void ArchiveFindNext(int16_t& status);
 // ArchiveFindNext's status at the end of a listing that was cut short because the archive holds
 // more members than one listing may keep, or more data than a listing may unpack in its time
-// (1 at the archive's own end).
-inline constexpr int16_t kArchiveListingCut = 2;
+// (1 at the archive's own end). Not inline: clients compile this header as C++14 too.
+constexpr int16_t kArchiveListingCut = 2;
 KESTRUN_API void ArchiveEntryName(std::string& text, int16_t& length);
 KESTRUN_API void ArchiveEntryDate(int16_t& month, int16_t& day, int16_t& year);
 KESTRUN_API void ArchiveEntryTime(int16_t& hour, int16_t& minute, int16_t& second);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a build tree (cpack -G DEB), unpacks it with dpkg-deb -x into a
 # scratch folder and runs programs from there: tailwipe on a file, clockset --version. Checks
-# what the package holds, that Depends names the shared libraries the programs link, and that
-# every manual page in it renders.
+# what the package holds (the copyright and a changelog whose first entry is this version among
+# it), that Depends names the shared libraries the programs link, and that every manual page in
+# it renders.
 # usage: debian_package_test.sh <build tree>
 set -euo pipefail
 build=$1
@@ -21,13 +22,37 @@ for lib in libncursesw6 libarchive13 zlib1g liblzma5 libstdc++6 libc6; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
 done
 
+# The synopsis, the Description's first line, is what package lists show of it: under 80 characters.
+synopsis=$(dpkg-deb -f "$deb" Description | head -n1)
+[ "${#synopsis}" -lt 80 ] || fail "the synopsis has ${#synopsis} characters: '$synopsis'"
+
+# Libraries in /usr/lib: the package activates the ldconfig trigger, so the loader's cache is
+# brought up to date when it is installed and removed.
+control=$scratch/control
+dpkg-deb -e "$deb" "$control"
+grep -qx 'activate-noawait ldconfig' "$control/triggers" 2>/dev/null || fail "the package activates no ldconfig trigger"
+[ "$(stat -c %a "$control/triggers")" = 644 ] || fail "DEBIAN/triggers has the mode $(stat -c %a "$control/triggers")"
+
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/hexcraft usr/bin/kestrel usr/bin/clockset usr/bin/tailwipe usr/lib/libkestrun.so.1 \
          usr/lib/libkestrun-platform.so.1 usr/include/kestrun.h usr/lib/pkgconfig/kestrun.pc \
-         usr/lib/cmake/kestrun/kestrunConfig.cmake; do
+         usr/lib/cmake/kestrun/kestrunConfig.cmake usr/share/doc/kestrel/copyright \
+         usr/share/doc/kestrel/changelog.gz; do
   [ -e "$root/$f" ] || fail "the package holds no $f"
 done
+
+# The changelog is Debian's own form, and its first entry is the package being made.
+doc=$root/usr/share/doc/kestrel
+changelog=$scratch/changelog
+gzip -dc "$doc/changelog.gz" >"$changelog"
+for field in Source:Package Version:Version; do
+  logged=$(dpkg-parsechangelog -l "$changelog" -S "${field%%:*}")
+  packaged=$(dpkg-deb -f "$deb" "${field#*:}")
+  [ "$logged" = "$packaged" ] || fail "the changelog's first entry has ${field%%:*} '$logged', the package '$packaged'"
+done
+grep -q '^Copyright: .*Kestrel Software' "$doc/copyright" && grep -q '^License: ' "$doc/copyright" ||
+  fail "usr/share/doc/kestrel/copyright names no copyright holder and licence"
 
 # The programs find their libraries through their relative run path, wherever unpacked.
 for f in usr/bin/hexcraft usr/bin/kestrel usr/bin/clockset usr/bin/tailwipe usr/lib/libkestrun.so.1; do

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix (cmake --install), then builds and runs a small
 # client of libkestrun.so against that tree twice: through find_package(kestrun) and through
-# pkg-config. Also checks what the installed library exports, that each installed program and
-# the library take the platform code from the one private shared library, and that every
-# installed manual page renders.
+# pkg-config. Also checks that each installed header compiles alone, what the installed library
+# exports, that each installed program and the library take the platform code from the one
+# private shared library, and that every installed manual page renders.
 # usage: installed_client_test.sh <build tree> <source folder of the client> [sanitizer flags]
 set -euo pipefail
 build=$1
@@ -14,7 +14,10 @@ trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# The tree is moved after it is installed: kestrun.pc and the CMake package find the prefix from
+# where they lie.
+cmake --install "$build" --prefix "$scratch/installed" >/dev/null
+mv "$scratch/installed" "$prefix"
 lib=$(dirname "$(find "$prefix" -name 'libkestrun.so.1' | head -n1)")
 [ -n "$lib" ] && [ -f "$lib/libkestrun.so.1" ] || fail "libkestrun.so.1 not installed"
 [ -f "$prefix/include/kestrun.h" ] || fail "kestrun.h not installed"
@@ -37,6 +40,29 @@ for p in hexcraft kestrel clockset tailwipe; do
     fail "$p holds a copy of the platform code"
   fi
 done
+
+# Each installed header compiles alone, as a client's first include, warning-free through -I (as
+# pkg-config gives it) with either compiler, from C++14 (clang 14's default) on.
+echo "== the installed headers, each alone"
+compilers=()
+seen=" "
+for cxx in "${CXX:-c++}" g++ clang++; do
+  path=$(command -v "$cxx") || continue
+  real=$(realpath "$path")
+  [[ "$seen" == *" $real "* ]] || compilers+=("$path")
+  seen+="$real "
+done
+for header in kestrun.h kestrun_error.h; do
+  printf '#include <%s>\n' "$header" >"$scratch/only_$header.cpp"
+  for cxx in "${compilers[@]}"; do
+    for std in c++14 c++17 c++20; do
+      "$cxx" -std=$std -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$prefix/include" \
+        "$scratch/only_$header.cpp" 2>"$scratch/compile.err" ||
+        fail "$header alone does not compile with $cxx -std=$std:"$'\n'"$(cat "$scratch/compile.err")"
+    done
+  done
+done
+echo "compiled with ${compilers[*]}"
 
 missing=$scratch/no-such-file
 echo "== find_package(kestrun)"
