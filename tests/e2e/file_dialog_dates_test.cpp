@@ -69,10 +69,7 @@ struct Editor {
   }
   testing::AssertionResult exits() {
     t.send(keys::CtrlF4);
-    const auto status = t.waitExit(10s);
-    if (!status) return testing::AssertionFailure() << "still running:\n" << t.screenText();
-    if (status->signaled || status->code != 0) return testing::AssertionFailure() << status->text();
-    return testing::AssertionSuccess();
+    return e2e::exitsWithZero(t);
   }
   Terminal t;
 };

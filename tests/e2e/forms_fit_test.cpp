@@ -51,9 +51,7 @@ TEST(FormsFitE2e, MissingToolBoxOfADeepFolderKeepsToTheScreen) {
   t.send(keys::Enter);
   ASSERT_TRUE(t.waitForGone("Cannot Chain To Executable!")) << t.screenText();
   t.send(keys::CtrlF4);
-  const auto status = t.waitExit(10s);
-  ASSERT_TRUE(status.has_value()) << t.screenText();
-  EXPECT_EQ(status->code, 0) << status->text();
+  ASSERT_TRUE(e2e::exitsWithZero(t));
   EXPECT_TRUE(e2e::terminalGivenBack(t));
 }
 
@@ -73,9 +71,7 @@ TEST(FormsFitE2e, DeepPathsShowTheirEndInTheDialogAndTheEditor) {
   ASSERT_TRUE(t.waitFor("C:\\...\\CCCCCCCCCC\\DDDDDDDDDD\\DATA.BIN")) << "the editor's label shows the file:\n"
                                                                       << t.screenText();
   t.send(keys::CtrlF4);
-  const auto status = t.waitExit(10s);
-  ASSERT_TRUE(status.has_value()) << t.screenText();
-  EXPECT_EQ(status->code, 0) << status->text();
+  ASSERT_TRUE(e2e::exitsWithZero(t));
   EXPECT_TRUE(e2e::terminalGivenBack(t));
 }
 
@@ -90,9 +86,7 @@ TEST(FormsFitE2e, PlainScreenComesBackOnATerminalWithoutAnAlternateScreen) {
   EXPECT_NE(t.row(11).find("Edit File"), std::string::npos) << "the forms screen is on the plain one\n"
                                                             << t.screenText();
   t.send(keys::CtrlF4);
-  const auto status = t.waitExit(10s);
-  ASSERT_TRUE(status.has_value()) << t.screenText();
-  EXPECT_EQ(status->code, 0) << status->text();
+  ASSERT_TRUE(e2e::exitsWithZero(t));
   EXPECT_TRUE(e2e::terminalGivenBack(t));
   EXPECT_EQ(t.row(0), "Hexcraft v1.20 (Kestrel)               November 1, 1994") << t.screenText();
   EXPECT_EQ(t.row(1), "Copyright (C) 1994 Kestrel Software.  All rights reserved.");

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -106,6 +107,14 @@ inline testing::AssertionResult pickFile(Terminal& t, std::string_view title, st
   t.settle(30ms);
   t.type(name);
   t.send(keys::Enter);
+  return testing::AssertionSuccess();
+}
+
+// The program ends within 10 s with status 0, not by a signal.
+inline testing::AssertionResult exitsWithZero(Terminal& t) {
+  const auto status = t.waitExit(std::chrono::seconds(10));
+  if (!status) return testing::AssertionFailure() << "still running:\n" << t.screenText();
+  if (status->signaled || status->code != 0) return testing::AssertionFailure() << status->text();
   return testing::AssertionSuccess();
 }
 
