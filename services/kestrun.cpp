@@ -76,9 +76,7 @@ struct Look {
 
 // The TZ setting, as getenv("TZ") gives it: the first entry of the environment that starts
 // with "TZ=". Looked up at every stamp, so that a changed TZ is followed, and without comparing
-// whole names, since most entries differ at their first character. (Keeping where it was found
-// saves little: telling that the environment's array is unchanged, without reading past its end,
-// takes a walk along it too.)
+// whole names, since most entries differ at their first character.
 const char* timeZoneSetting() {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* text = *entry;
@@ -119,7 +117,8 @@ struct ThreadState {
 
 // The local time of a moment. The last answer is kept for the same moment and the same TZ: a
 // run of stamps shows many files with one moment.
-std::tm localTimeOf(LocalTimeMemo& memo, const char* zone, time_t seconds) {
+std::tm localTimeOf(LocalTimeMemo& memo, time_t seconds) {
+  const char* zone = timeZoneSetting();
   if (memo.valid && memo.seconds == seconds && memo.zone.has_value() == (zone != nullptr) &&
       (zone == nullptr || *memo.zone == zone)) {
     return memo.local;
@@ -142,7 +141,7 @@ std::tm localStampOf(const std::string& path, bool Look::*shown) {
     look.take(path, std::move(resolved.hostPath), st);
   }
   if (!look.localSet) {
-    look.local = localTimeOf(state.localTime, timeZoneSetting(), look.status.st_mtim.tv_sec);
+    look.local = localTimeOf(state.localTime, look.status.st_mtim.tv_sec);
     look.localSet = true;
   }
   look.*shown = true;
@@ -154,9 +153,10 @@ int16_t narrow(int value) { return static_cast<int16_t>(value); }
 // The moment a local date and time names (mktime's answer), nullopt beyond the host clock. The
 // last answer is kept for the same fields and the same TZ, since mktime reads the time zone
 // afresh at every call and a run of stamps mostly sets one moment on many files.
-std::optional<time_t> localMoment(LocalMomentMemo& memo, const char* zone, int year, int month, int day, int hour,
-                                  int minute, int second) {
+std::optional<time_t> localMoment(LocalMomentMemo& memo, int year, int month, int day, int hour, int minute,
+                                  int second) {
   const int fields[6] = {year, month, day, hour, minute, second};
+  const char* zone = timeZoneSetting();
   if (memo.valid && std::equal(fields, fields + 6, memo.fields) && memo.zone.has_value() == (zone != nullptr) &&
       (zone == nullptr || *memo.zone == zone)) {
     return memo.moment;
@@ -256,8 +256,7 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
       hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return;  // no such moment: the stamp stays as it is
   }
-  const std::optional<time_t> stamp =
-      localMoment(state.localMoment, timeZoneSetting(), fullYear, month, day, hour, minute, second);
+  const std::optional<time_t> stamp = localMoment(state.localMoment, fullYear, month, day, hour, minute, second);
   if (!stamp) return;  // beyond the host clock
   timespec times[2]{};
   times[0].tv_nsec = UTIME_OMIT;  // the access time stays
