@@ -1,10 +1,15 @@
 #include "clockset_run.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "banner.h"
+#include "basic_text.h"
 #include "dir_search.h"
+#include "dos_path.h"
 #include "full_path.h"
 #include "kestrun.h"
 #include "run_error.h"
@@ -27,12 +32,27 @@ Stamp stampOf(const std::string& path) {
   return stamp;
 }
 
+// Does the specification, as the shell handed it, name an existing host file? A name with a
+// wildcard is always a pattern.
+bool namesHostFile(const std::string& hostSpec) {
+  if (hostSpec.empty() || hostSpec.find_first_of("*?") != std::string::npos) return false;
+  struct stat info {};
+  return ::stat(hostSpec.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The directory part of a host path ("." for none) and its last name.
+std::pair<std::string, std::string> splitHostPath(const std::string& hostPath) {
+  const auto slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return {".", hostPath};
+  return {slash == 0 ? std::string("/") : hostPath.substr(0, slash), hostPath.substr(slash + 1)};
+}
+
 }  // namespace
 
-int ClocksetRun::run(const std::string& commandTail) {
+int ClocksetRun::run(const std::string& commandTail, const std::string& hostLine) {
   try {
     platform::printBanner(screen_, "Clockset");
-    const Options options = parseOptions(commandTail);
+    const Options options = parseOptions(commandTail, hostLine);
     if (options.showHelp) {
       screen_.printLine(" Syntax: CLOCKSET.EXE {/D{:}{date}} {/T{:}{time}} {files}");
       screen_.printLine("Example: CLOCKSET.EXE /D:11-01-1994 /T:00:00:00 *.*");
@@ -48,7 +68,23 @@ int ClocksetRun::run(const std::string& commandTail) {
   return 1;
 }
 
+void ClocksetRun::printHeader() {
+  screen_.printLine("  File Name   Old Date  Old Time  New Date  New Time");
+  screen_.printLine("------------ ---------- -------- ---------- --------");
+}
+
 void ClocksetRun::stampFiles(const Options& options) {
+  if (namesHostFile(options.hostSpec)) {
+    // That very file, under the name it shows as in its folder, reached by the path it shows
+    // under now.
+    const std::string path = platform::dosPathReaching(options.hostSpec);
+    const auto [hostDir, hostName] = splitHostPath(options.hostSpec);
+    printHeader();
+    stampRow(platform::shownNameOf(hostDir, hostName).value_or(platform::upperCase(hostName)), path, options);
+    screen_.printLine();
+    return;
+  }
+
   std::string drive(1, ' ');
   std::string directory(256, ' ');
   std::string name(256, ' ');
@@ -64,51 +100,56 @@ void ClocksetRun::stampFiles(const Options& options) {
     screen_.printLine();
     return;
   }
-  screen_.printLine("  File Name   Old Date  Old Time  New Date  New Time");
-  screen_.printLine("------------ ---------- -------- ---------- --------");
+  printHeader();
+  for (; !match.empty(); match = search.next()) {
+    // Each row stands for the host file listed under it. Another program's new name may have
+    // moved that file to another ~N tag since the listing, so it is reached under the name it
+    // shows as now; a file gone meanwhile is not found, never another one in its place.
+    const auto now = platform::shownNameOf(search.hostDirectory(), search.hostName());
+    if (!now) throw platform::RunError(platform::kFileNotFound);
+    stampRow(match, fullPathOf(drive, directory, *now), options);
+  }
+  screen_.printLine();
+}
 
+void ClocksetRun::stampRow(const std::string& shown, const std::string& path, const Options& options) {
   const bool changeDate = !options.dateText.empty();
   const bool changeTime = !options.timeText.empty();
-  // The texts give the same fields for every file, so they are read once.
+  Stamp stamp = stampOf(path);
+  // Names longer than twelve characters are shown whole and push the rest of the line.
+  std::string line = shown;
+  if (line.size() < 12) line.append(12 - line.size(), ' ');
+  line += ' ';
+  line += stamp.dateColumn();
+  line += ' ';
+  line += stamp.timeColumn();
+  screen_.print(line);
+
+  if (!changeDate && !changeTime) {
+    screen_.printLine(" *** Not Changed ***");
+    return;
+  }
+  // The texts give the same fields for every file.
   Stamp wanted;
   if (changeDate) wanted.applyDateText(options.dateText);
   if (changeTime) wanted.applyTimeText(options.timeText);
-  std::string line;
-  for (; !match.empty(); match = search.next()) {
-    const std::string path = fullPathOf(drive, directory, match);
-    Stamp stamp = stampOf(path);
-    // Names longer than twelve characters are shown whole and push the rest of the line.
-    line = match;
-    if (line.size() < 12) line.append(12 - line.size(), ' ');
-    line += ' ';
-    line += stamp.dateColumn();
-    line += ' ';
-    line += stamp.timeColumn();
-    screen_.print(line);
-
-    if (!changeDate && !changeTime) {
-      screen_.printLine(" *** Not Changed ***");
-      continue;
-    }
-    if (changeDate) {
-      stamp.month = wanted.month;
-      stamp.day = wanted.day;
-      stamp.year = wanted.year;
-    }
-    if (changeTime) {
-      stamp.hour = wanted.hour;
-      stamp.minute = wanted.minute;
-      stamp.second = wanted.second;
-    }
-    kestrun::SetFileDateTime(path, stamp.month, stamp.day, stamp.year, stamp.hour, stamp.minute, stamp.second);
-    const Stamp stored = stampOf(path);
-    line.assign(1, ' ');
-    line += stored.dateColumn();
-    line += ' ';
-    line += stored.timeColumn();
-    screen_.printLine(line);
+  if (changeDate) {
+    stamp.month = wanted.month;
+    stamp.day = wanted.day;
+    stamp.year = wanted.year;
   }
-  screen_.printLine();
+  if (changeTime) {
+    stamp.hour = wanted.hour;
+    stamp.minute = wanted.minute;
+    stamp.second = wanted.second;
+  }
+  kestrun::SetFileDateTime(path, stamp.month, stamp.day, stamp.year, stamp.hour, stamp.minute, stamp.second);
+  const Stamp stored = stampOf(path);
+  line.assign(1, ' ');
+  line += stored.dateColumn();
+  line += ' ';
+  line += stored.timeColumn();
+  screen_.printLine(line);
 }
 
 void ClocksetRun::reportFatal(int errorNumber) {

@@ -26,5 +26,5 @@ int main(int argc, char** argv) {
   platform::prepareProcessSignals();
   platform::TextScreen screen;
   clockset::ClocksetRun run(screen);
-  return run.run(platform::commandLineTail(argc, argv));
+  return run.run(platform::commandLineTail(argc, argv), platform::hostCommandLine(argc, argv));
 }

@@ -19,14 +19,30 @@ std::string takeOption(std::string& text, const std::string& option) {
   return value;
 }
 
+// The same cut on the text as the shell handed it: the option letters are found in either case,
+// as upper-casing the text finds them, and nothing else is folded.
+void cutOption(std::string& text, char letter) {
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    if (text[at] != '/' || (text[at + 1] != letter && text[at + 1] != letter - 'A' + 'a')) continue;
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    text.erase(at, end - at);
+    return;
+  }
+}
+
 }  // namespace
 
-Options parseOptions(const std::string& commandTail) {
+Options parseOptions(const std::string& commandTail, const std::string& hostLine) {
   std::string text = platform::upperCase(platform::trimLeft(commandTail));
   Options options;
   options.dateText = takeOption(text, "/D");
   options.timeText = takeOption(text, "/T");
   options.fileSpec = platform::upperCase(platform::trim(text));
+  std::string host = platform::trimLeft(hostLine);
+  cutOption(host, 'D');
+  cutOption(host, 'T');
+  options.hostSpec = platform::trim(host);
   options.showHelp = options.fileSpec.empty() || options.fileSpec.find("/?") != std::string::npos;
   return options;
 }

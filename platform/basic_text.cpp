@@ -165,4 +165,13 @@ std::string commandLineTail(int argc, const char* const* argv) {
   return tail;
 }
 
+std::string hostCommandLine(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
 }  // namespace platform

@@ -48,5 +48,8 @@ std::string trim(std::string_view text);
 // program name joined by single blanks, each turned from UTF-8 into code page 437 where it has
 // a code page 437 form (an argument that has none is kept byte for byte).
 std::string commandLineTail(int argc, const char* const* argv);
+// The same arguments as the shell handed them, byte for byte, joined by single blanks: the host
+// names they may be.
+std::string hostCommandLine(int argc, const char* const* argv);
 
 }  // namespace platform

@@ -99,11 +99,13 @@ std::string DirSearch::first(const std::string& spec) {
   listing_.reset();
   matches_.clear();
   index_ = 0;
+  hostDir_.clear();
   const SearchSpec parts = splitSearchSpec(spec);
   if (parts.pattern.empty()) return {};
   const bool dotFiles = parts.pattern.front() == '.';
   try {
-    const std::string hostDir = parts.directory.empty() ? std::string(".") : hostPathOf(parts.directory);
+    hostDir_ = parts.directory.empty() ? std::string(".") : hostPathOf(parts.directory);
+    const std::string& hostDir = hostDir_;
     int err = 0;
     listing_ = sharedNameCache().listing(hostDir, err);
     if (!listing_) throw RunError(err == ENOENT ? kPathNotFound : errorNumberFromErrno(err), err);
@@ -117,7 +119,10 @@ std::string DirSearch::first(const std::string& spec) {
   } catch (const RunError& error) {
     // A directory that is missing or no directory holds no matches; other failures (no
     // permission, a failing disk) are reported.
-    if (error.number() != kPathNotFound && error.number() != kFileNotFound) throw;
+    // A directory part with a wildcard that names no directory is one of these too.
+    const bool wildDirectory =
+        error.number() == kBadFileName && parts.directory.find_first_of("*?") != std::string::npos;
+    if (error.number() != kPathNotFound && error.number() != kFileNotFound && !wildDirectory) throw;
   }
   return next();
 }
@@ -125,6 +130,11 @@ std::string DirSearch::first(const std::string& spec) {
 std::string DirSearch::next() {
   if (index_ >= matches_.size()) return {};
   return listing_->visible[matches_[index_++]];
+}
+
+std::string DirSearch::hostName() const {
+  if (index_ == 0) return {};
+  return listing_->hostNames[matches_[index_ - 1]];
 }
 
 }  // namespace platform

@@ -24,8 +24,13 @@ class DirSearch {
   std::string first(const std::string& spec);
   // The next matching name, "" at the end.
   std::string next();
+  // The host directory searched ("." for the current one) and the host name of the match
+  // returned last: the file that match stands for, whatever names other programs add meanwhile.
+  const std::string& hostDirectory() const { return hostDir_; }
+  std::string hostName() const;
 
  private:
+  std::string hostDir_;
   std::shared_ptr<const DirNameCache::Listing> listing_;
   std::vector<std::size_t> matches_;  // indices into the listing
   std::size_t index_ = 0;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
@@ -228,6 +229,12 @@ SingleName singleAsciiName(const std::string& dosPath) {
   return {true, plain};
 }
 
+// A name that names no entry is taken as the host name of a file to create; one holding "*" or
+// "?" is a pattern, never the name of one file, so it is refused.
+void refuseWildcardName(const std::string& name) {
+  if (name.find_first_of("*?") != std::string::npos) throw RunError(kBadFileName);
+}
+
 }  // namespace
 
 std::vector<std::string> visibleNames(const std::vector<std::string>& hostNames, NameIndex* index) {
@@ -302,6 +309,7 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath) {
     HostWalk walk;
     bool missing = false;
     stepInto(walk, dosPath, dosPath, single.plain, missing, resolved);
+    if (missing) refuseWildcardName(dosPath);
     resolved.hostPath = std::move(walk.path);
     return resolved;
   }
@@ -367,6 +375,7 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath) {
   // Name by name otherwise.
   bool missing = false;
   for (std::size_t i = 0; i < names.size(); ++i) stepInto(walk, names[i], typedHost[i], plain[i], missing, resolved);
+  if (missing && !names.empty()) refuseWildcardName(names.back());
   resolved.hostPath = walk.path.empty() ? std::string(".") : std::move(walk.path);
   return resolved;
 }
@@ -405,6 +414,27 @@ std::string dosPathOf(const std::string& hostPath) {
 }
 
 std::string currentDosDirectory() { return dosPathOf(currentHostDirectory()); }
+
+std::string dosPathReaching(const std::string& hostPath) {
+  // Links and ".." are the host's to follow: the file's own path from the root, without them.
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(hostPath.c_str(), nullptr), &std::free);
+  if (!real) throwPathErrno(errno, hostPath);
+  struct stat wanted {};
+  if (::stat(real.get(), &wanted) != 0) throwPathErrno(errno, hostPath);
+  std::string dos = dosPathOf(real.get());
+  // The way back through the visible names must end at the same file.
+  struct stat reached {};
+  const ResolvedDosPath back = resolveDosPath(dos);
+  if (::stat(back.hostPath.c_str(), &reached) != 0 || reached.st_dev != wanted.st_dev ||
+      reached.st_ino != wanted.st_ino) {
+    throw RunError(kPathFileAccessError);
+  }
+  return dos;
+}
+
+std::optional<std::string> shownNameOf(const std::string& hostDir, const std::string& hostName) {
+  return nameCache().visibleNameOf(hostDir, hostName);
+}
 
 void changeDosDirectory(const std::string& dosPath) {
   const std::string host = hostPathOf(dosPath);

@@ -50,12 +50,24 @@ ResolvedDosPath resolveDosPath(const std::string& dosPath);
 // directory).
 // Components that do not exist are kept as typed, so the result can name a file to create.
 // The result is absolute; "." and ".." are applied to the names, and ".." at the root stays there.
-// Throws RunError 76 when a drive other than C: is named, 64 for an empty path or a name with a
-// control character.
+// Throws RunError 76 when a drive other than C: is named, 64 for an empty path, a name with a
+// control character, or a last name that names no entry and holds "*" or "?" (a pattern, which
+// names no one file to create).
 std::string hostPathOf(const std::string& dosPath);
 
 // The DOS-form path of a host path: "/home/me" -> "C:\HOME\ME", "/" -> "C:\".
 std::string dosPathOf(const std::string& hostPath);
+
+// The DOS-form path that reaches the existing host file `hostPath` (absolute, or relative to the
+// current directory) now: each directory and the file under the name it shows as at this moment,
+// so a name that another program's new entry has moved to another tag is still reached. Throws
+// RunError 53 when `hostPath` names nothing, 75 when no DOS-form path reaches it (a directory on
+// the way that may be searched but not read hides how its entries show).
+std::string dosPathReaching(const std::string& hostPath);
+
+// The name the entry `hostName` of the host directory `hostDir` shows as now; nullopt when the
+// directory holds no such entry (any more) or cannot be read.
+std::optional<std::string> shownNameOf(const std::string& hostDir, const std::string& hostName);
 
 // The current directory as a DOS-form path ("C:\HOME\ME").
 std::string currentDosDirectory();

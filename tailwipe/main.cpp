@@ -13,7 +13,8 @@ constexpr platform::ProgramDescription kProgram{
     "tailwipe",
     "usage: tailwipe FILE\n"
     "Turns every end-of-file marker byte (26, Ctrl-Z) of FILE into a blank, in place; the file keeps\n"
-    "its length. FILE is a host name or a path in the suite's DOS form (C:\\DOCS\\NOTES.TXT).\n"
+    "its length. FILE is a host name (a file of that very name, when there is one) or else a path in\n"
+    "the suite's DOS form (C:\\DOCS\\NOTES.TXT).\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "Exit status: 0 when done, 1 after an error.\n"};
@@ -26,5 +27,5 @@ int main(int argc, char** argv) {
   platform::prepareProcessSignals();
   platform::TextScreen screen;
   tailwipe::TailwipeRun run(screen);
-  return run.run(platform::commandLineTail(argc, argv));
+  return run.run(platform::commandLineTail(argc, argv), platform::hostCommandLine(argc, argv));
 }

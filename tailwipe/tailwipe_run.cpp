@@ -8,6 +8,7 @@
 #include "banner.h"
 #include "basic_text.h"
 #include "binary_file.h"
+#include "cp437.h"
 #include "dos_path.h"
 #include "marker_filter.h"
 #include "marker_pass.h"
@@ -21,26 +22,59 @@ constexpr int kBarCells = 50;
 constexpr char kEmptyCell = '\xB1';   // medium shade
 constexpr char kFilledCell = '\xB2';  // dark shade
 
-bool existsOnHost(const std::string& dosName) {
+bool existsOnHost(const std::string& hostPath) {
   struct stat info {};
-  return stat(platform::hostPathOf(dosName).c_str(), &info) == 0;
+  return !hostPath.empty() && stat(hostPath.c_str(), &info) == 0;
+}
+
+// How "Filtering" shows the file: the name as typed, in upper case; a host name with characters
+// code page 437 has no form for as the path that file shows under.
+std::string shownName(const std::string& typedName, const std::string& hostLine) {
+  if (existsOnHost(hostLine) && !platform::utf8ToCp437(hostLine)) {
+    try {
+      return platform::dosPathOf(hostLine);
+    } catch (const platform::RunError&) {
+    }
+  }
+  return platform::upperCase(typedName);
+}
+
+// An argument that names an existing host file as the shell handed it (relative to the current
+// directory, or absolute) is that file, whatever the DOS rules would make of it: "readme.txt"
+// beside README.TXT, a name with characters code page 437 has no form for. Only an argument that
+// names no host file is a DOS-form name: an existing file is found whatever its case, and a new
+// one gets the name as it was typed. A name that cannot be a DOS name creates nothing: one with
+// a character outside code page 437, a blank (two names run together, "A.TXT B.TXT" from a
+// shell's *.TXT) or a wildcard (a shell's *.txt that matched nothing).
+platform::BinaryFile openNamed(const std::string& typedName, const std::string& hostLine) {
+  if (existsOnHost(hostLine)) {
+    platform::BinaryFile file(platform::dosPathReaching(hostLine));
+    // Another program may have put another file under the name meanwhile.
+    if (!file.isNamedBy(hostLine)) throw platform::RunError(platform::kPathFileAccessError);
+    return file;
+  }
+  if (!hostLine.empty() && !platform::utf8ToCp437(hostLine)) throw platform::RunError(platform::kBadFileName);
+  const std::string fileName = platform::upperCase(typedName);
+  if (existsOnHost(platform::hostPathOf(fileName))) return platform::BinaryFile(fileName);
+  if (typedName.find(' ') != std::string::npos) throw platform::RunError(platform::kBadFileName);
+  return platform::BinaryFile(typedName);
 }
 
 }  // namespace
 
-int TailwipeRun::run(const std::string& commandTail) {
+int TailwipeRun::run(const std::string& commandTail, const std::string& hostLine) {
   try {
     platform::printBanner(screen_, "Tailwipe");
     const std::string typedName = platform::trimLeft(commandTail);
-    const std::string fileName = platform::upperCase(typedName);
-    if (fileName.empty()) {
+    if (typedName.empty()) {
       screen_.printLine("usage: TAILWIPE.EXE <filename to filter>");
     } else {
       // The name is shown as typed, control bytes too, never as controls.
       screen_.print("Filtering ");
-      screen_.printLiterally(fileName);
+      screen_.printLiterally(shownName(typedName, hostLine));
       screen_.printLine("...");
-      filter(typedName, fileName);
+      platform::BinaryFile file = openNamed(typedName, hostLine);
+      filter(file);
       screen_.printLine();
       screen_.printLine("Completed...");
     }
@@ -52,14 +86,7 @@ int TailwipeRun::run(const std::string& commandTail) {
   return 1;
 }
 
-void TailwipeRun::filter(const std::string& typedName, const std::string& fileName) {
-  // The name shown is upper case; an existing file is found whatever its case, and a new one
-  // gets the name as it was typed. A blank cannot stand in a DOS file name: a name holding one
-  // that names no existing file is two names run together ("A.TXT B.TXT" from a shell's *.TXT),
-  // never a file to create.
-  const bool exists = existsOnHost(fileName);
-  if (!exists && typedName.find(' ') != std::string::npos) throw platform::RunError(platform::kBadFileName);
-  platform::BinaryFile file(exists ? fileName : typedName);
+void TailwipeRun::filter(platform::BinaryFile& file) {
   const int64_t length = file.length();
   if (length == 0) {
     screen_.printLine("File is empty!");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "binary_file.h"
 #include "text_screen.h"
 
 namespace tailwipe {
@@ -11,12 +12,14 @@ namespace tailwipe {
 class TailwipeRun {
  public:
   explicit TailwipeRun(platform::TextScreen& screen) : screen_(screen) {}
-  // Runs the program on the command-line tail as typed and returns the exit status: 0 after
-  // "Completed..." or the usage line, 1 after the fatal-error handler.
-  int run(const std::string& commandTail);
+  // Runs the program on the command-line tail (code page 437, commandLineTail) and the same
+  // arguments as the shell handed them (hostCommandLine), and returns the exit status: 0 after
+  // "Completed..." or the usage line, 1 after the fatal-error handler. An argument that names an
+  // existing host file as given is that file; any other goes through the DOS-form rules.
+  int run(const std::string& commandTail, const std::string& hostLine);
 
  private:
-  void filter(const std::string& typedName, const std::string& fileName);
+  void filter(platform::BinaryFile& file);
   void reportFatal(int errorNumber);
 
   platform::TextScreen& screen_;
