@@ -16,6 +16,8 @@ struct DirListing {
   // The regular files whose visible names match the pattern (as wildcardMatch decides), sorted;
   // names starting with a dot only when the pattern starts with one.
   std::vector<std::string> files;
+  // The host name of each of those files, in the same order.
+  std::vector<std::string> fileHostNames;
 };
 
 // Lists the DOS-form directory `dosDirectory` ("" for the current directory). Throws RunError

@@ -190,9 +190,9 @@ TEST_F(ClocksetProgram, EveryHostNameIsReportedAndStampedUnderItsOwnName) {
     const char* spec;
     const char* host;
   } typed[] = {
-      {"twin.txt", "TWIN.TXT"},
-      {"twin~1.txt", "twin.txt"},
-      {"\xC3\xA4\xC3\xB6\xC3\xBC.txt", "\xC3\xA4\xC3\xB6\xC3\xBC.txt"},
+      {"twin.txt", "twin.txt"},  // a host name is that file
+      {"Twin.Txt", "TWIN.TXT"},  // no host file of that name: the DOS rules
+      {"twin~1.txt", "twin.txt"}, {"\xC3\xA4\xC3\xB6\xC3\xBC.txt", "\xC3\xA4\xC3\xB6\xC3\xBC.txt"},
       {"lead~1.*", " LEAD.TXT"},
   };
   for (const auto& t : typed) {

@@ -53,10 +53,7 @@ FilePanel::FilePanel(forms::Form& form, const Layout& layout, std::function<std:
 
   txtOpenFile.onGotFocus = [this] { txtOpenFile.setSelection(0, static_cast<int>(txtOpenFile.text().size())); };
   filOpenList.onClick = [this] { txtOpenFile.setText(filOpenList.fileName()); };
-  filOpenList.onDblClick = [this] {
-    chosen_ = true;
-    if (onChoose) onChoose();
-  };
+  filOpenList.onDblClick = [this] { choosePicked(); };
   dirOpenList.onChange = [this] { directoryChanged(); };
   dirOpenList.onEnterError = [this](const platform::RunError& e) {
     report(e);
@@ -127,8 +124,7 @@ void FilePanel::pressOK() {
 
         const std::string typed = txtOpenFile.text();
         if (!filOpenList.fileName().empty() && filOpenList.fileName() == typed) {
-          chosen_ = true;
-          if (onChoose) onChoose();
+          choosePicked();
           return;
         }
         const std::string oldPattern = filOpenList.pattern();
@@ -150,6 +146,22 @@ void FilePanel::pressOK() {
         report(e);
         txtOpenFile.setFocus();
       });
+}
+
+void FilePanel::choosePicked() {
+  // The line stands for the file it showed when the list was read. Another program's new name
+  // may since have moved that file to another "~N" tag, and given its old one to another file:
+  // it is chosen under the name it shows as now, and one that has gone is not found.
+  const std::optional<std::string> now = filOpenList.selectedNameNow();
+  if (!now) {
+    app().messageBox("File not found", forms::mb::OkOnly, title_());
+    forms::skipOnError([this] { filOpenList.refreshList(); });
+    txtOpenFile.setFocus();
+    return;
+  }
+  if (*now != txtOpenFile.text()) txtOpenFile.setText(*now);
+  chosen_ = true;
+  if (onChoose) onChoose();
 }
 
 void FilePanel::holdDrive() { drvOpenList.setDrive(dirOpenList.path()); }

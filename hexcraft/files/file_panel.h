@@ -81,6 +81,7 @@ class FilePanel {
  private:
   forms::Application& app() const { return form_->app(); }
   void report(const platform::RunError& e) const;
+  void choosePicked();
   void directoryChanged();
   void driveChanged();
   void filePathChanged();

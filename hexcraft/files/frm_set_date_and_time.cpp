@@ -83,7 +83,10 @@ void FrmSetDateAndTime::report(const platform::RunError& e) const {
 }
 
 void FrmSetDateAndTime::select() {
-  const std::string name = panel.filOpenList.fileName();
+  // The stamp of the file the line stands for, under the name it shows as now.
+  const std::optional<std::string> now = panel.filOpenList.selectedNameNow();
+  if (!now) throw platform::RunError(platform::kFileNotFound);
+  const std::string name = *now;
   panel.txtOpenFile.setText(name);
   const std::string path = FilePanel::join(panel.dirOpenList.path(), name);
   kestrun::GetFileDate(path, stamp_.month, stamp_.day, stamp_.year);

@@ -17,20 +17,36 @@ FileList::FileList(Control& container, std::string name, Rect rect, int tabIndex
     : ListBox(container, std::move(name), rect, tabIndex), pattern_(std::move(pattern)) {}
 
 namespace {
-std::vector<std::string> sortedFiles(FileSystem& fs, const std::string& path, const std::string& pattern) {
-  std::vector<std::string> names = fs.files(path, pattern.empty() ? "*.*" : pattern);
-  std::sort(names.begin(), names.end());
-  return names;
+std::vector<ListedFile> sortedFiles(FileSystem& fs, const std::string& path, const std::string& pattern) {
+  std::vector<ListedFile> files = fs.listedFiles(path, pattern.empty() ? "*.*" : pattern);
+  std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+  return files;
 }
 }  // namespace
+
+void FileList::fill(std::vector<ListedFile> files) {
+  std::vector<std::string> names;
+  names.reserve(files.size());
+  for (const ListedFile& file : files) names.push_back(file.name);
+  listed_ = std::move(files);
+  replaceItems(std::move(names), -1);
+}
 
 void FileList::ensureFilled() const {
   if (!path_.empty()) return;
   auto* self = const_cast<FileList*>(this);
   FileSystem& fs = app().fileSystem();
   std::string cur = fs.currentDirectory('C');
-  self->replaceItems(sortedFiles(fs, cur, pattern_), -1);
+  self->fill(sortedFiles(fs, cur, pattern_));
   self->path_ = cur;
+}
+
+std::optional<std::string> FileList::selectedNameNow() const {
+  const int at = listIndex();
+  if (at < 0 || static_cast<std::size_t>(at) >= listed_.size() ||
+      listed_[static_cast<std::size_t>(at)].name != fileName())
+    return fileName();
+  return app().fileSystem().nameNow(listed_[static_cast<std::size_t>(at)]);
 }
 
 std::string FileList::path() const {
@@ -52,9 +68,9 @@ void FileList::setPath(const std::string& typed) {
   // As for the directory list: with no readable old path the typed one resolves on its own.
   const std::string old = hasPath() ? path_ : std::string();
   std::string resolved = fs.resolve(old, typed);
-  std::vector<std::string> names = sortedFiles(fs, resolved, pattern_);  // throws when missing
+  std::vector<ListedFile> files = sortedFiles(fs, resolved, pattern_);  // throws when missing
   path_ = resolved;
-  replaceItems(std::move(names), -1);
+  fill(std::move(files));
   if (resolved != old) raise(onPathChange);
 }
 
@@ -67,15 +83,15 @@ void FileList::setPattern(const std::string& pattern) {
 
 void FileList::refreshList() {
   std::string p = path();
-  std::vector<std::string> names;
+  std::vector<ListedFile> files;
   try {
-    names = sortedFiles(app().fileSystem(), p, pattern_);
+    files = sortedFiles(app().fileSystem(), p, pattern_);
   } catch (const platform::RunError&) {
     // The directory cannot be read any more: its old names are no longer there to choose.
-    replaceItems({}, -1);
+    fill({});
     throw;
   }
-  replaceItems(std::move(names), -1);
+  fill(std::move(files));
 }
 
 FileList::Applied FileList::applyFileName(const std::string& typedIn) {
@@ -96,6 +112,9 @@ FileList::Applied FileList::applyFileName(const std::string& typedIn) {
     setPath(parts.name);
     return Applied::Path;
   }
+  // A typed name is looked up afresh: the list is read again first, so it names the file that
+  // shows under it now, not the one that did when the list was read.
+  if (hasPath()) refreshList();
   // Names fold as the shown names do (platform::upperCase), so a typed name meets its entry.
   std::string wanted = platform::upperCase(parts.name);
   for (int i = 0; i < listCount(); ++i)
@@ -111,6 +130,10 @@ FileList::Applied FileList::applyFileName(const std::string& typedIn) {
       return Applied::Path;
     }
   return Applied::NotFound;
+}
+
+std::string FileList::shownText(int index) const {
+  return shortenKeepingEnd(ListBox::shownText(index), clientArea().width);
 }
 
 void FileList::draw(Canvas& canvas, const DrawContext& ctx) const {

@@ -11,8 +11,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "file_system.h"
 #include "list_box.h"
 
 namespace forms {
@@ -34,6 +37,11 @@ class FileList : public ListBox {
   void setPattern(const std::string& pattern);
   // The selected file name, "" when none.
   std::string fileName() const { return text(); }
+  // The name the file listed under the selected entry shows as now: another program's new name
+  // may have moved that file to another "~N" tag since the list was read, and the entry still
+  // stands for the file it showed. nullopt when that file is gone; the selected name as it stands
+  // when no line is selected or the file system keeps no host files.
+  std::optional<std::string> selectedNameNow() const;
   // What applyFileName made of a typed name.
   enum class Applied {
     Path,      // a drive or directory part alone, or the name of a subdirectory: a new path
@@ -53,8 +61,15 @@ class FileList : public ListBox {
   void saveDesign() override;
   void restoreDesign() override;
 
+ protected:
+  // A name wider than the list shows its end, the cut marked with "..." as the path labels
+  // mark theirs, so a long name never passes for a shorter one.
+  std::string shownText(int index) const override;
+
  private:
   void ensureFilled() const;
+  void fill(std::vector<ListedFile> files);
+  std::vector<ListedFile> listed_;  // what each line stands for, in the order shown
   std::string path_;
   std::string pattern_;
   std::string designPattern_;

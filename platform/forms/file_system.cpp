@@ -21,6 +21,14 @@ SplitName splitFileName(const std::string& typed) {
 
 bool hasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
+std::vector<ListedFile> FileSystem::listedFiles(const std::string& path, const std::string& pattern) const {
+  std::vector<ListedFile> listed;
+  for (std::string& name : files(path, pattern)) listed.push_back({std::move(name), {}});
+  return listed;
+}
+
+std::optional<std::string> FileSystem::nameNow(const ListedFile& file) const { return file.name; }
+
 std::string FileSystem::resolve(const std::string& base, const std::string& typedIn) const {
   std::string typed = platform::upperCase(typedIn);
   char drive = driveOf(typed);

@@ -4,10 +4,18 @@
 // upper-case names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace forms {
+
+// A file as a list shows it: its name, and the host path of the file that name stood for when
+// the list was read ("" where the file system keeps none).
+struct ListedFile {
+  std::string name;
+  std::string hostPath;
+};
 
 class FileSystem {
  public:
@@ -21,6 +29,12 @@ class FileSystem {
   // The names of the files of a directory that match a pattern ("*" and "?"); throws RunError
   // 76 when the directory does not exist.
   virtual std::vector<std::string> files(const std::string& path, const std::string& pattern) const = 0;
+  // The same files, each with the host file it stands for; by default without host paths.
+  virtual std::vector<ListedFile> listedFiles(const std::string& path, const std::string& pattern) const;
+  // The name the listed file shows as now in its directory (another program's new name may have
+  // moved it to another "~N" tag), nullopt when it is gone; the listed name when no host path is
+  // kept.
+  virtual std::optional<std::string> nameNow(const ListedFile& file) const;
 
   // A typed directory (absolute, drive-relative or relative, with "." and "..") resolved
   // against `base`, in DOS form; it is not checked here that it exists. A drive without a path

@@ -34,4 +34,23 @@ std::vector<std::string> HostFileSystem::files(const std::string& path, const st
   return platform::listDirectory(path, pattern).files;
 }
 
+std::vector<ListedFile> HostFileSystem::listedFiles(const std::string& path, const std::string& pattern) const {
+  platform::DirListing listing = platform::listDirectory(path, pattern);
+  const std::string& dir = listing.hostDirectory;
+  std::vector<ListedFile> listed;
+  listed.reserve(listing.files.size());
+  for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    const std::string& host = listing.fileHostNames[i];
+    listed.push_back({std::move(listing.files[i]), dir == "/" ? "/" + host : dir + "/" + host});
+  }
+  return listed;
+}
+
+std::optional<std::string> HostFileSystem::nameNow(const ListedFile& file) const {
+  if (file.hostPath.empty()) return file.name;
+  const auto slash = file.hostPath.rfind('/');
+  const std::string dir = slash == 0 ? std::string("/") : file.hostPath.substr(0, slash);
+  return platform::shownNameOf(dir, file.hostPath.substr(slash + 1));
+}
+
 }  // namespace forms

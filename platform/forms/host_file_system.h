@@ -12,6 +12,8 @@ class HostFileSystem final : public FileSystem {
   std::string currentDirectory(char drive) const override;
   std::vector<std::string> directories(const std::string& path) const override;
   std::vector<std::string> files(const std::string& path, const std::string& pattern) const override;
+  std::vector<ListedFile> listedFiles(const std::string& path, const std::string& pattern) const override;
+  std::optional<std::string> nameNow(const ListedFile& file) const override;
 };
 
 }  // namespace forms
