@@ -129,6 +129,28 @@ TEST_F(DirSearchTest, FoundNamesOpenTheirOwnFiles) {
   EXPECT_EQ(hostPathOf("TWO~1.TXT"), host("sub/Two.txt"));
 }
 
+TEST_F(DirSearchTest, EachMatchKeepsItsHostFileWhenAnotherProgramMovesTheTags) {
+  DirSearch search;
+  std::vector<std::pair<std::string, std::string>> matches;  // visible, host
+  for (std::string name = search.first("SUB\\TWO*.TXT"); !name.empty(); name = search.next())
+    matches.emplace_back(name, search.hostName());
+  std::sort(matches.begin(), matches.end());
+  ASSERT_EQ(matches,
+            (std::vector<std::pair<std::string, std::string>>{{"TWO.TXT", "TWO.TXT"}, {"TWO~1.TXT", "Two.txt"}}));
+  EXPECT_EQ(search.hostDirectory(), host("sub"));
+  // "TWO.txt" sorts between the two, so "Two.txt" moves on to TWO~2.TXT and TWO~1.TXT is now the
+  // new file.
+  makeFile("sub/TWO.txt");
+  EXPECT_EQ(hostPathOf("SUB\\TWO~1.TXT"), host("sub/TWO.txt"));
+  for (const auto& [visible, hostName] : matches) {
+    const auto now = shownNameOf(search.hostDirectory(), hostName);
+    ASSERT_TRUE(now) << visible;
+    EXPECT_EQ(hostPathOf("SUB\\" + *now), host("sub/" + hostName)) << visible;
+  }
+  std::filesystem::remove(dir_ / "sub/Two.txt");
+  EXPECT_FALSE(shownNameOf(search.hostDirectory(), "Two.txt")) << "a file gone is not found";
+}
+
 TEST_F(DirSearchTest, ListsSubdirectoriesAndFilesSorted) {
   const DirListing listing = listDirectory("SUB", "*.TXT");
   EXPECT_EQ(listing.hostDirectory, host("sub"));

@@ -285,6 +285,23 @@ TEST(FileList, ListsMatchingFilesSortedAndAppliesTypedNames) {
   EXPECT_EQ(f.filOpenList.list(0), "ROOT.TXT");
 }
 
+TEST(FileList, ANameWiderThanTheListShowsItsEndAfterTheMarkOfACut) {
+  PanelRig r;
+  r.fs.addFile("C:\\WORK\\CHANGELOG.DEBIAN.GZ");
+  r.fs.addFile("C:\\WORK\\CHANGELOG.DEBIAN");
+  r.fs.addFile("C:\\WORK\\FOURTEEN_CH.AR");
+  PanelForm f(r.app);
+  f.show();
+  r.app.dispatch();
+  // The list (dialog at row 1, column 14, panel inside its border) shows 14 columns a line.
+  std::vector<std::string> shown;
+  for (int row = 0; row < 5; ++row) shown.push_back(r.display.plainRow(9 + row).substr(18, 14));
+  EXPECT_EQ(shown, (std::vector<std::string>{"A.TXT         ", "B.TXT         ", "C.BIN         ", "...ELOG.DEBIAN",
+                                             "...G.DEBIAN.GZ"}));
+  EXPECT_EQ(f.filOpenList.list(4), "CHANGELOG.DEBIAN.GZ") << "the name itself is whole";
+  EXPECT_NE(r.display.find("FOURTEEN_CH.AR").first, -1) << "a name that fits is shown as it is";
+}
+
 TEST(DirList, ArrowsHighlightWithoutEnteringAndTheHighlightedEntryCanBeEntered) {
   PanelRig r;
   PanelForm f(r.app);
