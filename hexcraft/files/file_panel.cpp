@@ -22,6 +22,17 @@ void guarded(Step&& step, OnError&& onError) {
   }
 }
 
+// Sets a flag for as long as it lives.
+struct Flagged {
+  explicit Flagged(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Flagged() { flag_ = false; }
+  Flagged(const Flagged&) = delete;
+  Flagged& operator=(const Flagged&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 void FilePanel::DirectoryList::chosen() {
@@ -53,7 +64,15 @@ FilePanel::FilePanel(forms::Form& form, const Layout& layout, std::function<std:
 
   txtOpenFile.onGotFocus = [this] { txtOpenFile.setSelection(0, static_cast<int>(txtOpenFile.text().size())); };
   filOpenList.onClick = [this] { txtOpenFile.setText(filOpenList.fileName()); };
-  filOpenList.onDblClick = [this] { choosePicked(); };
+  filOpenList.onDblClick = [this] {
+    // A typed name that the list holds is chosen as typed: whoever opens it looks it up afresh.
+    if (typing_) {
+      chosen_ = true;
+      if (onChoose) onChoose();
+      return;
+    }
+    choosePicked();
+  };
   dirOpenList.onChange = [this] { directoryChanged(); };
   dirOpenList.onEnterError = [this](const platform::RunError& e) {
     report(e);
@@ -129,7 +148,10 @@ void FilePanel::pressOK() {
         }
         const std::string oldPattern = filOpenList.pattern();
         chosen_ = false;
-        const forms::FileList::Applied applied = filOpenList.applyFileName(typed);
+        const forms::FileList::Applied applied = [&] {
+          const Flagged typing(typing_);
+          return filOpenList.applyFileName(typed);
+        }();
         if (chosen_) return;
 
         if (applied == forms::FileList::Applied::Pattern || applied == forms::FileList::Applied::Path) {

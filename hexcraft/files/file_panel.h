@@ -89,6 +89,7 @@ class FilePanel {
   forms::Form* form_;
   std::function<std::string()> title_;
   bool chosen_ = false;
+  bool typing_ = false;  // a typed name is being applied to the file list
 };
 
 }  // namespace hexcraft

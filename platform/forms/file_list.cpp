@@ -112,9 +112,6 @@ FileList::Applied FileList::applyFileName(const std::string& typedIn) {
     setPath(parts.name);
     return Applied::Path;
   }
-  // A typed name is looked up afresh: the list is read again first, so it names the file that
-  // shows under it now, not the one that did when the list was read.
-  if (hasPath()) refreshList();
   // Names fold as the shown names do (platform::upperCase), so a typed name meets its entry.
   std::string wanted = platform::upperCase(parts.name);
   for (int i = 0; i < listCount(); ++i)
