@@ -1,5 +1,8 @@
 #include "frm_set_date_and_time.h"
 
+#include <sys/stat.h>
+
+#include "dos_path.h"
 #include "failure_policies.h"
 #include "kestrun.h"
 #include "run_error.h"
@@ -85,7 +88,12 @@ void FrmSetDateAndTime::report(const platform::RunError& e) const {
 void FrmSetDateAndTime::select() {
   // The stamp of the file the line stands for, under the name it shows as now.
   const std::optional<std::string> now = panel.filOpenList.selectedNameNow();
-  if (!now) throw platform::RunError(platform::kFileNotFound);
+  if (!now) {
+    // Gone since the list was read: with its folder (76), or alone (53).
+    struct stat folder {};
+    const bool folderThere = ::stat(platform::hostPathOf(panel.dirOpenList.path()).c_str(), &folder) == 0;
+    throw platform::RunError(folderThere ? platform::kFileNotFound : platform::kPathNotFound);
+  }
   const std::string name = *now;
   panel.txtOpenFile.setText(name);
   const std::string path = FilePanel::join(panel.dirOpenList.path(), name);
