@@ -14,9 +14,10 @@ constexpr platform::ProgramDescription kProgram{
     "usage: tailwipe FILE\n"
     "Turns every end-of-file marker byte (26, Ctrl-Z) of FILE into a blank, in place; the file keeps\n"
     "its length. FILE is a host name or a path in the suite's DOS form (C:\\DOCS\\NOTES.TXT).\n"
+    "A FILE that does not exist is created empty.\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
-    "Exit status: 0 when done, 1 after an error.\n"};
+    "Exit status: 0 when done or after the usage line, 1 after an error, 130 after Ctrl+C.\n"};
 
 }  // namespace
 
