@@ -17,7 +17,7 @@ TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev tmux
   clang libclang-rt-14-dev clang-format clang-tidy
-  dpkg-dev man-db
+  dpkg-dev man-db lintian devscripts
   hyperfine python3
   zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
   gcab genisoimage cpio lzip lz4 rpm

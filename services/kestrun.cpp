@@ -248,6 +248,9 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
     look.take(path, host, fresh);
   }
   const struct stat st = look.status;
+  // Only a file or a folder carries a stamp of its own: a pipe, a device or a socket is refused
+  // (the path's last link followed, as the stamp is set), whatever the date and time.
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw RunError(platform::kBadFileMode);
 
   int fullYear = year;
   if (year >= 0 && year <= 79) fullYear = 2000 + year;

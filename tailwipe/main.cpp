@@ -15,9 +15,10 @@ constexpr platform::ProgramDescription kProgram{
     "Turns every end-of-file marker byte (26, Ctrl-Z) of FILE into a blank, in place; the file keeps\n"
     "its length. FILE is a host name (a file of that very name, when there is one) or else a path in\n"
     "the suite's DOS form (C:\\DOCS\\NOTES.TXT).\n"
+    "A FILE that does not exist is created empty.\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
-    "Exit status: 0 when done, 1 after an error.\n"};
+    "Exit status: 0 when done or after the usage line, 1 after an error, 130 after Ctrl+C.\n"};
 
 }  // namespace
 

@@ -176,7 +176,7 @@ class TempDir : public kestrel_test::TempDir {
     const std::string full = *this / name;
     std::filesystem::create_directories(std::filesystem::path(full).parent_path());
     std::ofstream(full, std::ios::binary) << content;
-    std::system(("TZ=UTC touch -d " + quoted(utcStamp) + " " + quoted(full)).c_str());
+    EXPECT_EQ(std::system(("TZ=UTC touch -d " + quoted(utcStamp) + " " + quoted(full)).c_str()), 0) << full;
   }
 };
 

@@ -206,6 +206,25 @@ TEST_F(KestrunTest, MissingFilesRaiseTheirErrors) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "NONE.TXT"));
 }
 
+TEST_F(KestrunTest, OnlyFilesAndFoldersTakeAStamp) {
+  std::filesystem::create_directory(dir_ / "folder");
+  SetFileDateTime("FOLDER", 3, 4, 1995, 6, 7, 8);
+  EXPECT_EQ(stampOf("FOLDER"), (Stamp{3, 4, 1995, 6, 7, 8}));
+
+  ASSERT_EQ(::mkfifo(host("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(host("pipe"), dir_ / "to_pipe");
+  const time_t pipeStamp = mtimeOf("pipe");
+  struct Case {
+    const char* path;
+    int16_t month;  // 13: no such date, refused all the same
+  };
+  for (const Case c : {Case{"PIPE", 1}, Case{"TO_PIPE", 1}, Case{"PIPE", 13}, Case{"/dev/null", 1}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(errorOf([&] { SetFileDateTime(c.path, c.month, 2, 1996, 3, 4, 5); }), 54);
+  }
+  EXPECT_EQ(mtimeOf("pipe"), pipeStamp);
+}
+
 TEST_F(KestrunTest, AFolderThatMayNotBeSearchedRaisesPermissionDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root searches every folder, so the refusal cannot be provoked";
   makeFile("closed/inside.txt");

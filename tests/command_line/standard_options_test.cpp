@@ -2,9 +2,11 @@
 // output a pipe) in an empty folder: each answers at once, exits 0 and creates nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "process.h"
 #include "temp_dir.h"
@@ -52,5 +54,45 @@ INSTANTIATE_TEST_SUITE_P(Programs, StandardOptions,
                            return std::string(param.param.program) +
                                   (std::string(param.param.option) == "--help" ? "Help" : "Version");
                          });
+
+// What each --help must tell: the keys of the forms programs, the Control Center's buttons, the
+// status after Ctrl+C. A phrase may run over a line end, so lines are joined with blanks first.
+struct HelpCase {
+  const char* program;
+  std::vector<const char*> phrases;
+  std::vector<const char*> absent;  // claims the program does not bear out
+};
+
+class HelpText : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpText, NamesWhatAUserNeeds) {
+  const HelpCase& c = GetParam();
+  kestrel_test::TempDir dir;
+  kestrel_test::ProcessOptions options;
+  options.cwd = dir.path();
+  options.environment = {"TERM=dumb"};
+  std::string text = kestrel_test::runProcess(kestrel_test::programBesideTest(c.program), {"--help"}, options).output;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  for (const char* phrase : c.phrases) EXPECT_NE(text.find(phrase), std::string::npos) << phrase << " in: " << text;
+  for (const char* phrase : c.absent) EXPECT_EQ(text.find(phrase), std::string::npos) << phrase << " in: " << text;
+}
+
+const std::vector<const char*> kFormsKeys = {"F10", "Alt+letter", "Tab", "Enter", "Esc", "Ctrl+F4", "Ctrl+C"};
+
+std::vector<const char*> plus(std::vector<const char*> a, const std::vector<const char*>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, HelpText,
+    ::testing::Values(HelpCase{"hexcraft", plus(kFormsKeys, {"130 after Ctrl+C"}), {}},
+                      HelpCase{"kestrel",
+                               plus(kFormsKeys, {"Hexcraft", "Pageview", "Clockset", "Slicer", "Tailwipe", "Exit",
+                                                 "130 after Ctrl+C"}),
+                               {}},
+                      HelpCase{"clockset", {"130 after Ctrl+C", "/? or no FILESPEC"}, {"explains more"}},
+                      HelpCase{"tailwipe", {"130 after Ctrl+C", "created empty"}, {}}),
+    [](const auto& param) { return std::string(param.param.program); });
 
 }  // namespace

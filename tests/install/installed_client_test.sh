@@ -20,12 +20,20 @@ cmake --install "$build" --prefix "$scratch/installed" >/dev/null
 mv "$scratch/installed" "$prefix"
 lib=$(dirname "$(find "$prefix" -name 'libkestrun.so.1' | head -n1)")
 [ -n "$lib" ] && [ -f "$lib/libkestrun.so.1" ] || fail "libkestrun.so.1 not installed"
-[ -f "$prefix/include/kestrun.h" ] || fail "kestrun.h not installed"
-[ -f "$prefix/include/kestrun_error.h" ] || fail "kestrun_error.h not installed"
+# The headers in a folder of their own; the private platform library in one of its own below the
+# library folder, found through the run path of the programs and of libkestrun.so.
+for header in kestrun.h kestrun_error.h; do
+  [ -f "$prefix/include/kestrun/$header" ] || fail "include/kestrun/$header not installed"
+  [ ! -e "$prefix/include/$header" ] || fail "$header installed loose in include/"
+done
+[ -f "$lib/kestrun/libkestrun-platform.so.1" ] || fail "libkestrun-platform.so.1 not installed in $lib/kestrun"
+[ ! -e "$lib/libkestrun-platform.so.1" ] || fail "libkestrun-platform.so.1 installed in the public library folder"
 
 soname=$(readelf -d "$lib/libkestrun.so.1" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libkestrun.so.1 ] || fail "SONAME is '$soname'"
 others=$(nm -DC --defined-only "$lib/libkestrun.so.1" | grep -v ' kestrun::' || true)
+# (beside the name of the version node that holds them all)
+others=$(grep -vx '[0-9a-f]* A KESTRUN_1' <<<"$others" || true)
 [ -z "$others" ] || fail "libkestrun.so exports more than kestrun:: services:"$'\n'"$others"
 # One copy of the platform code per process: the library holds no platform state of its own,
 # the programs no platform code, and all of them load the private platform library.
@@ -56,7 +64,7 @@ for header in kestrun.h kestrun_error.h; do
   printf '#include <%s>\n' "$header" >"$scratch/only_$header.cpp"
   for cxx in "${compilers[@]}"; do
     for std in c++14 c++17 c++20; do
-      "$cxx" -std=$std -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$prefix/include" \
+      "$cxx" -std=$std -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$prefix/include/kestrun" \
         "$scratch/only_$header.cpp" 2>"$scratch/compile.err" ||
         fail "$header alone does not compile with $cxx -std=$std:"$'\n'"$(cat "$scratch/compile.err")"
     done
@@ -78,6 +86,17 @@ flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs kestrun)
 # shellcheck disable=SC2086
 ${CXX:-c++} -std=c++20 $san_flags "$client_src/main.cpp" $flags -o "$scratch/pc-client"
 LD_LIBRARY_PATH=$lib "$scratch/pc-client" "$missing"
+# Outside the loader's folders the client needs a run path (or LD_LIBRARY_PATH) to find the
+# library, as the README says: without, it does not start; linked with the libdir pkg-config
+# names as run path, it does. libkestrun.so then finds the private library itself.
+if out=$(env -u LD_LIBRARY_PATH "$scratch/pc-client" "$missing" 2>&1); then
+  fail "a client without a run path found libkestrun.so.1 outside the loader's folders"
+fi
+grep -qF 'libkestrun.so.1: cannot open shared object file' <<<"$out" || fail "the client without a run path said: $out"
+pc_libdir=$(PKG_CONFIG_PATH=$pc_dir pkg-config --variable=libdir kestrun)
+# shellcheck disable=SC2086
+${CXX:-c++} -std=c++20 $san_flags "$client_src/main.cpp" $flags -Wl,-rpath,"$pc_libdir" -o "$scratch/rpath-client"
+env -u LD_LIBRARY_PATH "$scratch/rpath-client" "$missing"
 
 echo "== manual pages"
 for page in man1/hexcraft.1 man1/kestrel.1 man1/clockset.1 man1/tailwipe.1 man3/kestrun.3; do

@@ -14,7 +14,7 @@ trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 
 checked=0
-for f in "$build"/bin/* "$scratch"/prefix/bin/* "$scratch"/prefix/lib/*.so*; do
+for f in "$build"/bin/* "$scratch"/prefix/bin/* "$scratch"/prefix/lib/*/*.so* "$scratch"/prefix/lib/*/kestrun/*.so*; do
   [ -f "$f" ] && [ ! -L "$f" ] && head -c 4 "$f" | grep -q $'\x7fELF' || continue
   runpath=$(readelf -d "$f" | sed -n 's/.*Library r\(un\)\{0,1\}path: \[\(.*\)\]/\2/p')
   [ -n "$runpath" ] || continue

@@ -15,12 +15,14 @@ class ArcTest : public ::testing::Test {
     writeFile(in / "EMPTY.DAT", "");
     writeFile(in / "DATA.BIN", std::string(3000, 'x') + "tail");
     const auto archive = dir_.path() / (command + ".arc");
-    std::system(("cd '" + in.string() +
-                 "' && touch -d '2001-02-03 04:05:06' README.TXT && "
-                 "touch -d '1999-12-31 23:59:58' EMPTY.DAT && touch -d '2000-01-01 00:00:00' DATA.BIN && "
-                 "TZ=UTC arc " +
-                 command + " '" + archive.string() + "' README.TXT EMPTY.DAT DATA.BIN >/dev/null 2>&1")
-                    .c_str());
+    // Whether arc made the archive is told by the archive being there.
+    [[maybe_unused]] const int status =
+        std::system(("cd '" + in.string() +
+                     "' && touch -d '2001-02-03 04:05:06' README.TXT && "
+                     "touch -d '1999-12-31 23:59:58' EMPTY.DAT && touch -d '2000-01-01 00:00:00' DATA.BIN && "
+                     "TZ=UTC arc " +
+                     command + " '" + archive.string() + "' README.TXT EMPTY.DAT DATA.BIN >/dev/null 2>&1")
+                        .c_str());
     return std::filesystem::exists(archive) ? archive : std::filesystem::path{};
   }
 

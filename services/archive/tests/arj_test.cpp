@@ -18,14 +18,17 @@ class ArjTest : public ::testing::Test {
     writeFile(dir_.path() / "in/README.TXT", "Line one\r\nLine two\r\n");
     writeFile(dir_.path() / "in/EMPTY.DAT", "");
     writeFile(dir_.path() / "in/SUB/DATA.BIN", std::string(3000, 'x') + "tail");
-    std::system(("cd '" + (dir_.path() / "in").string() +
-                 "' && touch -d '2001-02-03 04:05:06' README.TXT && "
-                 "touch -d '1999-12-31 23:59:58' EMPTY.DAT && touch -d '2000-01-01 00:00:00' SUB/DATA.BIN")
-                    .c_str());
+    EXPECT_EQ(std::system(("cd '" + (dir_.path() / "in").string() +
+                           "' && touch -d '2001-02-03 04:05:06' README.TXT && "
+                           "touch -d '1999-12-31 23:59:58' EMPTY.DAT && touch -d '2000-01-01 00:00:00' SUB/DATA.BIN")
+                              .c_str()),
+              0);
     const auto archive = dir_.path() / ("made" + options + ".arj");
-    std::system(("cd '" + (dir_.path() / "in").string() + "' && TZ=UTC arj a -y -r " + options + " '" +
-                 archive.string() + "' README.TXT EMPTY.DAT SUB >/dev/null 2>&1")
-                    .c_str());
+    // Whether arj made the archive is told by the archive being there.
+    [[maybe_unused]] const int status =
+        std::system(("cd '" + (dir_.path() / "in").string() + "' && TZ=UTC arj a -y -r " + options + " '" +
+                     archive.string() + "' README.TXT EMPTY.DAT SUB >/dev/null 2>&1")
+                        .c_str());
     return std::filesystem::exists(archive) ? archive : std::filesystem::path{};
   }
 

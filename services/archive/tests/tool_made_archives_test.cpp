@@ -36,7 +36,7 @@ class ToolMadeArchives : public ::testing::Test {
     dir_.write("in/with blanks and \xC3\xA9\xC3\xA4\xC3\x9F.txt", std::string(3000, 'x'), "2010-06-07 08:09:10");
     dir_.write("in/euro \xE2\x82\xAC sign.txt", "euro", "2020-01-02 03:04:06");
     dir_.write("in/sub/" + kLongName, pseudoRandom(5000), "2024-02-29 23:59:58");
-    std::system(("TZ=UTC touch -d '2005-05-05 05:05:04' " + quoted(dir_ / "in/sub")).c_str());
+    ASSERT_EQ(std::system(("TZ=UTC touch -d '2005-05-05 05:05:04' " + quoted(dir_ / "in/sub")).c_str()), 0);
   }
 
   // Runs a tool inside the input folder; false when it fails.
