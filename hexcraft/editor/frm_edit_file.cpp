@@ -169,9 +169,10 @@ void FrmEditFile::ShowPage() {
   std::string failure;
   try {
     forms::failFatal([&] {
-      // The page comes from the file the name leads to now; when it leads to none, from the file
-      // held, whose data is still there to be seen and saved under another name.
-      followName(state.editFile, state.editPath);
+      // The page comes from the file the name leads to now; when it leads to none, or to one that
+      // cannot be opened, from the file held, whose data is still there to be seen and saved
+      // under another name (a save reports why it cannot follow the name).
+      forms::skipOnError([&] { followName(state.editFile, state.editPath); });
       const int64_t length = state.editFile.length();
       if (length != state.fileSize) {
         state.fileSize = length;

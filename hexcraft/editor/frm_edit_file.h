@@ -70,8 +70,8 @@ class FrmEditFile final : public forms::Form {
   void OpenEditor(const std::string& path);
   // Reads the page at state.pageStart and redraws everything that depends on it; leaves the
   // print position below the last row and draws no cursor markers. The name is followed first
-  // (followName: another program may have replaced the file; a name that leads to no file leaves
-  // the file held) and the file's length read, so the page and lblSize follow a file that another
+  // (followName: another program may have replaced the file; a name that leads to no file, or
+  // to one that cannot be opened, leaves the file held) and the file's length read, so the page and lblSize follow a file that another
   // program replaced or made shorter or longer.
   // A read that fails is reported in a box; the page then shows no bytes and none of it is ever
   // written back.
