@@ -127,6 +127,27 @@ TEST_F(ChangeSizeScenario, FollowsALengthAnotherProgramGrewTheFileTo) {
   }
 }
 
+// The edited file removed by another program: Change Size reports 53 before it asks, and makes
+// no file of the name.
+TEST_F(ChangeSizeScenario, AFileRemovedByAnotherProgramIsReportedAndNotMadeAgain) {
+  useFile(100);
+  EditorRun run;
+  bool reported = false, checked = false;
+  run.then("frmEditFile", [&] {
+    fs::remove(host("DATA.BIN"));
+    run.altKey('C');
+  });
+  answerErrorBox(run, "Error Reported!", "Error #53, File not found", reported);
+  run.then("frmEditFile", [&] {
+    checked = true;
+    EXPECT_EQ(run.editor().state.fileSize, 100);
+    run.altKey('X');
+  });
+  EXPECT_EQ(run.editFile(path), 0);
+  EXPECT_TRUE(reported && checked);
+  EXPECT_FALSE(fs::exists(host("DATA.BIN")));
+}
+
 struct CutCase {
   const char* name;
   int64_t pageStart;
