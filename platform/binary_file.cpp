@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,40 +23,114 @@ off_t hostOffset(int64_t position) {
   return static_cast<off_t>(position - 1);
 }
 
-}  // namespace
-
-BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
+int openRetrying(const char* path, int flags, unsigned mode) {
   int fd = -1;
-  // A device is opened only to be refused: without waiting (a serial line waits for its carrier)
-  // and without becoming the process's controlling terminal.
   do {
-    fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    fd = ::open(path, flags, static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throwPathErrno(errno, hostPath_);
+  return fd;
+}
+
+bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// How often a name that changes between the look and the open is looked at again.
+constexpr int kLookAttempts = 8;
+
+// Opened by name without waiting (a pipe without a writer, a line without carrier would hold an
+// open that waits): what it turned out to be once open. The O_NONBLOCK is cleared again.
+RegularFileOpen openWithoutWaiting(const std::string& hostPath, int flags, unsigned mode) {
+  const int fd = openRetrying(hostPath.c_str(), flags | O_NONBLOCK, mode);
+  if (fd < 0) return {-1, errno, 0};
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    // A device or pipe is no file of bytes at positions.
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
     ::close(fd);
-    throw RunError(kBadFileMode);
+    return {-1, error, 0};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {-1, 0, static_cast<int>(st.st_mode & S_IFMT)};
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
+  return {fd, 0, 0};
+}
+
+}  // namespace
+
+RegularFileOpen openRegularFile(const std::string& hostPath, int flags, unsigned mode) {
+  const int access = (flags & ~(O_CREAT | O_EXCL | O_NONBLOCK)) | O_NOCTTY | O_CLOEXEC;
+  for (int attempt = 0; attempt < kLookAttempts; ++attempt) {
+    const int looked = openRetrying(hostPath.c_str(), O_PATH | O_CLOEXEC, 0);
+    if (looked < 0) {
+      const int lookError = errno;
+      if (lookError != ENOENT || (flags & O_CREAT) == 0) return {-1, lookError, 0};
+      // Nothing has the name: a new file is made, and only a new one.
+      const int made = openRetrying(hostPath.c_str(), access | O_CREAT | O_EXCL, mode);
+      if (made >= 0 || errno != EEXIST) return {made, made >= 0 ? 0 : errno, 0};
+      struct stat link {};
+      // A symbolic link that leads nowhere: the file it names is made through it.
+      if (::lstat(hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        return openWithoutWaiting(hostPath, access | O_CREAT, mode);
+      continue;  // a file got the name meanwhile: look at it
+    }
+    struct stat st {};
+    if (::fstat(looked, &st) != 0) {
+      const int error = errno;
+      ::close(looked);
+      return {-1, error, 0};
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(looked);
+      return {-1, 0, static_cast<int>(st.st_mode & S_IFMT)};
+    }
+    // The very file looked at is opened, through the process's own view of its descriptors. The
+    // open may wait: a regular file makes it wait only for a lease holder to let go.
+    const std::string self = "/proc/self/fd/" + std::to_string(looked);
+    int fd = openRetrying(self.c_str(), access, 0);
+    int error = errno;
+    if (fd < 0 && error == ENOENT) {
+      // No such view (no /proc): by name, without waiting, and only if it is still that file.
+      RegularFileOpen byName = openWithoutWaiting(hostPath, access, 0);
+      // EWOULDBLOCK: under a lease; the name led to a regular file a moment ago.
+      if (byName.fd < 0 && byName.error == EWOULDBLOCK) {
+        byName = {openRetrying(hostPath.c_str(), access, 0), 0, 0};
+        byName.error = byName.fd < 0 ? errno : 0;
+      }
+      struct stat opened {};
+      if (byName.fd >= 0 && (::fstat(byName.fd, &opened) != 0 || !sameInode(opened, st))) {
+        ::close(byName.fd);
+        ::close(looked);
+        continue;  // another file got the name meanwhile: look at it
+      }
+      if (byName.type != 0) {
+        ::close(looked);
+        continue;
+      }
+      fd = byName.fd;
+      error = byName.error;
+    }
+    ::close(looked);
+    return {fd, fd >= 0 ? 0 : error, 0};
+  }
+  return {-1, EBUSY, 0};
+}
+
+BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
+  // A device is refused without being opened: an open alone may act (a tape rewinds).
+  const RegularFileOpen opened = openRegularFile(hostPath_, O_RDWR | O_CREAT);
+  if (opened.type == S_IFDIR) throwPathErrno(EISDIR, hostPath_);
+  if (opened.type != 0) throw RunError(kBadFileMode);  // a device, pipe or socket is no file of bytes at positions
+  if (opened.fd < 0) throwPathErrno(opened.error, hostPath_);
+  fd_ = opened.fd;
 }
 
 BinaryFile BinaryFile::openForReading(const std::string& path) {
   BinaryFile file;
   file.hostPath_ = hostPathOf(path);
-  int fd = -1;
-  do {
-    fd = ::open(file.hostPath_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throwPathErrno(errno, file.hostPath_);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw RunError(kBadFileMode);
-  }
-  file.fd_ = fd;
+  const RegularFileOpen opened = openRegularFile(file.hostPath_, O_RDONLY);
+  if (opened.type != 0) throw RunError(kBadFileMode);
+  if (opened.fd < 0) throwPathErrno(opened.error, file.hostPath_);
+  file.fd_ = opened.fd;
   file.readOnly_ = true;
   return file;
 }

@@ -8,12 +8,29 @@
 
 namespace platform {
 
+// What opening a name as a regular file came to: the descriptor, or why there is none.
+struct RegularFileOpen {
+  int fd = -1;    // the open descriptor (close-on-exec), -1 when none was opened
+  int error = 0;  // the host's errno when the open failed
+  int type = 0;   // the S_IFMT bits of what the name leads to when that is no regular file, else 0
+};
+
+// Opens the host path `hostPath` with the open(2) `flags` (O_RDONLY or O_RDWR, optionally with
+// O_CREAT, which makes a missing file with `mode` less the umask), but only when it leads to a
+// regular file. What the name is, is looked at first without opening it (O_PATH), so a device
+// (a tape that rewinds, a watchdog that arms), a pipe or a socket is never opened; it is
+// reported by its type. The regular file looked at is the one opened. A file that another
+// program holds under a lease (an oplock or a delegation of a file server) is opened once the
+// holder lets it go, as an open that may wait does.
+RegularFileOpen openRegularFile(const std::string& hostPath, int flags, unsigned mode = 0666);
+
 class BinaryFile {
  public:
   BinaryFile() = default;
   // Opens `path` (a DOS-form path, resolved as dos_path.h describes) for reading and writing;
   // a missing file is created. Throws RunError when it cannot be opened: 70 for a read-only file,
-  // 75 for a directory, 76 for a missing directory, 54 for a device or pipe.
+  // 75 for a directory, 76 for a missing directory, 54 for a device, pipe or socket, which is
+  // refused without being opened (openRegularFile).
   explicit BinaryFile(const std::string& path);
   // Opens the existing file `path` for reading only, for a file that may be read but not
   // written; writes and length changes through the handle throw RunError 70. Throws as the

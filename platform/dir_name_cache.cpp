@@ -257,7 +257,11 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::strin
   }
   const DirKey key = keyOf(opened);
   const FileSystemKind kind = fileSystemKind(fd);
-  const std::chrono::nanoseconds settle = kind.fineStamps ? fineSettleTime_ : settleTime_;
+  // A folder whose times carry no fraction of a second is stamped in whole seconds (ext4 with
+  // small inodes, ext2 and ext3, some network file systems), or had them set by a program that
+  // copies whole seconds: either way the times alone cannot tell two changes in one second apart.
+  const bool wholeSeconds = key.modified.tv_nsec == 0 || key.changed.tv_nsec == 0;
+  const std::chrono::nanoseconds settle = kind.fineStamps && !wholeSeconds ? fineSettleTime_ : settleTime_;
   const timespec settled = minus(started, settle);
   const bool settledBefore = before(key.modified, settled) && before(key.changed, settled);
 

@@ -19,7 +19,8 @@
 //   by the times alone: any later change carries a later time. This holds for file systems that
 //   stamp with this machine's clock in steps no coarser than the settle time: `fineSettleTime`
 //   for the local file systems known to stamp in nanoseconds from the kernel's clock, whose
-//   steps are a timer tick (at most 10 ms), `settleTime` for every other one.
+//   steps are a timer tick (at most 10 ms), `settleTime` for every other one, and for a folder
+//   whose times carry no fraction of a second (ext4 made with small inodes stamps whole seconds).
 // - A listing of a directory changed more recently is kept only while the host reports every
 //   change of its entries: a watch (inotify) is put on the directory before it is read, and any
 //   event of that watch, or a lost event, drops the listing. Once the listing's times lie a

@@ -21,6 +21,7 @@ TEST_PACKAGES=(
   hyperfine python3
   zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
   gcab genisoimage cpio lzip lz4 rpm
+  e2fsprogs mount
 )
 
 set_name=${1:-}

@@ -1,5 +1,6 @@
 #include "change_size.h"
 
+#include <cerrno>
 #include <string>
 
 #include "application.h"
@@ -28,16 +29,30 @@ void showPageWithCursor(FrmEditFile& editor) {
   else editor.pctHex.setFocus();
 }
 
-void changeLength(FrmEditFile& editor, forms::Form& status, int64_t newSize) {
+// Makes the edited file the one its name leads to now (another program may have replaced it) and
+// reads its real length. Throws RunError 53 when the name leads to no file: the file held stays.
+void followFile(EditorState& state) {
+  if (followName(state.editFile, state.editPath) == NameLeads::toNothing)
+    throw platform::RunError(platform::kFileNotFound, ENOENT);
+  state.fileSize = state.editFile.length();
+}
+
+// Expands or cuts the file, as the answer asked against `shownSize`, the length the prompt
+// showed. The file may have changed its length since (another program writing it): an expand
+// never cuts a file that has grown past the new size, a cut never lengthens one that has shrunk
+// below it.
+void changeLength(FrmEditFile& editor, forms::Form& status, int64_t shownSize, int64_t newSize) {
   EditorState& state = editor.state;
   forms::Application& app = editor.app();
-  const int64_t oldSize = state.fileSize;
-  if (newSize > oldSize) {
+  const int64_t length = state.editFile.length();
+  if (newSize > shownSize) {
     status.load();
     editor.ShowStatus(kExpandStartText, 1);
     forms::skipOnError([&] { status.refresh(); });
     try {
-      forms::failFatal([&] { state.editFile.setLength(newSize); });
+      forms::failFatal([&] {
+        if (length < newSize) state.editFile.setLength(newSize);
+      });
       forms::skipOnError([&] {
         status.setPrintPosition(0, 0);
         status.print(kExpandDoneText);
@@ -48,16 +63,18 @@ void changeLength(FrmEditFile& editor, forms::Form& status, int64_t newSize) {
       app.messageBox(kExpandFailed, 0);
     }
     forms::skipOnError([&] { status.unload(); });
-  } else if (newSize < oldSize) {
+  } else if (newSize < shownSize) {
     try {
-      forms::failFatal([&] { state.editFile.setLength(newSize); });
+      forms::failFatal([&] {
+        if (length > newSize) state.editFile.setLength(newSize);
+      });
     } catch (const platform::RunError&) {
       app.messageBox(kTruncateFailed, 0);
     }
   }
   // A length change that failed leaves the file as long as it was: the editor goes by the file.
   state.fileSize = state.editFile.length();
-  if (state.fileSize < oldSize) fitPageTo(state, state.fileSize);
+  if (state.fileSize < shownSize) fitPageTo(state, state.fileSize);
 }
 
 }  // namespace
@@ -70,12 +87,27 @@ void changeSizeCommand(FrmEditFile& editor, forms::Form& status) {
   EditorState& state = editor.state;
   forms::Application& app = editor.app();
   if (!editor.AskSaveBlock()) return;
+  // The prompt shows the real length of the file the name leads to. A name that leads to no file
+  // is reported and changes nothing: the file held, and the page, stay for Save As.
+  try {
+    forms::failFatal([&] { followFile(state); });
+  } catch (const platform::RunError& e) {
+    app.messageBox(forms::errorBoxText(e), 0, kChangeSizeErrorTitle);
+    return;
+  }
   try {
     forms::failFatal([&] {
-      const std::string answer =
-          app.inputBox(changeSizePrompt(state.fileSize), kChangeSizeTitle, std::to_string(state.fileSize));
+      const int64_t shownSize = state.fileSize;
+      const std::string answer = app.inputBox(changeSizePrompt(shownSize), kChangeSizeTitle, std::to_string(shownSize));
       const int64_t newSize = readSizeAnswer(answer);
-      if (newSize > 0) changeLength(editor, status, newSize);
+      if (newSize > 0) {
+        // The file may have been replaced while the prompt was open; a name that leads to no
+        // file now changes nothing.
+        if (followName(state.editFile, state.editPath) == NameLeads::toNothing)
+          app.messageBox(forms::errorBoxText(platform::RunError(platform::kFileNotFound, ENOENT)), 0,
+                         kChangeSizeErrorTitle);
+        else changeLength(editor, status, shownSize, newSize);
+      }
       state.blockChanged = false;
       editor.lblSize.setCaption(labelNumber(state.editFile.length()));
       showPageWithCursor(editor);
@@ -88,8 +120,14 @@ void changeSizeCommand(FrmEditFile& editor, forms::Form& status) {
       status.unload();
     });
     state.blockChanged = false;
-    forms::skipOnError([&] { state.editFile.close(); });
-    forms::skipOnError([&] { state.editFile = openForEditing(state.editPath); });
+    // The file is opened again under its name, once that is sure to find a file: an open of a
+    // name that leads to none would make an empty file, and the file held would be lost.
+    forms::skipOnError([&] {
+      if (followName(state.editFile, state.editPath) != NameLeads::toHeldFile) return;
+      platform::BinaryFile again = openForEditing(state.editPath);
+      forms::skipOnError([&] { state.editFile.close(); });
+      state.editFile = std::move(again);
+    });
     forms::skipOnError([&] {
       const int64_t length = state.editFile.length();
       editor.lblSize.setCaption(labelNumber(length));

@@ -133,7 +133,7 @@ void reserveBlocks(int fd, const std::string& sourceHost, int64_t length, int64_
   };
   // The name is opened again only for its map of holes: whatever it leads to now (another program
   // may have put a pipe there) must not hold the save at the open.
-  const Descriptor source(::open(sourceHost.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const Descriptor source(platform::openRegularFile(sourceHost, O_RDONLY).fd);
   for (int64_t at = 0; at < length;) {
     const off_t data = source ? ::lseek(source.get(), static_cast<off_t>(at), SEEK_DATA) : -1;
     if (data < 0) {
@@ -339,6 +339,16 @@ platform::BinaryFile openForEditing(const std::string& path) {
   }
 }
 
+NameLeads followName(platform::BinaryFile& held, const std::string& path) {
+  const std::string hostPath = platform::hostPathOf(path);
+  struct stat named {};
+  if (::stat(hostPath.c_str(), &named) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? NameLeads::toNothing : NameLeads::toHeldFile;
+  if (held.isNamedBy(hostPath)) return NameLeads::toHeldFile;
+  held = openForEditing(path);
+  return NameLeads::toAnotherFile;
+}
+
 void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
                 const TypedBytes& typed, int64_t pageStart, int64_t fileSize,
                 const std::function<void(std::string_view)>& status) {
@@ -367,13 +377,14 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   // anything is written; an existing file is not changed by it.
   Descriptor existing;
   if (exists) {
-    // Without waiting, and checked again once open: another program may have put a pipe or a
-    // device under the name since it was looked at.
-    existing.reset(
-        ::open(targetHost.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (dangling ? O_CREAT : 0), 0666));
+    // Only a regular file is opened: another program may have put a pipe or a device under the
+    // name since it was looked at.
+    const platform::RegularFileOpen opened = platform::openRegularFile(targetHost, O_RDWR | (dangling ? O_CREAT : 0));
+    if (opened.type != 0) throw platform::RunError(platform::kBadFileMode);
+    existing.reset(opened.fd);
     // A link whose file cannot be made for want of its folder names a path that is not there.
-    if (!existing && dangling && errno == ENOENT) throw platform::RunError(platform::kPathNotFound, ENOENT);
-    if (!existing) platform::throwPathErrno(errno, targetHost);
+    if (!existing && dangling && opened.error == ENOENT) throw platform::RunError(platform::kPathNotFound, ENOENT);
+    if (!existing) platform::throwPathErrno(opened.error, targetHost);
     if (::fstat(existing.get(), &old) != 0) platform::throwErrno(errno);
     if (!S_ISREG(old.st_mode)) throw platform::RunError(platform::kBadFileMode);
     if (dangling) {

@@ -42,6 +42,17 @@ std::vector<ByteRun> typedRuns(const TypedBytes& typed, std::size_t limit);
 // platform::RunError as platform::BinaryFile does.
 platform::BinaryFile openForEditing(const std::string& path);
 
+// Where the DOS-form path of an edited file leads now.
+enum class NameLeads {
+  toHeldFile,     // to the file the editor holds open (or it cannot be told: the folder may not be searched)
+  toAnotherFile,  // to another file, which is now held instead
+  toNothing,      // to no file: the file held stays open, its data readable
+};
+// Makes `held` the file that `path` leads to now: another program may have replaced the file
+// (renamed another over it, removed it and made it again) since it was opened. The new file is
+// opened as openForEditing opens it; when that fails, RunError is thrown and `held` stays.
+NameLeads followName(platform::BinaryFile& held, const std::string& path);
+
 // Copies `source` (all of it, as it is stored now) to the file named by the DOS-form path
 // `target`, with the bytes of `page` that `typed` marks written over the copy at `pageStart`
 // (only those among its first pageBytesInFile(fileSize, pageStart) bytes). Untyped bytes of the

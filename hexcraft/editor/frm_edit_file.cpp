@@ -1,6 +1,7 @@
 #include "frm_edit_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <span>
 
 #include "application.h"
@@ -168,6 +169,10 @@ void FrmEditFile::ShowPage() {
   std::string failure;
   try {
     forms::failFatal([&] {
+      // The page comes from the file the name leads to now; when it leads to none, or to one that
+      // cannot be opened, from the file held, whose data is still there to be seen and saved
+      // under another name (a save reports why it cannot follow the name).
+      forms::skipOnError([&] { followName(state.editFile, state.editPath); });
       const int64_t length = state.editFile.length();
       if (length != state.fileSize) {
         state.fileSize = length;
@@ -206,7 +211,13 @@ void FrmEditFile::ShowPage() {
 
 bool FrmEditFile::SaveBlock() {
   int64_t length = state.fileSize;
+  bool followed = false;
   if (!forms::reportOnError(app(), kErrorBoxTitle, [&] {
+        // The bytes go to the file the name leads to now: another program may have replaced the
+        // file. A name that leads to no file keeps the page, for Save As.
+        const NameLeads leads = followName(state.editFile, state.editPath);
+        if (leads == NameLeads::toNothing) throw platform::RunError(platform::kFileNotFound, ENOENT);
+        followed = leads == NameLeads::toAnotherFile;
         if (state.editFile.readOnly()) throw platform::RunError(platform::kPermissionDenied);
         // Only typed bytes are written, and only those that the page holds and that lie inside the
         // file as it is now: the others may have been changed in the file by another program.
@@ -221,8 +232,8 @@ bool FrmEditFile::SaveBlock() {
     return false;
   state.blockChanged = false;
   state.pageTyped.reset();
-  if (length != state.fileSize) {
-    // The file changed its length under the editor: show it as it is now.
+  if (followed || length != state.fileSize) {
+    // Another file, or one of another length: show it as it is now.
     ShowPage();
     DrawCursor();
   }

@@ -69,16 +69,20 @@ class FrmEditFile final : public forms::Form {
   // be opened.
   void OpenEditor(const std::string& path);
   // Reads the page at state.pageStart and redraws everything that depends on it; leaves the
-  // print position below the last row and draws no cursor markers. The file's length is read
-  // first, so the page and lblSize follow a file that another program made shorter or longer.
+  // print position below the last row and draws no cursor markers. The name is followed first
+  // (followName: another program may have replaced the file; a name that leads to no file, or
+  // to one that cannot be opened, leaves the file held) and the file's length read, so the page and lblSize follow a file that another
+  // program replaced or made shorter or longer.
   // A read that fails is reported in a box; the page then shows no bytes and none of it is ever
   // written back.
   void ShowPage();
-  // Writes the page back at state.pageStart, only the bytes that lie in the file as long as it
-  // is now (another program may have made it shorter or longer since the page was read; the
-  // page and the labels then follow the new length). A write that fails, or a file opened for
-  // reading only (70), is reported in a box and gives false: the page, its changes and
-  // blockChanged stay.
+  // Writes the typed bytes of the page back at state.pageStart, into the file the name leads to
+  // now (another program may have replaced the file: the new one is opened and written, and the
+  // page shows it afterwards), only those that lie in the file as long as it is now (another
+  // program may have made it shorter or longer since the page was read; the page and the labels
+  // then follow the new length). A write that fails, a file opened for reading only (70) or a
+  // name that leads to no file (53) is reported in a box and gives false: the page, its changes
+  // and blockChanged stay.
   bool SaveBlock();
   // Asks "Save Block?" when the page has changed: false when the user cancelled or the save
   // failed, so the caller does not go on.

@@ -9,16 +9,19 @@
 #include <filesystem>
 #include <functional>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "dos_path.h"
+#include "lease_holder.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -168,6 +171,66 @@ TEST_F(BinaryFileTest, ASocketIsRefusedAsNoFile) {
     EXPECT_EQ(error.number(), 54);
   }
   ::close(listener);
+}
+
+// A pipe or a device is refused without being opened at all: an open alone may act (a tape
+// rewinds, a watchdog arms). The host reports an open for writing when it is closed again.
+TEST_F(BinaryFileTest, APipeOrADeviceIsRefusedWithoutBeingOpened) {
+  std::vector<std::string> names{"PIPE.TXT"};
+  ASSERT_EQ(::mkfifo(host("pipe.txt").c_str(), 0600), 0);
+  // As root, a device of its own: the null device under another name.
+  if (::mknod(host("null.txt").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) names.emplace_back("NULL.TXT");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    ASSERT_GE(::inotify_add_watch(events, hostPathOf(name).c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_MODIFY), 0);
+    EXPECT_EQ(openError(name), 54);
+    try {
+      BinaryFile::openForReading(name);
+      ADD_FAILURE() << "opened for reading";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number(), 54);
+    }
+    alignas(inotify_event) char buffer[4096];
+    uint32_t seen = 0;
+    for (ssize_t got = ::read(events, buffer, sizeof buffer), at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      seen |= event->mask;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    EXPECT_EQ(seen & IN_CLOSE_WRITE, 0u) << "it was opened for writing";
+    EXPECT_EQ(seen & IN_OPEN, 0u) << "it was opened";
+    ::close(events);
+  }
+}
+
+// A file under a lease of another process (a file server's oplock or delegation) opens once the
+// holder lets go, as an open that may wait does, instead of failing at once with 57: for writing
+// past a read lease, for reading past a write lease.
+TEST_F(BinaryFileTest, AFileUnderALeaseOpensOnceItsHolderLetsGo) {
+  const struct {
+    const char* what;
+    int lease;
+    std::function<BinaryFile()> open;
+  } cases[] = {
+      {"for reading and writing", F_RDLCK, [] { return BinaryFile("LEASED.TXT"); }},
+      {"for reading", F_WRLCK, [] { return BinaryFile::openForReading("LEASED.TXT"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeFile("leased.txt", "data");
+    kestrel_test::LeaseHolder holder(host("leased.txt"), c.lease);
+    if (!holder.held()) GTEST_SKIP() << "the host grants no lease on this file here (another owner, or no leases)";
+    try {
+      BinaryFile file = c.open();
+      std::array<uint8_t, 8> got{};
+      EXPECT_EQ(file.readAt(1, got), 4u);
+    } catch (const RunError& error) {
+      ADD_FAILURE() << "error " << error.number();
+    }
+    EXPECT_TRUE(holder.broken()) << "the open did not meet the lease";
+  }
 }
 
 TEST_F(BinaryFileTest, AReadOnlyFileIsRefusedAndKept) {

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -108,6 +113,69 @@ TEST_F(DirNameCacheTest, AFolderChangedManyTimesIsReadAgain) {
   std::filesystem::rename(dir_ / "d" / "a.txt", dir_ / "d" / "c.txt");
   EXPECT_EQ(cache.hostNameOf(host("d"), "A.TXT"), std::nullopt);
   EXPECT_EQ(cache.hostNameOf(host("d"), "C.TXT"), std::optional<std::string>("c.txt"));
+}
+
+// On a file system that stamps whole seconds, a file made in the same second as the change
+// before it leaves the folder's times as they were: a listing read in between must not be kept
+// by its times alone (50 ms after a whole second looks settled to a fine clock). The real thing,
+// an ext4 image with small inodes, needs root and a loop device; it is mounted in a private mount
+// namespace of a child, which takes the mount away when it ends.
+TEST_F(DirNameCacheTest, AFileMadeInTheSameWholeSecondShows) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system image needs root";
+  const std::string image = host("whole.img");
+  const std::string mnt = host("mnt");
+  std::filesystem::create_directory(mnt);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+    const std::string make = "truncate -s 8M '" + image + "' && mkfs.ext4 -q -F -I 128 '" + image +
+                             "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mnt + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) ::_exit(77);
+    const std::string folder = mnt + "/d";
+    if (::mkdir(folder.c_str(), 0755) != 0) ::_exit(2);
+    // Start early in a second, so that the listing is read more than 50 ms after the second began
+    // and the next file is made within the same second.
+    for (;;) {
+      timespec now{};
+      ::clock_gettime(CLOCK_REALTIME, &now);
+      if (now.tv_nsec > 100'000'000 && now.tv_nsec < 500'000'000) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    DirNameCache cache;  // the settle times of the real programs
+    std::ofstream(folder + "/a.txt").put('a');
+    struct stat before {};
+    ::stat(folder.c_str(), &before);
+    if (cache.hostNameOf(folder, "A.TXT") != std::optional<std::string>("a.txt")) ::_exit(3);
+    std::ofstream(folder + "/b.txt").put('b');
+    struct stat after {};
+    ::stat(folder.c_str(), &after);
+    // Not in the same second after all, or not stamped in whole seconds: nothing shown.
+    if (after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != 0) ::_exit(78);
+    ::_exit(cache.hostNameOf(folder, "B.TXT") == std::optional<std::string>("b.txt") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no loop device or ext4 image to be had";
+  if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the second files were not made in one whole second";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a file made in the same whole second as the listing did not show";
+}
+
+// The same with no watch to tell (as on a network file system): a folder whose times show whole
+// seconds is read again at every lookup until they lie the long settle time in the past. Its
+// modification time is set to a whole second by hand here, as a copying program sets it.
+TEST_F(DirNameCacheTest, AWholeSecondFolderIsKeptOnlyOnceItsTimesSettle) {
+  makeFile("d/a.txt");
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const timespec times[2] = {{now.tv_sec, 0}, {now.tv_sec, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, host("d").c_str(), times, 0), 0);
+  std::this_thread::sleep_for(kSettle * 3);  // settled to the fine clock
+  DirNameCache cache(std::chrono::hours(1), kSettle, 8, false);
+  EXPECT_EQ(cache.hostNameOf(host("d"), "A.TXT"), std::optional<std::string>("a.txt"));
+  EXPECT_EQ(cache.hostNameOf(host("d"), "A.TXT"), std::optional<std::string>("a.txt"));
+  EXPECT_EQ(cache.directoryReads(), 2u);
 }
 
 // "." is looked at without a name: a listing kept of it still gives way to a change made by

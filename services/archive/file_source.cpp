@@ -6,15 +6,18 @@
 
 #include <cerrno>
 
+#include "binary_file.h"
 #include "run_error.h"
 
 namespace kestrun::archive {
 
 FileSource::FileSource(const std::string& hostPath) {
-  // Not waiting at the open: a pipe without a writer (or a line without carrier) would hold it
-  // forever, and whatever is no regular file is refused below anyway.
-  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) platform::throwErrno(errno);
+  // Whatever is no regular file (a pipe without a writer would hold the open forever, a device
+  // may act when opened) is refused without being opened.
+  const platform::RegularFileOpen opened = platform::openRegularFile(hostPath, O_RDONLY);
+  if (opened.type != 0) throw platform::RunError(platform::kFileNotFound);
+  if (opened.fd < 0) platform::throwErrno(opened.error);
+  fd_ = opened.fd;
   struct stat info {};
   if (::fstat(fd_, &info) != 0) {
     const int error = errno;
@@ -22,12 +25,6 @@ FileSource::FileSource(const std::string& hostPath) {
     fd_ = -1;
     platform::throwErrno(error);
   }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw platform::RunError(platform::kFileNotFound);
-  }
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<int64_t>(info.st_size);
 }
 

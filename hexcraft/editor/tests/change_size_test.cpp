@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -77,6 +78,74 @@ TEST_F(ChangeSizeScenario, ExpandsWithZeroBytes) {
   EXPECT_TRUE(asked);
   EXPECT_TRUE(checked);
   EXPECT_EQ(readFile(host("DATA.BIN")), original + std::string(50, '\0'));
+}
+
+// Another program makes the file longer, before Change Size or while its prompt is open: the
+// prompt tells the length the file has, and an expand to a size below the length the file has
+// grown to cuts nothing.
+TEST_F(ChangeSizeScenario, FollowsALengthAnotherProgramGrewTheFileTo) {
+  const std::string grown(200, 'G');
+  const struct {
+    const char* what;
+    bool duringPrompt;
+    const char* shown;  // the prompt's length
+    const char* typed;
+    std::size_t zeros;  // zero bytes after the grown file
+  } cases[] = {
+      {"grown before", false, "Change To What Size (currently 300)?", "400", 100},
+      {"grown while asked", true, "Change To What Size (currently 100)?", "150", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    useFile(100);
+    const auto grow = [&] {
+      std::ofstream out(host("DATA.BIN"), std::ios::binary | std::ios::app);
+      out << grown;
+    };
+    EditorRun run;
+    bool asked = false, checked = false;
+    run.then("frmEditFile", [&] {
+      if (!c.duringPrompt) grow();
+      run.altKey('C');
+    });
+    run.then("InputBox", [&] {
+      asked = true;
+      EXPECT_TRUE(run.shows(c.shown));
+      if (c.duringPrompt) grow();
+      run.answer(c.typed);
+    });
+    run.then("frmEditFile", [&] {
+      checked = true;
+      const int64_t size = 300 + static_cast<int64_t>(c.zeros);
+      EXPECT_EQ(run.editor().state.fileSize, size);
+      EXPECT_EQ(run.editor().lblSize.caption(), std::to_string(size));
+      run.altKey('X');
+    });
+    EXPECT_EQ(run.editFile(path), 0);
+    EXPECT_TRUE(asked && checked);
+    EXPECT_EQ(readFile(host("DATA.BIN")), original + grown + std::string(c.zeros, '\0'));
+  }
+}
+
+// The edited file removed by another program: Change Size reports 53 before it asks, and makes
+// no file of the name.
+TEST_F(ChangeSizeScenario, AFileRemovedByAnotherProgramIsReportedAndNotMadeAgain) {
+  useFile(100);
+  EditorRun run;
+  bool reported = false, checked = false;
+  run.then("frmEditFile", [&] {
+    fs::remove(host("DATA.BIN"));
+    run.altKey('C');
+  });
+  answerErrorBox(run, "Error Reported!", "Error #53, File not found", reported);
+  run.then("frmEditFile", [&] {
+    checked = true;
+    EXPECT_EQ(run.editor().state.fileSize, 100);
+    run.altKey('X');
+  });
+  EXPECT_EQ(run.editFile(path), 0);
+  EXPECT_TRUE(reported && checked);
+  EXPECT_FALSE(fs::exists(host("DATA.BIN")));
 }
 
 struct CutCase {

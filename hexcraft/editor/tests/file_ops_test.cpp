@@ -19,6 +19,7 @@
 #include "binary_file.h"
 #include "child_process.h"
 #include "file_ops.h"
+#include "lease_holder.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -117,6 +118,18 @@ TEST_F(SaveCopyTest, AnExistingLongerTargetGetsExactlyTheFilesLength) {
   ASSERT_EQ(saveAs("old.bin"), 0);
   EXPECT_EQ(readFile(host("OLD.BIN")), "short");
   EXPECT_EQ(std::filesystem::status(host("OLD.BIN")).permissions(), std::filesystem::perms(0640));
+}
+
+// A target under another process's lease (a file server's oplock) gets the copy once the holder
+// lets go, instead of the copy failing with 57.
+TEST_F(SaveCopyTest, ATargetUnderALeaseGetsTheCopy) {
+  makeFile("SRC.BIN", "new");
+  makeFile("OLD.BIN", pattern(5000));
+  kestrel_test::LeaseHolder holder(host("OLD.BIN"), F_RDLCK);
+  if (!holder.held()) GTEST_SKIP() << "the host grants no lease on this file here";
+  EXPECT_EQ(saveAs("OLD.BIN"), 0);
+  EXPECT_EQ(readFile(host("OLD.BIN")), "new");
+  EXPECT_TRUE(holder.broken()) << "the target's open did not meet the lease";
 }
 
 TEST_F(SaveCopyTest, TheFileItselfUnderAnotherSpellingIsRefused) {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -261,6 +263,94 @@ INSTANTIATE_TEST_SUITE_P(Askers, SaveFailure,
                            }
                            return std::string();
                          });
+
+// ---- Another program replaces the file.
+
+// Another program puts a new file under the edited name (an editor that renames its copy over
+// it, or one that removes the file and makes it again): the save writes the typed bytes, and
+// only them, into the file the name leads to now, and leaves the old file as it was; the page
+// then shows the new file.
+TEST_F(EditorErrorScenario, ASaveGoesToTheFileTheNameLeadsToNow) {
+  const std::string replacement(2000, 'Z');
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> replace;
+  } cases[] = {
+      {"renamed over",
+       [&](const std::string& p) {
+         std::ofstream(p + ".new", std::ios::binary) << replacement;
+         fs::rename(p + ".new", p);
+       }},
+      {"removed and made again",
+       [&](const std::string& p) {
+         fs::remove(p);
+         std::ofstream(p, std::ios::binary) << replacement;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeFile("DATA.BIN", original);
+    fs::create_hard_link(host("DATA.BIN"), host("OLD.BIN"));  // the old file, seen after it lost the name
+    EditorRun run;
+    bool checked = false;
+    run.then("frmEditFile", [&] {
+      run.display.inner.type("41");
+      c.replace(host("DATA.BIN"));
+      run.altKey('S');
+    });
+    run.then("frmEditFile", [&] {
+      checked = true;
+      FrmEditFile& e = run.editor();
+      EXPECT_FALSE(e.state.blockChanged);
+      EXPECT_EQ(e.state.fileSize, 2000);
+      EXPECT_EQ(e.lblSize.caption(), "2,000");
+      EXPECT_EQ(hexRow(run, 0).substr(0, 10), " 41<5A>5A ");
+    });
+    run.thenExit();
+    EXPECT_EQ(run.editFile(platform::dosPathOf(host("DATA.BIN"))), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(readFile(host("DATA.BIN")), "A" + replacement.substr(1));
+    EXPECT_EQ(readFile(host("OLD.BIN")), original);
+    fs::remove(host("OLD.BIN"));
+  }
+}
+
+// The edited file removed by another program: the save is refused with 53 and makes no file of
+// the name; the page keeps its typed bytes, and Save As saves them with the file held.
+TEST_F(EditorErrorScenario, ASaveToARemovedFileIsRefusedAndSaveAsStillSavesIt) {
+  EditorRun run;
+  bool reported = false, kept = false, copied = false;
+  run.then("frmEditFile", [&] {
+    run.display.inner.type("41");
+    fs::remove(host("DATA.BIN"));
+    run.altKey('S');
+  });
+  run.then("MsgBox", [&] {
+    reported = true;
+    EXPECT_EQ(run.activeCaption(), kErrorTitle);
+    EXPECT_TRUE(run.shows("Error #53, File not found"));
+    run.enter();
+  });
+  run.then("frmEditFile", [&] {
+    kept = true;
+    FrmEditFile& e = run.editor();
+    EXPECT_TRUE(e.state.blockChanged);
+    EXPECT_EQ(hexRow(run, 0).substr(0, 10), " 41<62>63 ");
+    EXPECT_FALSE(fs::exists(host("DATA.BIN")));
+    run.altKey('V');
+  });
+  run.then("InputBox", [&] { run.answer("COPY.BIN"); });
+  run.then("frmEditFile", [&] {
+    copied = true;
+    EXPECT_EQ(run.editor().state.editPath, "COPY.BIN");
+    EXPECT_FALSE(run.editor().state.blockChanged);
+  });
+  run.thenExit();
+  EXPECT_EQ(run.editFile(platform::dosPathOf(host("DATA.BIN"))), 0);
+  EXPECT_TRUE(reported && kept && copied);
+  EXPECT_FALSE(fs::exists(host("DATA.BIN")));
+  EXPECT_EQ(readFile(host("COPY.BIN")), "A" + original.substr(1));
+}
 
 // ---- Reading.
 

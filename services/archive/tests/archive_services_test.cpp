@@ -11,6 +11,7 @@
 #include "archive_listing_support.h"
 #include "dos_path.h"
 #include "kestrun.h"
+#include "lease_holder.h"
 
 namespace kestrun::archive::testing {
 namespace {
@@ -121,6 +122,18 @@ TEST_F(ArchiveServices, APipeWithoutAWriterIsRefusedWithoutWaiting) {
     ADD_FAILURE() << "the listing waited on a pipe without a writer";
   }
   EXPECT_NE(listed.get(), 0);
+}
+
+// An archive under a lease of another process (a file server's oplock) is listed once the
+// holder lets go, as an open that may wait finds it.
+TEST_F(ArchiveServices, AnArchiveUnderALeaseIsListed) {
+  kestrel_test::LeaseHolder holder(dir_ / "four.zip", F_WRLCK);
+  if (!holder.held()) GTEST_SKIP() << "the host grants no lease on this file here";
+  int16_t status = 1;
+  ArchiveFindFirst(platform::dosPathOf(dir_ / "four.zip"), "*.*", status);
+  EXPECT_EQ(status, 0) << "an archive under a lease listed nothing";
+  ArchiveClose();
+  EXPECT_TRUE(holder.broken()) << "the listing's open did not meet the lease";
 }
 
 TEST_F(ArchiveServices, CloseIsHarmlessAndEndsTheListing) {
