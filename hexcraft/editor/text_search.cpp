@@ -217,7 +217,7 @@ class Matcher {
   bool foldCase_;
   std::vector<uint8_t> masks_;
   std::vector<uint8_t> values_;
-  std::string folded_;  // the pattern as it stands in a buffer folded by foldAll
+  std::string folded_;     // the pattern as it stands in a buffer folded by foldAll
   std::size_t rare1_ = 0;  // the places of the two bytes looked for first
   std::size_t rare2_ = 0;
 };
