@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "dos_path.h"
@@ -347,6 +346,7 @@ std::string FormatDuration(int32_t seconds) {
 
 int16_t GetInitialScreenSetting() { return 15; }
 
-void IdleYield() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+// The loops that call it already sleep while they wait for input: nothing is left to give up.
+void IdleYield() {}
 
 }  // namespace kestrun

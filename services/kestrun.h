@@ -50,8 +50,8 @@ KESTRUN_API std::string FormatDuration(int32_t seconds);
 // The value the programs store in display setting 15 at start-up: 15 (bright white), which the
 // forms toolkit uses as its highlight colour.
 KESTRUN_API int16_t GetInitialScreenSetting();
-// Called once per turn of a wait loop; sleeps about 5 ms so the loop takes next to no processor
-// time, then returns.
+// Called once per turn of a wait loop; returns at once (the loops that call it sleep while they
+// wait for input).
 KESTRUN_API void IdleYield();
 
 // One archive listing at a time: ArchiveFindFirst starts it, the entry services read the current

@@ -12,6 +12,9 @@ namespace tailwipe {
 
 // The bytes of one block of the pass.
 inline constexpr int64_t kBlockSize = 16384;
+// The blocks read, and written back, at once: 64 KiB (with larger batches the copies out of the
+// page cache were measured slower).
+inline constexpr int64_t kBatchBlocks = 4;
 
 // What the pass needs of the file it works on (positions are 1-based).
 class PassFile {
@@ -44,15 +47,18 @@ class HostPassFile : public PassFile {
 
 // Works through bytes 1 to `length` of `file` in blocks of kBlockSize (the last one shorter) and
 // turns every marker into a blank. After each block `blockDone` gets the number of bytes done.
-// - Only the bytes of a block from its first to its last marker are written back, one range for
-//   each run of data the block holds; a block without markers is not written at all, so the
-//   holes of a sparse file stay holes.
-// - A block that lies wholly in a hole holds no marker and is not read either.
-// - The file is never written past its current end: when it has become shorter than the block
-//   just read (another process cut it), or a read comes back short, the pass stops with
-//   RunError 62 "Input past end of file" before that block is written. Blocks done before stay
-//   changed, the rest of the file is untouched.
-// Other failures of the file raise their RunError in the same way.
+// - The blocks go in batches of kBatchBlocks: the data of a batch is read at once, and written
+//   back from its first to its last marker, one range for each run of data the batch holds; a
+//   batch without markers is not written at all, and the holes of a sparse file are neither read
+//   nor written, so they stay holes.
+// - The file is never written past its current end: its length is asked once a batch, after the
+//   batch was read, and only the blocks that still lie wholly inside it are written back. When it
+//   has become shorter than the batch just read (another process cut it), or a read comes back
+//   short, those blocks are done and the pass then stops with RunError 62 "Input past end of
+//   file"; the rest of the file is untouched.
+// - A write that fails is tried again block by block, so that the blocks before the failing one
+//   count as done; its RunError then ends the pass. Other failures of the file raise their
+//   RunError in the same way.
 void wipeFile(PassFile& file, int64_t length, const std::function<void(int64_t done)>& blockDone);
 
 }  // namespace tailwipe

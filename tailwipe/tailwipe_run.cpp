@@ -97,16 +97,17 @@ void TailwipeRun::filter(platform::BinaryFile& file) {
   screen_.print(std::string(kBarCells, kEmptyCell));
   screen_.flush();
 
-  int shownCells = 0;
+  // The bar is drawn after the first block and then whenever its count of filled cells changes:
+  // drawing the same cells again would change nothing on the screen.
+  int shownCells = -1;
   HostPassFile host(file);
   wipeFile(host, length, [&](int64_t done) {
     const int cells = progressCells(done, length, kBarCells);
+    if (cells == shownCells) return;
     screen_.toColumnOne();
     screen_.print(std::string(static_cast<std::size_t>(cells), kFilledCell));
-    if (cells != shownCells) {
-      screen_.flush();
-      shownCells = cells;
-    }
+    screen_.flush();
+    shownCells = cells;
   });
   file.close();
 }

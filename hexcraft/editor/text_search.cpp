@@ -1,6 +1,7 @@
 #include "text_search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <condition_variable>
 #include <csignal>
@@ -41,6 +42,28 @@ int hexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
+
+// How common a byte is in the files people search, from 0 (rare) up: blanks, the common letters
+// of English text, line ends, digits and zero bytes lead, control bytes and bytes above 127 come
+// last. Only the order counts: the scan looks for the rarest bytes of a pattern first.
+constexpr std::array<uint8_t, 256> kCommonness = [] {
+  std::array<uint8_t, 256> rank{};
+  for (int b = 0; b < 256; ++b) rank[static_cast<std::size_t>(b)] = b < 32 ? 20 : b < 128 ? 120 : 40;
+  constexpr std::string_view kLetters = "etaoinsrhldcumfpgwybvkxjqz";  // most common first
+  for (std::size_t i = 0; i < kLetters.size(); ++i) {
+    rank[static_cast<uint8_t>(kLetters[i])] = static_cast<uint8_t>(250 - 4 * i);
+    rank[static_cast<uint8_t>(kLetters[i] - ('a' - 'A'))] = static_cast<uint8_t>(170 - 2 * i);
+  }
+  for (int d = '0'; d <= '9'; ++d) rank[static_cast<std::size_t>(d)] = 190;
+  for (const char c : std::string_view(".,-_/:;=()\"\'")) rank[static_cast<uint8_t>(c)] = 180;
+  rank[' '] = 255;
+  rank['\n'] = 230;
+  rank['\r'] = 200;
+  rank['\t'] = 200;
+  rank[0x00] = 240;
+  rank[0xFF] = 200;
+  return rank;
+}();
 
 // foldCase over a whole buffer, eight bytes at a time: a byte's top bit marks a-z in `lower`,
 // and turning it into the 0x20 bit makes the letter upper case.
@@ -99,6 +122,7 @@ class Matcher {
       values_.push_back(folds ? static_cast<uint8_t>(b | 0x20) : b);
       folded_.push_back(static_cast<char>(foldCase_ ? foldCase(b) : b));
     }
+    chooseRareBytes();
   }
 
   std::size_t size() const { return values_.size(); }
@@ -115,13 +139,35 @@ class Matcher {
   }
 
  private:
-  // Whether the pattern matches at `at`, its first and last bytes known to match; `compared`
-  // grows by the bytes looked at.
-  bool restMatches(const uint8_t* at, std::size_t& compared) const {
-    const std::size_t last = size() - 1;
-    for (std::size_t j = 1; j < last; ++j) {
+  // How common the byte at `j` of the pattern is; a folded letter counts with its common case.
+  uint8_t commonness(std::size_t j) const { return kCommonness[values_[j]]; }
+
+  // The two places of the pattern whose bytes the scan looks for first: the rarest byte, and the
+  // rarest other byte (another place of the same byte when there is no other).
+  void chooseRareBytes() {
+    if (size() == 0) return;
+    for (std::size_t j = 1; j < size(); ++j)
+      if (commonness(j) < commonness(rare1_)) rare1_ = j;
+    rare2_ = rare1_;
+    std::optional<std::size_t> other;
+    for (std::size_t j = 0; j < size(); ++j) {
+      if (j == rare1_) continue;
+      const bool differs = values_[j] != values_[rare1_];
+      if (!other) {
+        other = j;
+      } else {
+        const bool otherDiffers = values_[*other] != values_[rare1_];
+        if ((differs && !otherDiffers) || (differs == otherDiffers && commonness(j) < commonness(*other))) other = j;
+      }
+    }
+    if (other) rare2_ = *other;
+  }
+
+  // Whether the whole pattern matches at `at`; `compared` grows by the bytes looked at.
+  bool matchesAt(const uint8_t* at, std::size_t& compared) const {
+    for (std::size_t j = 0; j < size(); ++j) {
       if ((at[j] | masks_[j]) != values_[j]) {
-        compared += j;
+        compared += j + 1;
         return false;
       }
     }
@@ -139,33 +185,30 @@ class Matcher {
   }
 
 #ifdef HEXCRAFT_SEARCH_LANES
-  // The places where the first and the last byte of the pattern both match, a vector of places
-  // at a time, each then compared in full. When the candidates crowd so that comparing them
-  // costs more than the bytes scanned (a file of one repeated letter), the rest of the bytes
-  // goes through memmem, whose time grows only with the bytes.
+  // The places where the two rarest bytes of the pattern both match, a vector of places at a
+  // time, each then compared in full. When the candidates crowd so that comparing them costs
+  // more than the bytes scanned (a file made of the pattern's rarest bytes), the rest of the
+  // bytes goes through memmem, whose time grows only with the bytes.
   std::optional<std::size_t> findByCandidates(uint8_t* bytes, std::size_t count) const {
-    const std::size_t length = size();
-    const std::size_t lastStart = count - length;
-    const Lanes::Vector firstMask = Lanes::splat(masks_.front());
-    const Lanes::Vector firstValue = Lanes::splat(values_.front());
-    const Lanes::Vector lastMask = Lanes::splat(masks_.back());
-    const Lanes::Vector lastValue = Lanes::splat(values_.back());
+    const std::size_t lastStart = count - size();
+    const Lanes::Vector mask1 = Lanes::splat(masks_[rare1_]);
+    const Lanes::Vector value1 = Lanes::splat(values_[rare1_]);
+    const Lanes::Vector mask2 = Lanes::splat(masks_[rare2_]);
+    const Lanes::Vector value2 = Lanes::splat(values_[rare2_]);
     std::size_t compared = 0;
     std::size_t i = 0;
     for (; i + Lanes::kWidth <= lastStart + 1; i += Lanes::kWidth) {
       uint32_t candidates =
-          Lanes::hits(bytes + i, firstMask, firstValue) & Lanes::hits(bytes + i + length - 1, lastMask, lastValue);
+          Lanes::hits(bytes + i + rare1_, mask1, value1) & Lanes::hits(bytes + i + rare2_, mask2, value2);
       while (candidates != 0) {
         const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
-        if (restMatches(bytes + at, compared)) return at;
+        if (matchesAt(bytes + at, compared)) return at;
         candidates &= candidates - 1;
       }
       if (compared > count) return findFolded(bytes, count, i + Lanes::kWidth);
     }
     for (; i <= lastStart; ++i) {
-      if ((bytes[i] | masks_.front()) == values_.front() && (bytes[i + length - 1] | masks_.back()) == values_.back() &&
-          restMatches(bytes + i, compared))
-        return i;
+      if (matchesAt(bytes + i, compared)) return i;
     }
     return std::nullopt;
   }
@@ -174,7 +217,9 @@ class Matcher {
   bool foldCase_;
   std::vector<uint8_t> masks_;
   std::vector<uint8_t> values_;
-  std::string folded_;  // the pattern as it stands in a buffer folded by foldAll
+  std::string folded_;     // the pattern as it stands in a buffer folded by foldAll
+  std::size_t rare1_ = 0;  // the places of the two bytes looked for first
+  std::size_t rare2_ = 0;
 };
 
 // One block of places as read from the file: the bytes of the matches that start at its places.

@@ -1,5 +1,8 @@
 #include "application.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "button.h"
 #include "caption_text.h"
 #include "control.h"
@@ -101,8 +104,17 @@ void Application::showModal(Form& form) {
 void Application::runModalLoop(Form& form) {
   while (form.loaded() && form.visible()) {
     refresh();
-    pollAndHandle(std::chrono::milliseconds(kIdleWaitMs));
+    pollAndHandle(idleWait());
   }
+}
+
+std::chrono::milliseconds Application::idleWait() const {
+  const double now = clock_->secondsSinceMidnight();
+  double left = std::floor(now) + 1.0 - now;
+  if (!(left > 0.0 && left <= 1.0)) left = 1.0;  // a clock outside the day: wait a second
+  // Just past the turn of the second, so that the loop wakes once in the new second.
+  const auto wait = static_cast<long long>(std::ceil(left * 1000.0)) + kPastTheSecondMs;
+  return std::chrono::milliseconds(std::clamp<long long>(wait, 1, 1000 + kPastTheSecondMs));
 }
 
 bool Application::pollAndHandle(std::chrono::milliseconds wait) {
@@ -114,7 +126,7 @@ bool Application::pollAndHandle(std::chrono::milliseconds wait) {
 
 int Application::dispatch() {
   refresh();
-  if (pollAndHandle(std::chrono::milliseconds(kIdleWaitMs)))
+  if (pollAndHandle(idleWait()))
     for (int i = 1; i < kMaxBatch && pollAndHandle(std::chrono::milliseconds(0)); ++i) {
     }
   refresh();

@@ -6,10 +6,11 @@
 //   while (app.dispatch() > 1) { ... idle work ... }
 //
 // dispatch() runs the handlers of every pending input event, draws the screen, and returns the
-// number of loaded forms; when nothing is pending it first waits up to 50 ms for input, so an
-// idle program uses no CPU and its loop still turns several times a second. Modal forms and the
-// message and input boxes run the same loop nested inside the handler that opened them, and
-// only the modal form answers meanwhile.
+// number of loaded forms; when nothing is pending it first waits for input until just past the
+// next whole second of the clock, so an idle program sleeps and its loop still turns once in
+// every second (nothing else in the toolkit is due at a time of its own: double-clicks are timed
+// by the input's arrival). Modal forms and the message and input boxes run the same loop nested
+// inside the handler that opened them, and only the modal form answers meanwhile.
 //
 // The application must outlive the forms made on it (a form tells it when it is destroyed).
 //
@@ -115,8 +116,11 @@ class Application {
 
   // The time within which a second press on the same cell is a double-click.
   static constexpr long long kDoubleClickMs = MouseRouter::kDoubleClickMs;
-  // How long an idle dispatch waits for input.
-  static constexpr int kIdleWaitMs = 50;
+  // How far past the turn of the next whole second an idle dispatch waits for input.
+  static constexpr int kPastTheSecondMs = 2;
+  // How long an idle dispatch waits for input now: until kPastTheSecondMs after the next whole
+  // second of the clock, at most 1 s and that margin.
+  std::chrono::milliseconds idleWait() const;
 
   // Handles one input event as the loop does (tests and the loop itself).
   void handleInput(const InputEvent& event);

@@ -69,20 +69,26 @@ PassResult runPass(tailwipe::PassFile& file, int64_t length) {
   return run;
 }
 
-TEST(MarkerPass, WritesBackOnlyFromTheFirstToTheLastMarkerOfAChangedBlock) {
+// Batch 1 (blocks 1-4) is written from its first to its last marker in one range, batch 2
+// (blocks 5-8) holds none and is not written, batch 3 ends in a marker on the last byte.
+TEST(MarkerPass, WritesBackOnlyFromTheFirstToTheLastMarkerOfAChangedBatch) {
+  static_assert(tailwipe::kBatchBlocks == 4, "the markers below are placed for batches of 4 blocks");
   TempDir dir;
-  std::string bytes = plain(3 * kBlockSize + 100);
+  std::string bytes = plain(9 * kBlockSize + 100);
   bytes[10] = bytes[20] = '\x1a';       // block 1
-  bytes[2 * kBlockSize + 5] = '\x1a';   // block 3; block 2 holds none
-  bytes[3 * kBlockSize + 99] = '\x1a';  // the last byte of the short block 4
+  bytes[2 * kBlockSize + 5] = '\x1a';   // block 3; blocks 2 and 4 hold none
+  bytes[9 * kBlockSize + 99] = '\x1a';  // the last byte of the short block 10
   const auto path = dir.write("DATA.BIN", bytes);
   platform::BinaryFile file(path.string());
   WatchedFile watched(file);
   const PassResult run = runPass(watched, static_cast<int64_t>(bytes.size()));
   EXPECT_EQ(run.error, 0);
-  EXPECT_EQ(run.done, (std::vector<int64_t>{kBlockSize, 2 * kBlockSize, 3 * kBlockSize, 3 * kBlockSize + 100}));
+  std::vector<int64_t> done;
+  for (int64_t block = 1; block <= 9; ++block) done.push_back(block * kBlockSize);
+  done.push_back(9 * kBlockSize + 100);
+  EXPECT_EQ(run.done, done);
   EXPECT_EQ(watched.writes,
-            (std::vector<std::pair<int64_t, int64_t>>{{11, 11}, {2 * kBlockSize + 6, 1}, {3 * kBlockSize + 100, 1}}));
+            (std::vector<std::pair<int64_t, int64_t>>{{11, 2 * kBlockSize + 6 - 10}, {9 * kBlockSize + 100, 1}}));
   file.close();
   EXPECT_TRUE(dir.read("DATA.BIN") == wiped(bytes));
 }
@@ -130,8 +136,9 @@ void PrintTo(const Cut& c, std::ostream* out) { *out << c.label; }
 
 class MarkerPassCut : public ::testing::TestWithParam<Cut> {};
 
-// The file is cut after the pass has read a block: the pass stops with 62 and writes nothing at or
-// past the new end, so the file keeps the length it was cut to; blocks done before stay changed.
+// The file is cut after the pass has read a batch (blocks 1-4, then 5-6): the blocks still wholly
+// inside the file are done, then the pass stops with 62 and writes nothing at or past the new end,
+// so the file keeps the length it was cut to.
 TEST_P(MarkerPassCut, StopsWithInputPastEndAndNeverWritesPastTheEnd) {
   const Cut& c = GetParam();
   TempDir dir;
@@ -174,14 +181,14 @@ TEST_P(MarkerPassCut, StopsWithInputPastEndAndNeverWritesPastTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Cuts, MarkerPassCut,
                          ::testing::Values(
-                             // Between the read of block 3 and its write: the block is not written back.
-                             Cut{"InsideTheBlockJustRead", false, 3, 2 * kBlockSize + 500, 2},
-                             // To the start of the block just read: nothing of it is left to write.
-                             Cut{"ToTheStartOfTheBlockJustRead", false, 3, 2 * kBlockSize, 2},
-                             // Past the block just read: it is written back, the next read comes back short.
-                             Cut{"PastTheBlockJustRead", false, 3, 3 * kBlockSize + 500, 3},
+                             // Inside block 3 of the batch just read: blocks 1 and 2 are done.
+                             Cut{"InsideTheBatchJustRead", false, 1, 2 * kBlockSize + 500, 2},
+                             // To the start of block 3: the same, nothing of block 3 is left.
+                             Cut{"ToTheStartOfABlockOfTheBatch", false, 1, 2 * kBlockSize, 2},
+                             // Past the batch just read: it is done, the next read comes back short.
+                             Cut{"PastTheBatchJustRead", false, 1, 4 * kBlockSize + 500, 4},
                              // In a sparse file, into the holes that the pass passes without reading.
-                             Cut{"IntoTheHolesAhead", true, 2, 3 * kBlockSize, 3}),
+                             Cut{"IntoTheHolesAhead", true, 1, 3 * kBlockSize, 3}),
                          [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace

@@ -35,10 +35,15 @@ std::string repeat(const std::string& s, int n) {
   return out;
 }
 
-// The bar as the terminal gets it on a UTF-8 locale: the empty row, then one redraw per block.
+// The bar as the terminal gets it on a UTF-8 locale: the empty row, then a redraw after the first
+// block and after each block that changes the count of filled cells (never the same cells again).
 std::string bar(const std::vector<int>& cellsAfterEachBlock) {
   std::string out = "\r" + repeat("\u2592", 50);
-  for (int cells : cellsAfterEachBlock) out += "\r" + repeat("\u2593", cells);
+  int shown = -1;
+  for (int cells : cellsAfterEachBlock) {
+    if (cells != shown) out += "\r" + repeat("\u2593", cells);
+    shown = cells;
+  }
   return out;
 }
 
@@ -61,7 +66,7 @@ struct SizeCase {
 
 class TailwipeSizes : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(TailwipeSizes, WipesEveryMarkerAndDrawsTheBarPerBlock) {
+TEST_P(TailwipeSizes, WipesEveryMarkerAndDrawsTheBarAsItsCellsChange) {
   const SizeCase& c = GetParam();
   TempDir dir;
   std::string bytes = patterned(c.size);
@@ -86,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Blocks, TailwipeSizes,
                                            SizeCase{1, {50}}),             // a lone marker byte
                          [](const auto& param) { return "Bytes" + std::to_string(param.param.size); });
 
-// A sparse file keeps its holes: only the blocks with markers are written, and only their data.
-// The bar still counts every byte, block by block.
+// A sparse file keeps its holes: only the data around markers is written. The bar still counts
+// every byte, block by block, and is drawn only when its cells change.
 TEST(Tailwipe, SparseFileKeepsItsAllocation) {
   TempDir dir;
   constexpr std::size_t kBlock = 16384;

@@ -650,6 +650,22 @@ TEST(Application, DispatchWaitsBrieflyAndReportsTheLoadedForms) {
   EXPECT_GT(h.display.presentCount(), before) << "every turn presents the screen";
 }
 
+// An idle wait for input ends just past the next whole second of the clock, never later: the
+// idle loop then sees every new second, and wakes once in each.
+TEST(Application, AnIdleWaitEndsJustPastTheNextWholeSecond) {
+  Harness h;
+  const int past = Application::kPastTheSecondMs;
+  const struct {
+    double seconds;
+    long long waitMs;
+  } cases[] = {
+      {1000.0, 1000 + past}, {1000.25, 750 + past}, {1000.999, 1 + past}, {86399.5, 500 + past}, {0.0, 1000 + past}};
+  for (const auto& c : cases) {
+    h.clock.setSeconds(c.seconds);
+    EXPECT_EQ(h.app.idleWait().count(), c.waitMs) << "at " << c.seconds << " s";
+  }
+}
+
 TEST(Application, HidingTheScreenSuspendsTheDisplay) {
   Harness h;
   FrameForm frame(h.app);
