@@ -80,6 +80,9 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
   // Whichever control has the focus, the navigation keys and typed characters act on the page.
   onKeyDown = [this](int& code, int shift) { editorKeyDown(code, shift); };
   onKeyPress = [this](int& ch) { editorKeyPress(ch); };
+  // In ASCII mode every character types a byte; in HEX mode a character that a terminal sends for
+  // Alt+letter is that Alt key (Alt+A must not mark the page changed).
+  expectsTyping = [this] { return !hexMode(); };
   for (forms::Control* c :
        std::initializer_list<forms::Control*>{&pctHex, &optHEX, &optASCII, &cmdSave, &cmdExit, &cmdChangeSize,
                                               &cmdTextSearch, &cmdSaveAs, &cmdUp, &cmdJump, &cmdDown}) {

@@ -84,7 +84,9 @@ void Control::mouseUp(int, int, int button, bool inside, bool doubleClick) {
   raise(doubleClick ? onDblClick : onClick);
 }
 
-void Control::wheel(int) {}
+void Control::wheel(int lines) {
+  if (onWheel) onWheel(lines);
+}
 
 void Control::accessKeyPressed() {
   // A control that takes no focus passes it to the next one in the tab order (a label before

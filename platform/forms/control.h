@@ -110,6 +110,9 @@ class Control {
   // Button held (1 left, 2 right, 4 middle; 0 none), shift state, position in character cells
   // of the control's inside (column x, row y).
   std::function<void(int button, int shift, float x, float y)> onMouseMove;
+  // The mouse wheel over the control: lines to scroll, negative towards the top (3 a step). A
+  // kind that scrolls itself (a list) does so instead.
+  std::function<void(int lines)> onWheel;
 
   // --- Used by the form and the application. ---
   // The inside of the control relative to its own top-left cell.
@@ -139,6 +142,9 @@ class Control {
   // in defaultAction(); on the other kinds Enter goes to the form's default button.
   virtual bool answersEnter() const { return false; }
   virtual void defaultAction() {}
+  // A kind that types the characters it is given (a text box); where the focus is on none,
+  // a character that may be a terminal's Alt key counts as that Alt key.
+  virtual bool takesTypedText() const { return false; }
   // Controls inside this one (frames and picture boxes).
   void addChild(Control* c) { children_.push_back(c); }
   void removeChild(Control* c);

@@ -58,10 +58,16 @@ inline constexpr int F4 = 115, F10 = 121;
 // A key stroke. keyCode is the virtual key code (0 when the terminal only gave a character);
 // charCode is the code page 437 character it types (1-255), 0 when it types none (arrows,
 // function keys, Alt or Ctrl combinations).
+//
+// A terminal that sends Alt+key as the key's character with the eighth bit set (Alt+E as "å")
+// gives a character that may be either; metaKeyCode and metaShift are then the Alt key stroke it
+// stands for, which the toolkit takes wherever no typed character is expected.
 struct KeyInput {
   int keyCode = 0;
   int shift = 0;
   int charCode = 0;
+  int metaKeyCode = 0;
+  int metaShift = 0;
 };
 
 enum class MouseAction { Press, Release, Move, WheelUp, WheelDown };

@@ -157,12 +157,14 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
   }
 
   std::string reset = mouse ? std::string(TerminalMouse::kReportingOff) : "";
+  reset += kAltSendsEscapeOff;
   reset += "\x1b[0m";
   for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) reset += capability(name);
   guard->setResetSequence(reset);
   guard->setActive(true);
 
   draw(true);
+  sendRaw(kAltSendsEscapeOn);
   if (mouse) sendRaw(TerminalMouse::kReportingOn);
 }
 
@@ -278,6 +280,7 @@ void NcursesDisplay::Impl::placeCursor() {
 
 void NcursesDisplay::Impl::leaveScreen() {
   if (mouse) sendRaw(TerminalMouse::kReportingOff);
+  sendRaw(kAltSendsEscapeOff);
   endwin();
   guard->setActive(false);
   suspended = true;
@@ -304,6 +307,7 @@ void NcursesDisplay::Impl::enterScreen() {
   cursorShown = -1;
   clearok(curscr, TRUE);
   draw(true);
+  sendRaw(kAltSendsEscapeOn);
   if (mouse) sendRaw(TerminalMouse::kReportingOn);
 }
 
