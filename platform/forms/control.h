@@ -154,9 +154,10 @@ class Control {
     if (handler) handler();
   }
   Application& app() const;
-  // Draws a caption with its access key in the highlight colour (or plainly when highlight is 0).
+  // Draws a caption with its access key underlined and in the highlight colour (only underlined
+  // when highlight is 0). A disabled control's caption (`enabled` false) has no letter marked.
   static int drawCaption(Canvas& canvas, int row, int col, const std::string& caption, uint8_t attr,
-                         const DrawContext& ctx, bool marks = true);
+                         const DrawContext& ctx, bool marks = true, bool enabled = true);
   uint8_t attr() const { return makeAttr(foreColor(), backColor()); }
   // The colours a control of this kind takes when none were set.
   virtual int defaultFore() const;

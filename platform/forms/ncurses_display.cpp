@@ -78,6 +78,9 @@ struct NcursesDisplay::Impl {
   SCREEN* screen = nullptr;
   bool utf8 = false;
   bool mouse = false;
+  // The terminal cannot underline in colour (the Linux console's "ncv"): an underlined cell,
+  // an access letter, gets a foreground of its own instead.
+  bool underlineInColourFails = false;
   TerminalPalette palette{0, 0};
   TerminalLayout layout{0, 0};
   ScreenImage image;        // the last image presented
@@ -149,6 +152,8 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
   }
 
   if (has_colors() && start_color() == OK) palette = TerminalPalette(COLORS, COLOR_PAIRS);
+  const int noColourWith = tigetnum("ncv");
+  underlineInColourFails = noColourWith > 0 && (noColourWith & 2) != 0;  // 2: underline
 
   setUpKeys();
   mouse = setUpMouse();
@@ -241,7 +246,7 @@ void NcursesDisplay::Impl::writeRow(int row) {
   std::array<cchar_t, kScreenCols> cells{};
   for (int col = 0; col < kScreenCols; ++col) {
     const Cell& cell = image.at(row, col);
-    const TerminalPen pen = palette.penFor(cell.attr);
+    const TerminalPen pen = palette.penFor(cell.attr, cell.underline && underlineInColourFails);
     if (pen.newPair) {
       // Extended, for the colour numbers of a direct-colour terminal (0xRRGGBB).
       init_extended_pair(pen.pair, pen.foreground, pen.background);
