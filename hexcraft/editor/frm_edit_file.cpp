@@ -47,6 +47,7 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
   lblName.setUseMnemonic(false);
   lblName.setKeepEnd(true);  // a deep path shows the file's name
   lblWholePage.setUseMnemonic(false);
+  lblWholePage.setShowsData(true);  // binary bytes show as "." where the terminal has no glyph
   pctHex.setBorderStyle(1);
   cmdUp.setMousePointer(kPointerUp);
   cmdDown.setMousePointer(kPointerDown);

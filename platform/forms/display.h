@@ -19,11 +19,14 @@ inline constexpr int kScreenCols = 80;
 // One character cell: a code page 437 character and a PC text attribute
 // (foreground colour 0-15 in the low nibble, background colour 0-15 in the high nibble), and
 // whether the character is underlined (access-key letters are). A terminal that cannot underline
-// shows the cell without it.
+// shows the cell without it. A cell that shows a byte of data (`data`, the hex editor's character
+// box) shows "." on a terminal that has no glyph of its own for the character, where other cells
+// show a look-alike stand-in (so binary bytes do not read as letters).
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;
   bool underline = false;
+  bool data = false;
   bool operator==(const Cell&) const = default;
 };
 

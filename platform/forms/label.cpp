@@ -47,6 +47,7 @@ void Label::draw(Canvas& canvas, const DrawContext& ctx) const {
     if (single && useMnemonic_) drawCaption(inside, static_cast<int>(i), col, caption(), ta, ctx, true, enabled());
     else inside.text(static_cast<int>(i), col, lines[i], ta);
   }
+  if (showsData_) inside.markData({0, 0, c.height, c.width});
 }
 
 char Label::accessKey() const { return useMnemonic_ ? Control::accessKey() : 0; }

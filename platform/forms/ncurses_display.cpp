@@ -92,6 +92,8 @@ struct NcursesDisplay::Impl {
   std::optional<std::pair<int, wint_t>> lookahead;  // input read ahead after an Esc
   std::unordered_map<int, KeyInput> keys;           // ncurses key codes to key strokes
   std::array<wchar_t, 256> glyphs{};
+  std::array<wchar_t, 256> dataGlyphs{};  // for cells of data (see Cell)
+  std::array<char, 256> lineDrawing{};    // the terminal's line-drawing key, 0: none or UTF-8
 
   explicit Impl(std::function<void()> reprint);
   ~Impl();
@@ -157,8 +159,16 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
 
   setUpKeys();
   mouse = setUpMouse();
+  // Off UTF-8, lines, corners, shades and arrows come from the terminal's own line-drawing set
+  // where its description names the character.
+  const std::string acsc = utf8 ? std::string() : capability("acsc");
   for (int c = 0; c < 256; ++c) {
-    glyphs[static_cast<std::size_t>(c)] = static_cast<wchar_t>(terminalCharacter(static_cast<uint8_t>(c), utf8));
+    const auto i = static_cast<std::size_t>(c);
+    glyphs[i] = static_cast<wchar_t>(terminalCharacter(static_cast<uint8_t>(c), utf8));
+    dataGlyphs[i] = static_cast<wchar_t>(terminalDataCharacter(static_cast<uint8_t>(c), utf8));
+    const char key = acsKeyFor(static_cast<uint8_t>(c));
+    for (std::size_t k = 0; key != 0 && k + 1 < acsc.size(); k += 2)
+      if (acsc[k] == key) lineDrawing[i] = key;
   }
 
   std::string reset = mouse ? std::string(TerminalMouse::kReportingOff) : "";
@@ -255,7 +265,12 @@ void NcursesDisplay::Impl::writeRow(int row) {
     if (pen.bold) attrs |= WA_BOLD;
     if (pen.reverse) attrs |= WA_REVERSE;
     if (cell.underline) attrs |= WA_UNDERLINE;
-    const wchar_t text[2] = {glyphs[cell.ch], L'\0'};
+    wchar_t glyph = cell.data ? dataGlyphs[cell.ch] : glyphs[cell.ch];
+    if (!cell.data && lineDrawing[cell.ch] != 0) {
+      glyph = static_cast<wchar_t>(lineDrawing[cell.ch]);
+      attrs |= WA_ALTCHARSET;
+    }
+    const wchar_t text[2] = {glyph, L'\0'};
     setcchar(&cells[static_cast<std::size_t>(col)], text, attrs, static_cast<short>(pen.pair), nullptr);
   }
   mvwadd_wchnstr(stdscr, layout.top() + row, layout.left(), cells.data(), kScreenCols);

@@ -210,6 +210,16 @@ TEST_F(EditFileTest, SpecialBytesShowAsDigitsAndTheirCharacters) {
   EXPECT_EQ(run.hexRow(10), " FC FD FE FF" + std::string(37, ' '));
   EXPECT_EQ(run.boxRow(10), bytesOf(252, 255) + std::string(12, ' '));
   EXPECT_EQ(run.hexRow(11), std::string(49, ' '));
+  // The character box is data: a terminal without a glyph for a byte shows "." there, not a
+  // look-alike letter; the hex view and the labels are text.
+  const forms::Rect box = run.editor.lblWholePage.screenClientRect();
+  const forms::Rect hex = run.editor.pctHex.screenClientRect();
+  for (int r = 0; r < 15; ++r) {
+    const std::string marks = run.display.dataRow(box.row + r);
+    EXPECT_EQ(marks.substr(static_cast<std::size_t>(box.col), 16), std::string(16, 'd')) << r;
+    EXPECT_EQ(marks.substr(static_cast<std::size_t>(hex.col), 49), std::string(49, ' ')) << r;
+    EXPECT_EQ(marks.find('d'), static_cast<std::size_t>(box.col)) << r;
+  }
 }
 
 TEST_F(EditFileTest, PageEdgesOfSmallFiles) {
