@@ -73,6 +73,9 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
     hexMouseY_ = y;
   };
   lblWholePage.onClick = [this] { lblWholePageClick(); };
+  // The wheel over either view pages as Page Up and Page Down do, asking "Save Block?" the same.
+  pctHex.onWheel = [this](int lines) { pageWheel(lines); };
+  lblWholePage.onWheel = [this](int lines) { pageWheel(lines); };
   lblWholePage.onMouseMove = [this](int, int, float x, float y) {
     pageMouseX_ = x;
     pageMouseY_ = y;
@@ -335,6 +338,11 @@ void FrmEditFile::cmdJumpClick() {
   state.blockChanged = false;
   ShowPage();
   DrawCursor();
+}
+
+void FrmEditFile::pageWheel(int lines) {
+  int code = lines < 0 ? forms::key::PageUp : forms::key::PageDown;
+  editorKeyDown(code, 0);
 }
 
 void FrmEditFile::editorKeyDown(int& keyCode, int shift) {
