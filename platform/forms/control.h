@@ -131,6 +131,9 @@ class Control {
   virtual void mouseDown(int row, int col, int button, bool doubleClick);
   virtual void mouseUp(int row, int col, int button, bool inside, bool doubleClick);
   virtual void wheel(int lines);
+  // The pointer moved while the control holds the mouse (a button held since a press on it), in
+  // cells of the client area (may lie outside it).
+  virtual void mouseDrag(int, int) {}
   // The control's access key was pressed with Alt.
   virtual void accessKeyPressed();
   // Takes the focus at all, when enabled and shown (a label does not).
