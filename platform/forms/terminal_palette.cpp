@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace forms {
 
@@ -63,6 +64,34 @@ int distance(int a, int b) {
   return sum;
 }
 
+// `rgb` darkened towards black (or lightened towards white) just far enough to reach `needed`
+// against `back`: the colour the terminal's stand-in should come near. The way that keeps the
+// pair's order (darker on lighter) is tried first.
+int shiftedUntilReadable(int rgb, int back, double needed) {
+  const auto mix = [rgb](int towards, double t) {
+    int out = 0;
+    for (int shift : {16, 8, 0}) {
+      const double c = channel(rgb, shift) + (channel(towards, shift) - channel(rgb, shift)) * t;
+      out |= static_cast<int>(c + 0.5) << shift;
+    }
+    return out;
+  };
+  const bool darker = TerminalPalette::contrast(rgb, 0) <= TerminalPalette::contrast(back, 0);
+  for (const int towards : darker ? std::array{0x000000, 0xFFFFFF} : std::array{0xFFFFFF, 0x000000}) {
+    if (TerminalPalette::contrast(towards, back) < needed) continue;
+    double low = 0, high = 1;  // high reaches it
+    for (int step = 0; step < 24; ++step) {
+      const double mid = (low + high) / 2;
+      (TerminalPalette::contrast(mix(towards, mid), back) >= needed ? high : low) = mid;
+    }
+    return mix(towards, high);
+  }
+  return rgb;
+}
+
+// The PC colours of the scheme's text and marks, in the order they choose their stand-ins.
+constexpr std::array<int, 4> kSchemeColours{0, 7, 15, 8};
+
 // The colours of the PC's access letters, in the order they are tried for a mark in colour.
 constexpr std::array<int, 6> kMarkColours{12, 4, 14, 13, 10, 15};
 
@@ -114,7 +143,17 @@ double TerminalPalette::contrastNeeded(int pcFore, int pcBack) {
   return std::min(2.3, contrast(pcRgb(pcFore), pcRgb(pcBack)));
 }
 
-TerminalPalette::Colours TerminalPalette::coloursFor(int fg, int bg, bool colourMark) const {
+int TerminalPalette::shownRgb(const Colours& c) const {
+  return xtermRgb(c.foreground + (colours_ < 16 && c.bold ? 8 : 0), colours_);
+}
+
+const TerminalPalette::Colours& TerminalPalette::cachedColours(int fg, int bg, bool colourMark) {
+  auto& cached = colourCache_[static_cast<std::size_t>(fg | bg << 4) + (colourMark ? 256 : 0)];
+  if (!cached) cached = coloursFor(fg, bg, colourMark);
+  return *cached;
+}
+
+TerminalPalette::Colours TerminalPalette::coloursFor(int fg, int bg, bool colourMark) {
   // The colour a foreground or background would have without regard to contrast, and the ones
   // that may stand in for a foreground (with 8 colours, 8-15 are the bold forms of 0-7).
   Colours natural;
@@ -142,11 +181,26 @@ TerminalPalette::Colours TerminalPalette::coloursFor(int fg, int bg, bool colour
     }
     return c;
   };
+  // The colours the scheme's own text and marks show as on this background: those that read as
+  // they are, and the stand-ins of those before this one in the order black and grey text,
+  // bright white marks and borders, dark grey disabled text.
+  std::vector<int> taken;
+  bool before = true;
+  for (const int other : kSchemeColours) {
+    if (other == fg) {
+      before = false;
+      continue;
+    }
+    const int own = colours_ >= 256 ? nearest256(other) : terminalColour(other);
+    if (before) taken.push_back(shownRgb(cachedColours(other, bg, false)));
+    else if (contrast(shownFore(own), back) >= contrastNeeded(other, bg)) taken.push_back(shownFore(own));
+  }
   const auto nearestReading = [&](int targetRgb, double needed, int avoid) -> std::optional<int> {
     std::optional<int> best;
     int bestDistance = 0;
     for (int colour = first; colour < first + count; ++colour) {
       if (colour == avoid || contrast(shownFore(colour), back) < needed) continue;
+      if (std::find(taken.begin(), taken.end(), shownFore(colour)) != taken.end()) continue;
       const int d = distance(shownFore(colour), targetRgb);
       if (!best || d < bestDistance) {
         best = colour;
@@ -158,7 +212,16 @@ TerminalPalette::Colours TerminalPalette::coloursFor(int fg, int bg, bool colour
 
   const double needed = contrastNeeded(fg, bg);
   int fore = natural.foreground;
-  if (count > 0 && contrast(shownFore(fore), back) < needed) fore = nearestReading(pcRgb(fg), needed, -1).value_or(fore);
+  if (count > 0 && contrast(shownFore(fore), back) < needed) {
+    const int target = shiftedUntilReadable(shownFore(fore), back, needed);
+    auto apart = nearestReading(target, needed, -1);
+    if (!apart) {
+      taken.clear();  // every colour that reads is taken: share one
+      apart = nearestReading(target, needed, -1);
+    }
+    fore = apart.value_or(fore);
+  }
+  taken.clear();
   if (colourMark && count > 0) {
     // Another colour than the foreground's, one the PC uses for access letters, that reads.
     for (int pc : kMarkColours) {
@@ -184,10 +247,9 @@ TerminalPen TerminalPalette::penFor(uint8_t attr, bool colourMark) {
     pen.reverse = (bg & 7) != 0;
     return pen;
   }
-  auto& cached = colourCache_[static_cast<std::size_t>(attr) + (colourMark ? 256 : 0)];
-  if (!cached) cached = coloursFor(fg, bg, colourMark);
-  pen.bold = cached->bold;
-  const auto key = std::pair{cached->foreground, cached->background};
+  const Colours& cached = cachedColours(fg, bg, colourMark);
+  pen.bold = cached.bold;
+  const auto key = std::pair{cached.foreground, cached.background};
   auto it = pairOf_.find(key);
   if (it == pairOf_.end()) {
     if (nextPair_ >= pairs_) {
@@ -199,8 +261,8 @@ TerminalPen TerminalPalette::penFor(uint8_t attr, bool colourMark) {
     pen.newPair = true;
   }
   pen.pair = it->second;
-  pen.foreground = cached->foreground;
-  pen.background = cached->background;
+  pen.foreground = cached.foreground;
+  pen.background = cached.background;
   return pen;
 }
 

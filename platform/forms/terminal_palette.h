@@ -14,7 +14,9 @@
 // light grey (2.3:1) would be 1.26:1 there, and an access letter or a border would vanish. So on
 // every depth a foreground whose contrast with its background (WCAG's ratio, on xterm's default
 // palette, bold counting as bright with 8 colours) falls below the smaller of 2.3:1 and what the
-// PC's palette gives that pair is replaced by the terminal colour nearest to it that reaches it.
+// PC's palette gives that pair is replaced by the terminal colour nearest to it that reaches it,
+// and that differs, where it can, from the colours black, grey and dark grey text and bright white
+// marks show as on that background (so disabled text stays apart from text and access letters).
 //
 // Colour pairs are handed out on first use, so the few a screen needs fit even a terminal with a
 // short pair table.
@@ -74,7 +76,9 @@ class TerminalPalette {
     int background = 0;
     bool bold = false;
   };
-  Colours coloursFor(int fg, int bg, bool colourMark) const;
+  Colours coloursFor(int fg, int bg, bool colourMark);
+  const Colours& cachedColours(int fg, int bg, bool colourMark);
+  int shownRgb(const Colours& c) const;
 
   int colours_;
   int pairs_;

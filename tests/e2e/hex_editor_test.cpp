@@ -90,12 +90,21 @@ TEST(HexEditorE2e, AltKeysWithTheEighthBitSetActAndTypeNoByte) {
   ASSERT_TRUE(e2e::pickFile(t, "Open File", "DATA.BIN"));
   ASSERT_TRUE(t.waitFor("<00>01 02 03")) << t.screenText();
   t.settle(50ms);
-  t.send("\xc3\xa1");  // Alt+A, HEX mode: no access key, and no byte typed
+  t.send("\xc3\xa1");  // Alt+A in HEX mode: the ASCII option, no byte typed
+  ASSERT_TRUE(t.waitFor("(\u2022) ASCII")) << t.screenText();
   t.send(keys::PageDown);
   ASSERT_TRUE(t.waitFor("First Byte: 241")) << t.screenText();  // no "Save Block?" on the way
   EXPECT_FALSE(t.contains("Save Block?")) << t.screenText();
+  // The wheel over the hex view pages back up.
+  const auto digits = t.find(" F0 F1 F2");
+  ASSERT_TRUE(digits) << t.screenText();
+  t.mouseMove(digits->first + 2, digits->second + 4);
+  t.wheel(digits->first + 2, digits->second + 4, true);
+  ASSERT_TRUE(t.waitFor("<00>01 02 03")) << t.screenText();
+  EXPECT_FALSE(t.contains("Save Block?")) << t.screenText();
+  t.settle(30ms);
 
-  t.send("\xc3\xb8");  // Alt+X: Exit
+  t.send("\xc3\xb8");  // Alt+X, which has no code page 437 letter: Exit even in ASCII mode
   ASSERT_TRUE(t.waitForGone("First Byte:")) << t.screenText();
   ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
   t.settle(30ms);

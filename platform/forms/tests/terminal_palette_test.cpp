@@ -114,6 +114,25 @@ TEST(TerminalPalette, EveryPairReadsOnEveryDepth) {
   EXPECT_EQ(sixteen.penFor(0x70).foreground, 0);  // black on grey stays as it is
 }
 
+// A stand-in colour stays apart from its neighbours: on the backgrounds of the forms (grey
+// forms and menus, cyan buttons, blue titles and desktop), black text, dark grey disabled text
+// and bright white access letters and borders show as three different colours.
+TEST(TerminalPalette, StandInsKeepTextDisabledTextAndMarksApart) {
+  for (const int depth : {8, 16, 88, 256}) {
+    TerminalPalette palette(depth, 1 << 16);
+    const auto shown = [&](int attr) {
+      const TerminalPen p = palette.penFor(static_cast<uint8_t>(attr));
+      return TerminalPalette::xtermRgb(p.foreground + (depth < 16 && p.bold ? 8 : 0), depth);
+    };
+    for (const int back : {7, 3, 1}) {
+      const int text = shown(back << 4 | 0), disabled = shown(back << 4 | 8), mark = shown(back << 4 | 15);
+      EXPECT_NE(text, disabled) << depth << " on " << back;
+      EXPECT_NE(text, mark) << depth << " on " << back;
+      EXPECT_NE(disabled, mark) << depth << " on " << back;
+    }
+  }
+}
+
 // Where underline cannot go with colour (the Linux console), an access letter is marked by a
 // foreground of its own that still reads on its background.
 TEST(TerminalPalette, ColourMarkDiffersFromTheTextAndReads) {
