@@ -107,6 +107,7 @@ struct NcursesDisplay::Impl {
   void leaveScreen();
   void enterScreen();
   void serviceSignals();
+  int readKey(wint_t& ch) const;
   std::optional<InputEvent> readEvent();
   std::optional<InputEvent> readMouse(TerminalMouse::Encoding encoding);
   InputEvent resized();
@@ -349,6 +350,23 @@ void NcursesDisplay::Impl::serviceSignals() {
   }
 }
 
+// What wget_wch gives (OK with a character, KEY_CODE_YES with a key code, or ERR). Where the
+// locale has one byte a character, bytes are read one by one: a byte the locale has no character
+// for (any byte from 128 on under LANG=C) would leave wget_wch waiting for more forever, so it is
+// taken as the Latin-1 character of that code, which is what xterm sends for Alt+key there.
+int NcursesDisplay::Impl::readKey(wint_t& ch) const {
+  if (MB_CUR_MAX > 1) return wget_wch(stdscr, &ch);
+  const int c = wgetch(stdscr);
+  if (c == ERR) return ERR;
+  ch = static_cast<wint_t>(c);
+  if (c >= KEY_MIN) return KEY_CODE_YES;
+  if (c >= 0x80) {
+    const wint_t wide = btowc(c);
+    if (wide != WEOF) ch = wide;
+  }
+  return OK;
+}
+
 std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
   while (true) {
     int kind = ERR;
@@ -358,7 +376,7 @@ std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
       lookahead.reset();
     } else {
       wtimeout(stdscr, 0);
-      kind = wget_wch(stdscr, &ch);
+      kind = readKey(ch);
     }
     if (kind == ERR) return std::nullopt;
     if (kind == KEY_CODE_YES && static_cast<int>(ch) == KEY_RESIZE) return resized();
@@ -383,7 +401,7 @@ std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
       // character typed with Alt, or a key of its own.
       wint_t next = 0;
       wtimeout(stdscr, 0);
-      const int nextKind = wget_wch(stdscr, &next);
+      const int nextKind = readKey(next);
       if (nextKind == OK) {
         if (auto alt = altKeyForCharacter(static_cast<char32_t>(next))) return *alt;
       }
@@ -400,7 +418,7 @@ std::optional<InputEvent> NcursesDisplay::Impl::readMouse(TerminalMouse::Encodin
   while (true) {
     wint_t ch = 0;
     wtimeout(stdscr, kMouseReportWaitMs);
-    const int kind = wget_wch(stdscr, &ch);
+    const int kind = readKey(ch);
     if (kind == ERR) return std::nullopt;  // the report broke off: dropped
     if (kind == KEY_CODE_YES) {
       // A key sequence where the report should go on: the report is dropped, the key is kept.

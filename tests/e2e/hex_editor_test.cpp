@@ -117,6 +117,25 @@ TEST(HexEditorE2e, AltKeysWithTheEighthBitSetActAndTypeNoByte) {
   EXPECT_EQ(folder.data(), folder.original());
 }
 
+// Under LANG=C the terminal sends Alt+E as the one byte 0xE5, which the locale has no character
+// for: it is Alt+E still, and the keys after it arrive (the byte does not stall the input).
+TEST(HexEditorE2e, EightBitAltBytesUnderLangC) {
+  EditFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  Terminal::Options options = in(folder);
+  options.env = {{"LANG", "C"}, {"LC_ALL", "C"}, {"LC_CTYPE", "C"}};
+  Terminal t({e2e::programPath("hexcraft")}, options);
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
+  t.send("\xe5");  // Alt+E
+  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
+  t.settle(30ms);
+  t.send(keys::Esc);
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
+  t.settle(30ms);
+  t.send("\xf8");  // Alt+X
+  EXPECT_TRUE(e2e::exitsWithZero(t));
+}
+
 TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
   EditFolder folder;
   ASSERT_FALSE(folder.path().empty());
