@@ -38,34 +38,40 @@ char32_t terminalDataCharacter(uint8_t c, bool utf8) {
 }
 
 char acsKeyFor(uint8_t c) {
-  switch (c) {
-    case 0xC4: case 0xCD: return 'q';                          // horizontal lines
-    case 0xB3: case 0xBA: return 'x';                          // vertical lines
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';    // top-left corners
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return 'k';    // top-right
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return 'm';    // bottom-left
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return 'j';    // bottom-right
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';    // tees pointing right
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';    // pointing left
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';    // pointing down
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';    // pointing up
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return 'n';    // crossings
-    case 0xB0: case 0xB1: case 0xB2: return 'a';               // shades
-    case 0xDB: return '0';                                     // full block
-    case 0x18: case 0x1E: return '-';                          // arrows up
-    case 0x19: case 0x1F: return '.';                          // down
-    case 0x1A: case 0x10: return '+';                          // right
-    case 0x1B: case 0x11: return ',';                          // left
-    case 0x04: return '`';                                     // diamond
-    case 0xF8: return 'f';                                     // degree
-    case 0xF1: return 'g';                                     // plus-minus
-    case 0xF3: return 'y';                                     // less or equal
-    case 0xF2: return 'z';                                     // greater or equal
-    case 0xE3: return '{';                                     // pi
-    case 0x9C: return '}';                                     // pound
-    case 0x07: case 0xF9: case 0xFA: return '~';               // bullets
-    default: return 0;
-  }
+  // Each key of the line-drawing set with the code page 437 characters it draws.
+  static constexpr struct {
+    char key;
+    std::string_view codes;
+  } kKeys[] = {
+      {'q', "\xC4\xCD"},          // horizontal lines
+      {'x', "\xB3\xBA"},          // vertical lines
+      {'l', "\xDA\xC9\xD5\xD6"},  // top-left corners
+      {'k', "\xBF\xBB\xB8\xB7"},  // top-right corners
+      {'m', "\xC0\xC8\xD4\xD3"},  // bottom-left corners
+      {'j', "\xD9\xBC\xBE\xBD"},  // bottom-right corners
+      {'t', "\xC3\xCC\xC6\xC7"},  // tees pointing right
+      {'u', "\xB4\xB9\xB5\xB6"},  // tees pointing left
+      {'w', "\xC2\xCB\xD1\xD2"},  // tees pointing down
+      {'v', "\xC1\xCA\xCF\xD0"},  // tees pointing up
+      {'n', "\xC5\xCE\xD7\xD8"},  // crossings
+      {'a', "\xB0\xB1\xB2"},      // shades
+      {'0', "\xDB"},              // full block
+      {'-', "\x18\x1E"},          // arrows up
+      {'.', "\x19\x1F"},          // arrows down
+      {'+', "\x1A\x10"},          // arrows right
+      {',', "\x1B\x11"},          // arrows left
+      {'`', "\x04"},              // diamond
+      {'f', "\xF8"},              // degree
+      {'g', "\xF1"},              // plus-minus
+      {'y', "\xF3"},              // less or equal
+      {'z', "\xF2"},              // greater or equal
+      {'{', "\xE3"},              // pi
+      {'}', "\x9C"},              // pound
+      {'~', "\x07\xF9\xFA"},      // bullets
+  };
+  for (const auto& k : kKeys)
+    if (k.codes.find(static_cast<char>(c)) != std::string_view::npos) return k.key;
+  return 0;
 }
 
 char32_t terminalCharacter(uint8_t c, bool utf8) {

@@ -1,8 +1,9 @@
 // Gives the terminal back in its normal state whatever way the program ends.
 //
 // While the forms screen is on the terminal (active), the terminal is in raw mode, on the
-// alternate screen, with the cursor hidden, mouse reporting on and xterm sending Alt as Esc. The guard keeps the terminal
-// settings from before and the bytes that undo the rest, and puts both back:
+// alternate screen, with the cursor hidden, mouse reporting on and xterm sending Alt as Esc. The
+// guard keeps the terminal settings from before and the bytes that undo the rest, and puts both
+// back:
 // - when the program is ended by a signal (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM ...:
 //   every signal of platform::endingSignals()) or crashes (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 //   SIGABRT); the signal then takes its former course, so the program still ends the way it

@@ -125,8 +125,8 @@ inline testing::AssertionResult terminalGivenBack(const Terminal& t) {
   if (!t.cursorVisible()) return testing::AssertionFailure() << "the cursor is hidden";
   if (t.mouseMode() != 0) return testing::AssertionFailure() << "mouse reporting is still on";
   // xterm was asked to send Alt as Esc while the forms were shown: the last word must take it back.
-  if (const auto asked = t.output().rfind("\x1b[?1036"); asked != std::string::npos &&
-                                                          t.output().compare(asked, 8, "\x1b[?1036l") != 0)
+  if (const auto asked = t.output().rfind("\x1b[?1036");
+      asked != std::string::npos && t.output().compare(asked, 8, "\x1b[?1036l") != 0)
     return testing::AssertionFailure() << "xterm is left sending Alt as Esc";
   const termios modes = t.ttyModes();
   if ((modes.c_lflag & ICANON) == 0 || (modes.c_lflag & ECHO) == 0)

@@ -41,9 +41,9 @@ TEST(TerminalCharset, DataBytesWithoutAGlyphShowAsDots) {
     uint8_t byte;
     char32_t ascii, utf8;
   } cases[] = {
-      {0x80, U'.', U'\u00c7'}, {0xE1, U'.', U'\u00df'}, {0x0B, U'.', U'\u2642'}, {0xC9, U'.', U'\u2554'},
-      {'A', U'A', U'A'},       {' ', U' ', U' '},       {'~', U'~', U'~'},       {0, U' ', U' '},
-      {0x7F, U'.', U'\u2302'},
+      {0x80, U'.', U'\u00c7'}, {0xE1, U'.', U'\u00df'}, {0x0B, U'.', U'\u2642'},
+      {0xC9, U'.', U'\u2554'}, {'A', U'A', U'A'},       {' ', U' ', U' '},
+      {'~', U'~', U'~'},       {0, U' ', U' '},         {0x7F, U'.', U'\u2302'},
   };
   ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
   for (const auto& c : cases) EXPECT_EQ(terminalDataCharacter(c.byte, false), c.ascii) << +c.byte;
@@ -59,7 +59,7 @@ TEST(TerminalCharset, LineDrawingKeys) {
   const std::pair<uint8_t, char> cases[] = {{0xC4, 'q'}, {0xCD, 'q'}, {0xB3, 'x'}, {0xDA, 'l'}, {0xBB, 'k'},
                                             {0xC0, 'm'}, {0xD9, 'j'}, {0xC3, 't'}, {0xB4, 'u'}, {0xB0, 'a'},
                                             {0xDB, '0'}, {0x18, '-'}, {0x19, '.'}, {0x10, '+'}, {0x11, ','},
-                                            {0x07, '~'}, {'A', 0},    {0x82, 0},    {0xFE, 0}};
+                                            {0x07, '~'}, {'A', 0},    {0x82, 0},   {0xFE, 0}};
   for (const auto& [cp, key] : cases) EXPECT_EQ(acsKeyFor(cp), key) << +cp;
 }
 

@@ -14,10 +14,10 @@ testing::AssertionResult sameKey(const std::optional<KeyInput>& got, const std::
            std::to_string(k->charCode) + " meta " + std::to_string(k->metaKeyCode) + " shift " +
            std::to_string(k->metaShift);
   };
-  const bool same = got.has_value() == want.has_value() &&
-                    (!got || (got->keyCode == want->keyCode && got->shift == want->shift &&
-                              got->charCode == want->charCode && got->metaKeyCode == want->metaKeyCode &&
-                              got->metaShift == want->metaShift));
+  const bool same =
+      got.has_value() == want.has_value() &&
+      (!got || (got->keyCode == want->keyCode && got->shift == want->shift && got->charCode == want->charCode &&
+                got->metaKeyCode == want->metaKeyCode && got->metaShift == want->metaShift));
   if (same) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "got " << text(got) << ", want " << text(want);
 }
@@ -124,8 +124,8 @@ TEST(TerminalKeys, TypedCharacters) {
       {U'\u00bb', KeyInput{0, 0, 175}},              // right guillemet, Alt+; makes no Alt key
       {U'\u00a0', KeyInput{0, 0, 255}},              // no-break space, Alt+space neither
       {U'\u0165', std::nullopt},                     // past Latin-1: no 8-bit form, no code page 437 one
-      {U'\u2591', KeyInput{0, 0, 176}},  // light shade
-      {U'\u20ac', std::nullopt},         // the euro sign has no code page 437 form
+      {U'\u2591', KeyInput{0, 0, 176}},              // light shade
+      {U'\u20ac', std::nullopt},                     // the euro sign has no code page 437 form
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(sameKey(keyForCharacter(c.ch), c.key)) << static_cast<uint32_t>(c.ch);

@@ -56,9 +56,18 @@ TEST(TerminalPalette, XtermPaletteAndContrast) {
   const struct {
     int colour, colours, rgb;
   } cases[] = {
-      {7, 16, 0xE5E5E5},  {8, 8, 0x7F7F7F},   {12, 256, 0x5C5CFF}, {15, 88, 0xFFFFFF},
-      {16, 88, 0x000000}, {79, 88, 0xFFFFFF}, {80, 88, 0x2E2E2E},  {87, 88, 0xE7E7E7},
-      {21, 88, 0x008B8B}, {231, 256, 0xFFFFFF}, {232, 256, 0x080808}, {248, 256, 0xA8A8A8},
+      {7, 16, 0xE5E5E5},
+      {8, 8, 0x7F7F7F},
+      {12, 256, 0x5C5CFF},
+      {15, 88, 0xFFFFFF},
+      {16, 88, 0x000000},
+      {79, 88, 0xFFFFFF},
+      {80, 88, 0x2E2E2E},
+      {87, 88, 0xE7E7E7},
+      {21, 88, 0x008B8B},
+      {231, 256, 0xFFFFFF},
+      {232, 256, 0x080808},
+      {248, 256, 0xA8A8A8},
       {0x123456, TerminalPalette::kDirectColours, 0x123456},
   };
   for (const auto& c : cases) EXPECT_EQ(TerminalPalette::xtermRgb(c.colour, c.colours), c.rgb) << c.colour;
@@ -91,8 +100,9 @@ TEST(TerminalPalette, EveryPairReadsOnEveryDepth) {
           << "depth " << depth << ", PC colour " << fg << " on " << bg << ": terminal colour " << shownFore << " on "
           << pen.background;
       if (depth == 256) {
-        const double nearest = TerminalPalette::contrast(TerminalPalette::xtermRgb(TerminalPalette::nearest256(fg), 256),
-                                                         TerminalPalette::xtermRgb(TerminalPalette::nearest256(bg), 256));
+        const double nearest =
+            TerminalPalette::contrast(TerminalPalette::xtermRgb(TerminalPalette::nearest256(fg), 256),
+                                      TerminalPalette::xtermRgb(TerminalPalette::nearest256(bg), 256));
         if (nearest >= TerminalPalette::contrastNeeded(fg, bg)) {
           EXPECT_EQ(pen.foreground, TerminalPalette::nearest256(fg)) << attr;
         }
