@@ -162,9 +162,11 @@ TerminalPalette::Colours TerminalPalette::coloursFor(int fg, int bg, bool colour
     natural = {pcRgb(fg), pcRgb(bg), false};
     count = 0;  // every PC colour is exact
   } else if (colours_ >= 256) {
+    // The cube's entries nearest to the PC's palette, as they are (its steps lose a little of the
+    // contrast of some pairs, 12 % at most: brown on grey); stand-ins only for a colour mark.
     natural = {nearest256(fg), nearest256(bg), false};
     first = 16;
-    count = 240;
+    count = colourMark ? 240 : 0;
   } else {
     natural = {terminalColour(fg), terminalColour(bg), false};
     if (colours_ < 16) natural.background &= 7;

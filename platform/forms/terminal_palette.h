@@ -12,11 +12,13 @@
 //
 // Those first 16 are not the PC's: xterm's light grey is #E5E5E5, so the PC's bright white on
 // light grey (2.3:1) would be 1.26:1 there, and an access letter or a border would vanish. So on
-// every depth a foreground whose contrast with its background (WCAG's ratio, on xterm's default
+// 8, 16 and 88 colours a foreground whose contrast with its background (WCAG's ratio, on xterm's default
 // palette, bold counting as bright with 8 colours) falls below the smaller of 2.3:1 and what the
 // PC's palette gives that pair is replaced by the terminal colour nearest to it that reaches it,
 // and that differs, where it can, from the colours black, grey and dark grey text and bright white
 // marks show as on that background (so disabled text stays apart from text and access letters).
+// 256 and direct colours keep the PC's palette (the cube's nearest entries lose at most 12 % of a
+// pair's contrast, brown on grey the most).
 //
 // Colour pairs are handed out on first use, so the few a screen needs fit even a terminal with a
 // short pair table.
