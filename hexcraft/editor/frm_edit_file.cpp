@@ -48,6 +48,7 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
   lblName.setUseMnemonic(false);
   lblName.setKeepEnd(true);  // a deep path shows the file's name
   lblWholePage.setUseMnemonic(false);
+  lblWholePage.setShowsData(true);  // binary bytes show as "." where the terminal has no glyph
   pctHex.setBorderStyle(1);
   cmdUp.setMousePointer(kPointerUp);
   cmdDown.setMousePointer(kPointerDown);
@@ -73,6 +74,9 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
     hexMouseY_ = y;
   };
   lblWholePage.onClick = [this] { lblWholePageClick(); };
+  // The wheel over either view pages as Page Up and Page Down do, asking "Save Block?" the same.
+  pctHex.onWheel = [this](int lines) { pageWheel(lines); };
+  lblWholePage.onWheel = [this](int lines) { pageWheel(lines); };
   lblWholePage.onMouseMove = [this](int, int, float x, float y) {
     pageMouseX_ = x;
     pageMouseY_ = y;
@@ -81,6 +85,9 @@ FrmEditFile::FrmEditFile(const ShellForms& shell)
   // Whichever control has the focus, the navigation keys and typed characters act on the page.
   onKeyDown = [this](int& code, int shift) { editorKeyDown(code, shift); };
   onKeyPress = [this](int& ch) { editorKeyPress(ch); };
+  // In ASCII mode every character types a byte; in HEX mode a character that a terminal sends for
+  // Alt+letter is that Alt key (Alt+A must not mark the page changed).
+  expectsTyping = [this] { return !hexMode(); };
   for (forms::Control* c :
        std::initializer_list<forms::Control*>{&pctHex, &optHEX, &optASCII, &cmdSave, &cmdExit, &cmdChangeSize,
                                               &cmdTextSearch, &cmdSaveAs, &cmdUp, &cmdJump, &cmdDown}) {
@@ -342,6 +349,11 @@ void FrmEditFile::cmdJumpClick() {
   state.blockChanged = false;
   ShowPage();
   DrawCursor();
+}
+
+void FrmEditFile::pageWheel(int lines) {
+  int code = lines < 0 ? forms::key::PageUp : forms::key::PageDown;
+  editorKeyDown(code, 0);
 }
 
 void FrmEditFile::editorKeyDown(int& keyCode, int shift) {

@@ -119,6 +119,7 @@ class FrmEditFile final : public forms::Form {
   void pctHexClick();
   void lblWholePageClick();
   // The key handler of every control of the window (navigation keys) and the byte entry.
+  void pageWheel(int lines);
   void editorKeyDown(int& keyCode, int shift);
   void editorKeyPress(int& charCode);
   void advanceCursor();

@@ -51,7 +51,7 @@ void Button::draw(Canvas& canvas, const DrawContext& ctx) const {
   }
   Canvas inside = canvas.sub({0, 1, h, std::max(0, w - 2)});
   DrawContext c2 = ctx;
-  drawCaption(inside, row, col - 1, caption(), a, c2);
+  drawCaption(inside, row, col - 1, caption(), a, c2, true, enabled());
 }
 
 void Button::charDefault(int charCode) {

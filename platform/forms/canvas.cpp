@@ -29,6 +29,12 @@ void Canvas::put(int row, int col, uint8_t ch, uint8_t attr, bool underline) {
   image_->at(r, c) = Cell{ch, attr, underline};
 }
 
+void Canvas::markData(const Rect& area) {
+  const Rect screenArea = clip_.intersect({originRow_ + area.row, originCol_ + area.col, area.height, area.width});
+  for (int r = screenArea.row; r < screenArea.row + screenArea.height; ++r)
+    for (int c = screenArea.col; c < screenArea.col + screenArea.width; ++c) image_->at(r, c).data = true;
+}
+
 int Canvas::text(int row, int col, std::string_view s, uint8_t attr) {
   for (char ch : s) put(row, col++, static_cast<uint8_t>(ch), attr);
   return col;

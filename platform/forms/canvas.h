@@ -47,6 +47,8 @@ class Canvas {
   void fill(const Rect& area, uint8_t ch, uint8_t attr);
   // A box along the edge of `area`; the inside is left alone.
   void box(const Rect& area, Line style, uint8_t attr);
+  // Marks the cells of `area` as showing bytes of data (see Cell).
+  void markData(const Rect& area);
   // Sets the text cursor, when the cell is inside the clip rectangle.
   void cursor(int row, int col);
 

@@ -84,7 +84,9 @@ void Control::mouseUp(int, int, int button, bool inside, bool doubleClick) {
   raise(doubleClick ? onDblClick : onClick);
 }
 
-void Control::wheel(int) {}
+void Control::wheel(int lines) {
+  if (onWheel) onWheel(lines);
+}
 
 void Control::accessKeyPressed() {
   // A control that takes no focus passes it to the next one in the tab order (a label before
@@ -116,8 +118,9 @@ void Control::restoreDesign() {
 }
 
 int Control::drawCaption(Canvas& canvas, int row, int col, const std::string& caption, uint8_t attr,
-                         const DrawContext& ctx, bool marks) {
+                         const DrawContext& ctx, bool marks, bool enabled) {
   ShownCaption s = showCaption(caption, marks);
+  if (!enabled) s.accessIndex = -1;
   int hl = ctx.settings.colour(setting::Highlight);
   uint8_t keyAttr = hl == 0 ? attr : static_cast<uint8_t>((attr & 0xF0) | hl);
   for (std::size_t i = 0; i < s.text.size(); ++i) {

@@ -110,6 +110,9 @@ class Control {
   // Button held (1 left, 2 right, 4 middle; 0 none), shift state, position in character cells
   // of the control's inside (column x, row y).
   std::function<void(int button, int shift, float x, float y)> onMouseMove;
+  // The mouse wheel over the control: lines to scroll, negative towards the top (3 a step). A
+  // kind that scrolls itself (a list) does so instead.
+  std::function<void(int lines)> onWheel;
 
   // --- Used by the form and the application. ---
   // The inside of the control relative to its own top-left cell.
@@ -128,6 +131,9 @@ class Control {
   virtual void mouseDown(int row, int col, int button, bool doubleClick);
   virtual void mouseUp(int row, int col, int button, bool inside, bool doubleClick);
   virtual void wheel(int lines);
+  // The pointer moved while the control holds the mouse (a button held since a press on it), in
+  // cells of the client area (may lie outside it).
+  virtual void mouseDrag(int, int) {}
   // The control's access key was pressed with Alt.
   virtual void accessKeyPressed();
   // Takes the focus at all, when enabled and shown (a label does not).
@@ -139,6 +145,9 @@ class Control {
   // in defaultAction(); on the other kinds Enter goes to the form's default button.
   virtual bool answersEnter() const { return false; }
   virtual void defaultAction() {}
+  // A kind that types the characters it is given (a text box); where the focus is on none,
+  // a character that may be a terminal's Alt key counts as that Alt key.
+  virtual bool takesTypedText() const { return false; }
   // Controls inside this one (frames and picture boxes).
   void addChild(Control* c) { children_.push_back(c); }
   void removeChild(Control* c);
@@ -148,9 +157,10 @@ class Control {
     if (handler) handler();
   }
   Application& app() const;
-  // Draws a caption with its access key in the highlight colour (or plainly when highlight is 0).
+  // Draws a caption with its access key underlined and in the highlight colour (only underlined
+  // when highlight is 0). A disabled control's caption (`enabled` false) has no letter marked.
   static int drawCaption(Canvas& canvas, int row, int col, const std::string& caption, uint8_t attr,
-                         const DrawContext& ctx, bool marks = true);
+                         const DrawContext& ctx, bool marks = true, bool enabled = true);
   uint8_t attr() const { return makeAttr(foreColor(), backColor()); }
   // The colours a control of this kind takes when none were set.
   virtual int defaultFore() const;

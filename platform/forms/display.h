@@ -19,11 +19,14 @@ inline constexpr int kScreenCols = 80;
 // One character cell: a code page 437 character and a PC text attribute
 // (foreground colour 0-15 in the low nibble, background colour 0-15 in the high nibble), and
 // whether the character is underlined (access-key letters are). A terminal that cannot underline
-// shows the cell without it.
+// shows the cell without it. A cell that shows a byte of data (`data`, the hex editor's character
+// box) shows "." on a terminal that has no glyph of its own for the character, where other cells
+// show a look-alike stand-in (so binary bytes do not read as letters).
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;
   bool underline = false;
+  bool data = false;
   bool operator==(const Cell&) const = default;
 };
 
@@ -58,10 +61,16 @@ inline constexpr int F4 = 115, F10 = 121;
 // A key stroke. keyCode is the virtual key code (0 when the terminal only gave a character);
 // charCode is the code page 437 character it types (1-255), 0 when it types none (arrows,
 // function keys, Alt or Ctrl combinations).
+//
+// A terminal that sends Alt+key as the key's character with the eighth bit set (Alt+E as "å")
+// gives a character that may be either; metaKeyCode and metaShift are then the Alt key stroke it
+// stands for, which the toolkit takes wherever no typed character is expected.
 struct KeyInput {
   int keyCode = 0;
   int shift = 0;
   int charCode = 0;
+  int metaKeyCode = 0;
+  int metaShift = 0;
 };
 
 enum class MouseAction { Press, Release, Move, WheelUp, WheelDown };

@@ -116,6 +116,10 @@ class Form {
   std::function<void(int& keyCode, int shift)> onKeyDown;
   std::function<void(int& charCode)> onKeyPress;
   std::function<void()> onClick;
+  // Whether the form types the characters it is given wherever its focus is (an editor that
+  // takes every character as data); none: only a control that types text (a text box) wants them.
+  // Where no typed character is wanted, one that may be a terminal's Alt key counts as that key.
+  std::function<bool()> expectsTyping;
 
   // --- Used by controls and the application. ---
   void registerControl(Control* c);

@@ -80,6 +80,12 @@ std::string HeadlessDisplay::backRow(int r) const {
   return s;
 }
 
+std::string HeadlessDisplay::dataRow(int r) const {
+  std::string s;
+  for (int c = 0; c < kScreenCols; ++c) s += image_.at(r, c).data ? 'd' : ' ';
+  return s;
+}
+
 std::string HeadlessDisplay::underlineRow(int r) const {
   std::string s;
   for (int c = 0; c < kScreenCols; ++c) s += image_.at(r, c).underline ? '_' : ' ';

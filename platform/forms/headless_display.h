@@ -52,6 +52,8 @@ class HeadlessDisplay final : public Display {
   std::string backRow(int r) const;
   // Row r's underlined cells as "_", the others as blanks.
   std::string underlineRow(int r) const;
+  // Row r's cells of data (see Cell) as "d", the others as blanks.
+  std::string dataRow(int r) const;
   // Where a text first stands on the screen; {-1, -1} when nowhere.
   std::pair<int, int> find(std::string_view text) const;
   int presentCount() const { return presents_; }

@@ -18,16 +18,28 @@ bool pressAccessKey(Form& form, char letter) {
   }
   return false;
 }
+
+// Whether a typed character is wanted where the key goes.
+bool typingExpected(const Form* target, const Control* focused) {
+  if (!target) return false;
+  if (target->expectsTyping && target->expectsTyping()) return true;
+  return focused && focused->takesTypedText();
+}
 }  // namespace
 
 // The steps of the header, in their order.
-void KeyRouter::handle(const KeyInput& k) {
+void KeyRouter::handle(const KeyInput& typed) {
+  Form* target = forms_->active();
+  Control* focused = target ? target->activeControl() : nullptr;
+  KeyInput k = typed;
+  if (k.metaKeyCode != 0 && (menuBar_->isOpen() || !typingExpected(target, focused))) {
+    // The character a terminal sends for Alt+key with the eighth bit set: that Alt key.
+    k = KeyInput{k.metaKeyCode, k.metaShift, 0};
+  }
   if (menuBar_->isOpen()) {
     menuBar_->handleOpenKey(k, forms_->menuBarOwner());
     return;
   }
-  Form* target = forms_->active();
-  Control* focused = target ? target->activeControl() : nullptr;
   if (focused && focused->capturesInput()) {
     keyToCapturingControl(k, *focused);
     return;

@@ -44,9 +44,10 @@ void Label::draw(Canvas& canvas, const DrawContext& ctx) const {
     int col = 0;
     if (alignment_ == Alignment::Centre) col = (c.width - len) / 2;
     if (alignment_ == Alignment::Right) col = c.width - len;
-    if (single && useMnemonic_) drawCaption(inside, static_cast<int>(i), col, caption(), ta, ctx);
+    if (single && useMnemonic_) drawCaption(inside, static_cast<int>(i), col, caption(), ta, ctx, true, enabled());
     else inside.text(static_cast<int>(i), col, lines[i], ta);
   }
+  if (showsData_) inside.markData({0, 0, c.height, c.width});
 }
 
 char Label::accessKey() const { return useMnemonic_ ? Control::accessKey() : 0; }

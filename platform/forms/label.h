@@ -24,6 +24,10 @@ class Label : public Control {
   // leads.
   bool keepEnd() const { return keepEnd_; }
   void setKeepEnd(bool on) { keepEnd_ = on; }
+  // The caption is bytes of data, not text: a terminal without a glyph of its own for a character
+  // shows "." for it (see Cell).
+  bool showsData() const { return showsData_; }
+  void setShowsData(bool on) { showsData_ = on; }
   // The lines as drawn inside the label (after breaking and cutting to its height).
   std::vector<std::string> shownLines() const;
 
@@ -37,6 +41,7 @@ class Label : public Control {
   Alignment alignment_ = Alignment::Left;
   bool useMnemonic_ = true;
   bool keepEnd_ = false;
+  bool showsData_ = false;
   Alignment designAlignment_ = Alignment::Left;
 };
 

@@ -128,6 +128,7 @@ void ListBox::keyDefault(int keyCode, int shift) {
 }
 
 void ListBox::mouseDown(int row, int col, int button, bool doubleClick) {
+  draggingThumb_ = false;
   if (button != 1) return;
   Rect c = clientArea();
   bool scrollBar = borderStyle() != 0 && col == c.width && listCount() > c.height;
@@ -138,7 +139,8 @@ void ListBox::mouseDown(int row, int col, int button, bool doubleClick) {
     else {
       int maxTop = std::max(1, listCount() - rows);
       int thumb = 1 + static_cast<int>(static_cast<long long>(topIndex_) * (rows - 3) / maxTop);
-      setTopIndex(row < thumb ? topIndex_ - rows : topIndex_ + rows);
+      if (row == thumb) draggingThumb_ = rows > 3;  // held: the list follows it
+      else setTopIndex(row < thumb ? topIndex_ - rows : topIndex_ + rows);
     }
     return;
   }
@@ -149,7 +151,19 @@ void ListBox::mouseDown(int row, int col, int button, bool doubleClick) {
   if (doubleClick) chosen();
 }
 
-void ListBox::mouseUp(int, int, int, bool, bool) {}
+void ListBox::mouseUp(int, int, int, bool, bool) { draggingThumb_ = false; }
+
+// The thumb stands on track row top * (track - 1) / maxTop; the list goes to the top index whose
+// thumb stands under the pointer.
+void ListBox::mouseDrag(int row, int) {
+  if (!draggingThumb_) return;
+  const int rows = std::max(1, clientArea().height);
+  const int last = rows - 3;  // the track's last row, counted from 0
+  if (last <= 0) return;
+  const long long maxTop = std::max(1, listCount() - rows);
+  const int at = std::clamp(row - 1, 0, last);
+  setTopIndex(static_cast<int>((at * maxTop + last - 1) / last));  // the first top index with its thumb there
+}
 
 void ListBox::wheel(int lines) { setTopIndex(topIndex_ + lines); }
 

@@ -5,7 +5,8 @@
 //
 // Keys: Up, Down, Page Up, Page Down, Home, End move the selection (raising click). Mouse: a
 // press selects the line under it (click), a double-click raises double-click, the scroll bar's
-// arrows scroll by a line and its track by a page, the wheel scrolls by three lines.
+// arrows scroll by a line and its track by a page, dragging its thumb moves the list with it, the
+// wheel scrolls by three lines.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,7 @@ class ListBox : public Control {
   void keyDefault(int keyCode, int shift) override;
   void mouseDown(int row, int col, int button, bool doubleClick) override;
   void mouseUp(int row, int col, int button, bool inside, bool doubleClick) override;
+  void mouseDrag(int row, int col) override;
   void wheel(int lines) override;
   bool focusableKind() const override { return true; }
   void saveDesign() override;
@@ -83,6 +85,7 @@ class ListBox : public Control {
   virtual void chosen() { raise(onDblClick); }
 
  private:
+  bool draggingThumb_ = false;  // the scroll bar's thumb is held
   void scrollIntoView();
   ListLines items_;
   int listIndex_ = -1;

@@ -237,12 +237,12 @@ void MenuBar::drawBar(Canvas& screen, const Form& owner, int row) const {
     ShownCaption shown = showCaption(m->label());
     int len = static_cast<int>(shown.text.size());
     screen.fill({row, cols[i], 1, len + 2}, ' ', a);
-    // The access-key letter is underlined always, and coloured too while the title is not
-    // highlighted.
+    // The access-key letter of an enabled title is underlined always, and coloured too while the
+    // title is not highlighted.
+    const int keyIndex = m->enabled() ? shown.accessIndex : -1;
     for (int k = 0; k < len; ++k)
       screen.put(row, cols[i] + 1 + k, static_cast<uint8_t>(shown.text[static_cast<std::size_t>(k)]),
-                 (k == shown.accessIndex && hl != 0 && !hot) ? static_cast<uint8_t>((a & 0xF0) | hl) : a,
-                 k == shown.accessIndex);
+                 (k == keyIndex && hl != 0 && !hot) ? static_cast<uint8_t>((a & 0xF0) | hl) : a, k == keyIndex);
   }
 }
 
@@ -294,9 +294,9 @@ void MenuBar::drawItem(Canvas& screen, const Rect& r, int row, int index) const 
   if (item->checked()) screen.put(row, r.col + 1, 0xFB, a);
   ShownCaption shown = showCaption(item->label());
   for (std::size_t k = 0; k < shown.text.size(); ++k) {
-    bool key = static_cast<int>(k) == shown.accessIndex;
+    bool key = item->enabled() && static_cast<int>(k) == shown.accessIndex;
     screen.put(row, r.col + 2 + static_cast<int>(k), static_cast<uint8_t>(shown.text[k]),
-               (key && hl != 0 && !hot && item->enabled()) ? static_cast<uint8_t>((a & 0xF0) | hl) : a, key);
+               (key && hl != 0 && !hot) ? static_cast<uint8_t>((a & 0xF0) | hl) : a, key);
   }
   std::string sc = item->shortcutText();
   screen.text(row, r.col + r.width - 2 - static_cast<int>(sc.size()), sc, a);

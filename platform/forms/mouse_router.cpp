@@ -100,7 +100,13 @@ void MouseRouter::release(const MouseInput& m) {
 
 void MouseRouter::move(const MouseInput& m) {
   Control* c = captured_ ? captured_ : controlUnder(m);
-  if (!c || !c->enabled() || !c->onMouseMove) return;
+  if (!c || !c->enabled()) return;
+  if (captured_) {
+    Rect cr = c->screenClientRect();
+    c->mouseDrag(m.row - cr.row, m.col - cr.col);
+    if (captured_ != c) return;
+  }
+  if (!c->onMouseMove) return;
   raiseMouseMove(*c, m, captured_ ? buttonBit(m) : 0);
 }
 

@@ -78,6 +78,9 @@ struct NcursesDisplay::Impl {
   SCREEN* screen = nullptr;
   bool utf8 = false;
   bool mouse = false;
+  // The terminal cannot underline in colour (the Linux console's "ncv"): an underlined cell,
+  // an access letter, gets a foreground of its own instead.
+  bool underlineInColourFails = false;
   TerminalPalette palette{0, 0};
   TerminalLayout layout{0, 0};
   ScreenImage image;        // the last image presented
@@ -89,6 +92,8 @@ struct NcursesDisplay::Impl {
   std::optional<std::pair<int, wint_t>> lookahead;  // input read ahead after an Esc
   std::unordered_map<int, KeyInput> keys;           // ncurses key codes to key strokes
   std::array<wchar_t, 256> glyphs{};
+  std::array<wchar_t, 256> dataGlyphs{};  // for cells of data (see Cell)
+  std::array<char, 256> lineDrawing{};    // the terminal's line-drawing key, 0: none or UTF-8
 
   explicit Impl(std::function<void()> reprint);
   ~Impl();
@@ -102,6 +107,7 @@ struct NcursesDisplay::Impl {
   void leaveScreen();
   void enterScreen();
   void serviceSignals();
+  int readKey(wint_t& ch) const;
   std::optional<InputEvent> readEvent();
   std::optional<InputEvent> readMouse(TerminalMouse::Encoding encoding);
   InputEvent resized();
@@ -149,20 +155,32 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
   }
 
   if (has_colors() && start_color() == OK) palette = TerminalPalette(COLORS, COLOR_PAIRS);
+  const int noColourWith = tigetnum("ncv");
+  underlineInColourFails = noColourWith > 0 && (noColourWith & 2) != 0;  // 2: underline
 
   setUpKeys();
   mouse = setUpMouse();
+  // Off UTF-8, lines, corners, shades and arrows come from the terminal's own line-drawing set
+  // where its description names the character.
+  const std::string acsc = utf8 ? std::string() : capability("acsc");
   for (int c = 0; c < 256; ++c) {
-    glyphs[static_cast<std::size_t>(c)] = static_cast<wchar_t>(terminalCharacter(static_cast<uint8_t>(c), utf8));
+    const auto i = static_cast<std::size_t>(c);
+    glyphs[i] = static_cast<wchar_t>(terminalCharacter(static_cast<uint8_t>(c), utf8));
+    dataGlyphs[i] = static_cast<wchar_t>(terminalDataCharacter(static_cast<uint8_t>(c), utf8));
+    const char key = acsKeyFor(static_cast<uint8_t>(c));
+    for (std::size_t k = 0; key != 0 && k + 1 < acsc.size(); k += 2)
+      if (acsc[k] == key) lineDrawing[i] = key;
   }
 
   std::string reset = mouse ? std::string(TerminalMouse::kReportingOff) : "";
+  reset += kAltSendsEscapeOff;
   reset += "\x1b[0m";
   for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) reset += capability(name);
   guard->setResetSequence(reset);
   guard->setActive(true);
 
   draw(true);
+  sendRaw(kAltSendsEscapeOn);
   if (mouse) sendRaw(TerminalMouse::kReportingOn);
 }
 
@@ -239,7 +257,7 @@ void NcursesDisplay::Impl::writeRow(int row) {
   std::array<cchar_t, kScreenCols> cells{};
   for (int col = 0; col < kScreenCols; ++col) {
     const Cell& cell = image.at(row, col);
-    const TerminalPen pen = palette.penFor(cell.attr);
+    const TerminalPen pen = palette.penFor(cell.attr, cell.underline && underlineInColourFails);
     if (pen.newPair) {
       // Extended, for the colour numbers of a direct-colour terminal (0xRRGGBB).
       init_extended_pair(pen.pair, pen.foreground, pen.background);
@@ -248,7 +266,12 @@ void NcursesDisplay::Impl::writeRow(int row) {
     if (pen.bold) attrs |= WA_BOLD;
     if (pen.reverse) attrs |= WA_REVERSE;
     if (cell.underline) attrs |= WA_UNDERLINE;
-    const wchar_t text[2] = {glyphs[cell.ch], L'\0'};
+    wchar_t glyph = cell.data ? dataGlyphs[cell.ch] : glyphs[cell.ch];
+    if (!cell.data && lineDrawing[cell.ch] != 0) {
+      glyph = static_cast<wchar_t>(lineDrawing[cell.ch]);
+      attrs |= WA_ALTCHARSET;
+    }
+    const wchar_t text[2] = {glyph, L'\0'};
     setcchar(&cells[static_cast<std::size_t>(col)], text, attrs, static_cast<short>(pen.pair), nullptr);
   }
   mvwadd_wchnstr(stdscr, layout.top() + row, layout.left(), cells.data(), kScreenCols);
@@ -278,6 +301,7 @@ void NcursesDisplay::Impl::placeCursor() {
 
 void NcursesDisplay::Impl::leaveScreen() {
   if (mouse) sendRaw(TerminalMouse::kReportingOff);
+  sendRaw(kAltSendsEscapeOff);
   endwin();
   guard->setActive(false);
   suspended = true;
@@ -304,6 +328,7 @@ void NcursesDisplay::Impl::enterScreen() {
   cursorShown = -1;
   clearok(curscr, TRUE);
   draw(true);
+  sendRaw(kAltSendsEscapeOn);
   if (mouse) sendRaw(TerminalMouse::kReportingOn);
 }
 
@@ -325,6 +350,23 @@ void NcursesDisplay::Impl::serviceSignals() {
   }
 }
 
+// What wget_wch gives (OK with a character, KEY_CODE_YES with a key code, or ERR). Where the
+// locale has one byte a character, bytes are read one by one: a byte the locale has no character
+// for (any byte from 128 on under LANG=C) would leave wget_wch waiting for more forever, so it is
+// taken as the Latin-1 character of that code, which is what xterm sends for Alt+key there.
+int NcursesDisplay::Impl::readKey(wint_t& ch) const {
+  if (MB_CUR_MAX > 1) return wget_wch(stdscr, &ch);
+  const int c = wgetch(stdscr);
+  if (c == ERR) return ERR;
+  ch = static_cast<wint_t>(c);
+  if (c >= KEY_MIN) return KEY_CODE_YES;
+  if (c >= 0x80) {
+    const wint_t wide = btowc(c);
+    if (wide != WEOF) ch = wide;
+  }
+  return OK;
+}
+
 std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
   while (true) {
     int kind = ERR;
@@ -334,7 +376,7 @@ std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
       lookahead.reset();
     } else {
       wtimeout(stdscr, 0);
-      kind = wget_wch(stdscr, &ch);
+      kind = readKey(ch);
     }
     if (kind == ERR) return std::nullopt;
     if (kind == KEY_CODE_YES && static_cast<int>(ch) == KEY_RESIZE) return resized();
@@ -359,7 +401,7 @@ std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
       // character typed with Alt, or a key of its own.
       wint_t next = 0;
       wtimeout(stdscr, 0);
-      const int nextKind = wget_wch(stdscr, &next);
+      const int nextKind = readKey(next);
       if (nextKind == OK) {
         if (auto alt = altKeyForCharacter(static_cast<char32_t>(next))) return *alt;
       }
@@ -376,7 +418,7 @@ std::optional<InputEvent> NcursesDisplay::Impl::readMouse(TerminalMouse::Encodin
   while (true) {
     wint_t ch = 0;
     wtimeout(stdscr, kMouseReportWaitMs);
-    const int kind = wget_wch(stdscr, &ch);
+    const int kind = readKey(ch);
     if (kind == ERR) return std::nullopt;  // the report broke off: dropped
     if (kind == KEY_CODE_YES) {
       // A key sequence where the report should go on: the report is dropped, the key is kept.

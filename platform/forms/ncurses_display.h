@@ -2,13 +2,17 @@
 //
 // The 80 x 25 screen is shown centred in a larger terminal; a smaller terminal shows a request to
 // enlarge it instead, and the screen comes back once it is large enough. Code page 437 characters
-// are shown in their Unicode form on a UTF-8 terminal, as ASCII stand-ins otherwise. The PC's 16
-// colours come from the PC's palette on a terminal with 256 or direct colours (see
-// TerminalPalette), are the terminal's own first 16 on a 16-colour terminal; with 8 colours bright
-// foregrounds become bold. present() sends only the cells that changed.
+// are shown in their Unicode form on a UTF-8 terminal; otherwise lines, corners, shades and
+// arrows come from the terminal's line-drawing set and the rest as ASCII stand-ins (bytes of data
+// without a glyph as "."). The PC's 16 colours come from the PC's palette on a terminal with 256
+// or direct colours (see TerminalPalette), are the terminal's own first 16 on a 16- or 88-colour
+// terminal; with 8 colours bright foregrounds become bold; on every depth a pair too faint to read
+// gets a nearer foreground. Where underline and colour do not go together (the Linux console),
+// access letters get a colour of their own. present() sends only the cells that changed.
 //
-// Keys arrive as PC key strokes (see display.h), Alt+key from the Esc prefix that terminals send;
-// a lone Esc is reported after about 25 ms. Ctrl+C ends the program like SIGINT. Mouse presses,
+// Keys arrive as PC key strokes (see display.h), Alt+key from the Esc prefix that terminals send
+// (xterm is asked for it while the screen is shown) or from the 8-bit character of a terminal that
+// sends Alt that way; a lone Esc is reported after about 25 ms. Ctrl+C ends the program like SIGINT. Mouse presses,
 // releases, moves and the wheel are reported in screen cells, one event for every report of the
 // terminal however fast they come (see TerminalMouse), as the toolkit recognises double-clicks
 // itself.

@@ -26,7 +26,7 @@ void OptionButton::draw(Canvas& canvas, const DrawContext& ctx) const {
   canvas.put(0, 0, '(', mark);
   canvas.put(0, 1, value_ ? glyph::Bullet : ' ', a);
   canvas.put(0, 2, ')', mark);
-  drawCaption(canvas, 0, 4, caption(), a, ctx);
+  drawCaption(canvas, 0, 4, caption(), a, ctx, true, enabled());
   if (focus) canvas.cursor(0, 1);
 }
 

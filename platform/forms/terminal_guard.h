@@ -1,8 +1,9 @@
 // Gives the terminal back in its normal state whatever way the program ends.
 //
 // While the forms screen is on the terminal (active), the terminal is in raw mode, on the
-// alternate screen, with the cursor hidden and mouse reporting on. The guard keeps the terminal
-// settings from before and the bytes that undo the rest, and puts both back:
+// alternate screen, with the cursor hidden, mouse reporting on and xterm sending Alt as Esc. The
+// guard keeps the terminal settings from before and the bytes that undo the rest, and puts both
+// back:
 // - when the program is ended by a signal (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM ...:
 //   every signal of platform::endingSignals()) or crashes (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 //   SIGABRT); the signal then takes its former course, so the program still ends the way it
@@ -31,7 +32,8 @@ class TerminalGuard {
   TerminalGuard(const TerminalGuard&) = delete;
   TerminalGuard& operator=(const TerminalGuard&) = delete;
 
-  // The bytes that leave the alternate screen, show the cursor and switch mouse reporting off.
+  // The bytes that leave the alternate screen, show the cursor, switch mouse reporting off and give
+  // xterm its own way of sending Alt back.
   void setResetSequence(std::string_view bytes);
   // Whether the forms screen is on the terminal, so that an abnormal end must restore it.
   void setActive(bool active);

@@ -183,9 +183,16 @@ std::optional<KeyInput> keyForCharacter(char32_t ch) {
   if (ch >= U'A' && ch <= U'Z') return KeyInput{c, kShiftMask, c};
   if (ch >= U'0' && ch <= U'9') return KeyInput{c, 0, c};
   if (ch < 127) return KeyInput{0, 0, c};
+  // Alt+letter with the eighth bit set, as xterm sends it while it does not send Esc for Alt.
+  const std::optional<KeyInput> meta = ch >= 0xA0 && ch <= 0xFF ? altKeyForCharacter(ch - 0x80) : std::nullopt;
   const auto cp = platform::unicodeToCp437(ch);
-  if (!cp || *cp == 0) return std::nullopt;
-  return KeyInput{0, 0, *cp};
+  if (!cp || *cp == 0) return meta;
+  KeyInput typed{0, 0, *cp};
+  if (meta) {
+    typed.metaKeyCode = meta->keyCode;
+    typed.metaShift = meta->shift;
+  }
+  return typed;
 }
 
 std::optional<KeyInput> altKeyForCharacter(char32_t ch) {

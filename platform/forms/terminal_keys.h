@@ -15,6 +15,12 @@
 
 namespace forms {
 
+// Asks xterm to send Alt+key as Esc and the key (its "metaSendsEscape"), and gives its own
+// setting back: Debian's xterm otherwise sends Alt+E as the 8-bit character "\u00e5". Terminals
+// that do not know the mode ignore it.
+inline constexpr std::string_view kAltSendsEscapeOn = "\x1b[?1036h";
+inline constexpr std::string_view kAltSendsEscapeOff = "\x1b[?1036l";
+
 // The PC shift bits for an xterm modifier parameter (the "5" of "\e[1;5S"): 2 Shift, 3 Alt,
 // 4 Shift+Alt, 5 Ctrl, ..., 8 Shift+Alt+Ctrl. Anything else gives 0.
 int shiftFromXtermModifier(int modifier);
@@ -41,6 +47,9 @@ std::vector<KeySequence> xtermKeySequences();
 // The key stroke for a character typed on its own: Enter, Tab, Esc and Backspace from their control
 // characters, Ctrl+letter from the control codes 1-26, letters, digits and other characters with
 // their code page 437 character code. nullopt for characters that code page 437 lacks.
+// A character from U+00A0 to U+00FF that a terminal sends for Alt+letter or Alt+digit with the
+// eighth bit set (Alt+E as U+00E5) carries that Alt key in metaKeyCode and metaShift; one that
+// code page 437 lacks is then that Alt key alone.
 std::optional<KeyInput> keyForCharacter(char32_t ch);
 
 // The key stroke for a character that followed a lone Esc, which terminals send for Alt+character:

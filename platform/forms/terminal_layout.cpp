@@ -22,18 +22,27 @@ std::optional<ScreenCell> TerminalLayout::toScreenClamped(int y, int x) const {
 }
 
 std::vector<std::string> TerminalLayout::enlargeMessage() const {
-  const std::string text = "Please enlarge the terminal to at least " + std::to_string(kScreenCols) + " x " +
-                           std::to_string(kScreenRows) + " (now " + std::to_string(cols_) + " x " +
-                           std::to_string(rows_) + ")";
   const auto width = static_cast<std::size_t>(std::max(cols_, 1));
-  // Break at blanks; a word longer than the width is cut.
+  // Words, with the two sizes ("80 x 25", "(now 60 x 20)") kept whole while they fit a line.
+  std::vector<std::string> words;
+  const auto add = [&](const std::string& phrase) {
+    if (phrase.size() <= width) {
+      words.push_back(phrase);
+      return;
+    }
+    for (std::size_t pos = 0; pos < phrase.size();) {
+      const auto end = std::min(phrase.find(' ', pos), phrase.size());
+      words.push_back(phrase.substr(pos, end - pos));
+      pos = end + 1;
+    }
+  };
+  for (const char* word : {"Please", "enlarge", "the", "terminal", "to", "at", "least"}) add(word);
+  add(std::to_string(kScreenCols) + " x " + std::to_string(kScreenRows));
+  add("(now " + std::to_string(cols_) + " x " + std::to_string(rows_) + ")");
+  // Break between words; a word longer than the width is cut.
   std::vector<std::string> lines;
   std::string line;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto end = std::min(text.find(' ', pos), text.size());
-    std::string word = text.substr(pos, end - pos);
-    pos = end + 1;
+  for (std::string word : words) {
     while (word.size() > width) {
       if (!line.empty()) lines.push_back(std::exchange(line, {}));
       lines.push_back(word.substr(0, width));

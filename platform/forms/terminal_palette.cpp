@@ -1,5 +1,9 @@
 #include "forms/terminal_palette.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace forms {
 
 namespace {
@@ -47,41 +51,220 @@ int TerminalPalette::nearest256(int pc) {
   return best;
 }
 
-TerminalPen TerminalPalette::penFor(uint8_t attr) {
-  int fg = attr & 0x0F;
-  int bg = attr >> 4;
+namespace {
+
+int channel(int rgb, int shift) { return (rgb >> shift) & 0xFF; }
+
+int distance(int a, int b) {
+  int sum = 0;
+  for (int shift : {16, 8, 0}) {
+    const int d = channel(a, shift) - channel(b, shift);
+    sum += d * d;
+  }
+  return sum;
+}
+
+// `rgb` darkened towards black (or lightened towards white) just far enough to reach `needed`
+// against `back`: the colour the terminal's stand-in should come near. The way that keeps the
+// pair's order (darker on lighter) is tried first.
+int shiftedUntilReadable(int rgb, int back, double needed) {
+  const auto mix = [rgb](int towards, double t) {
+    int out = 0;
+    for (int shift : {16, 8, 0}) {
+      const double c = channel(rgb, shift) + (channel(towards, shift) - channel(rgb, shift)) * t;
+      out |= static_cast<int>(c + 0.5) << shift;
+    }
+    return out;
+  };
+  const bool darker = TerminalPalette::contrast(rgb, 0) <= TerminalPalette::contrast(back, 0);
+  for (const int towards : darker ? std::array{0x000000, 0xFFFFFF} : std::array{0xFFFFFF, 0x000000}) {
+    if (TerminalPalette::contrast(towards, back) < needed) continue;
+    double low = 0, high = 1;  // high reaches it
+    for (int step = 0; step < 24; ++step) {
+      const double mid = (low + high) / 2;
+      (TerminalPalette::contrast(mix(towards, mid), back) >= needed ? high : low) = mid;
+    }
+    return mix(towards, high);
+  }
+  return rgb;
+}
+
+// The PC colours of the scheme's text and marks, in the order they choose their stand-ins.
+constexpr std::array<int, 4> kSchemeColours{0, 7, 15, 8};
+
+// The colours of the PC's access letters, in the order they are tried for a mark in colour.
+constexpr std::array<int, 6> kMarkColours{12, 4, 14, 13, 10, 15};
+
+}  // namespace
+
+int TerminalPalette::xtermRgb(int colour, int colours) {
+  if (colours >= kDirectColours) return colour & 0xFFFFFF;
+  constexpr std::array<int, 16> kFirst16{0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD,
+                                         0x00CDCD, 0xE5E5E5, 0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                         0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  if (colour < 0) return 0;
+  if (colour < 16) return kFirst16[static_cast<std::size_t>(colour)];
+  const auto rgb = [](int r, int g, int b) { return r << 16 | g << 8 | b; };
+  if (colours < 256) {
+    constexpr std::array<int, 4> kLevel{0x00, 0x8B, 0xCD, 0xFF};
+    constexpr std::array<int, 8> kGrey{0x2E, 0x5C, 0x73, 0x8B, 0xA2, 0xB9, 0xD0, 0xE7};
+    if (colour < 80) {
+      const int n = colour - 16;
+      return rgb(kLevel[static_cast<std::size_t>(n / 16)], kLevel[static_cast<std::size_t>(n / 4 % 4)],
+                 kLevel[static_cast<std::size_t>(n % 4)]);
+    }
+    const int g = kGrey[static_cast<std::size_t>(std::min(colour - 80, 7))];
+    return rgb(g, g, g);
+  }
+  constexpr std::array<int, 6> kLevel{0, 95, 135, 175, 215, 255};
+  if (colour < 232) {
+    const int n = colour - 16;
+    return rgb(kLevel[static_cast<std::size_t>(n / 36)], kLevel[static_cast<std::size_t>(n / 6 % 6)],
+               kLevel[static_cast<std::size_t>(n % 6)]);
+  }
+  const int g = 8 + 10 * (std::min(colour, 255) - 232);
+  return rgb(g, g, g);
+}
+
+double TerminalPalette::contrast(int rgbA, int rgbB) {
+  const auto luminance = [](int rgb) {
+    double sum = 0;
+    for (const auto& [shift, weight] : {std::pair{16, 0.2126}, std::pair{8, 0.7152}, std::pair{0, 0.0722}}) {
+      const double c = channel(rgb, shift) / 255.0;
+      sum += weight * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  const double a = luminance(rgbA), b = luminance(rgbB);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+double TerminalPalette::contrastNeeded(int pcFore, int pcBack) {
+  return std::min(2.3, contrast(pcRgb(pcFore), pcRgb(pcBack)));
+}
+
+int TerminalPalette::shownRgb(const Colours& c) const {
+  return xtermRgb(c.foreground + (colours_ < 16 && c.bold ? 8 : 0), colours_);
+}
+
+const TerminalPalette::Colours& TerminalPalette::cachedColours(int fg, int bg, bool colourMark) {
+  auto& cached = colourCache_[static_cast<std::size_t>(fg | bg << 4) + (colourMark ? 256 : 0)];
+  if (!cached) cached = coloursFor(fg, bg, colourMark);
+  return *cached;
+}
+
+TerminalPalette::Colours TerminalPalette::coloursFor(int fg, int bg, bool colourMark) {
+  // The colour a foreground or background would have without regard to contrast, and the ones
+  // that may stand in for a foreground (with 8 colours, 8-15 are the bold forms of 0-7).
+  Colours natural;
+  int first = 0, count = 16;
+  if (colours_ >= kDirectColours) {
+    natural = {pcRgb(fg), pcRgb(bg), false};
+    count = 0;  // every PC colour is exact
+  } else if (colours_ >= 256) {
+    // The cube's entries nearest to the PC's palette, as they are (its steps lose a little of the
+    // contrast of some pairs, 12 % at most: brown on grey); stand-ins only for a colour mark.
+    natural = {nearest256(fg), nearest256(bg), false};
+    first = 16;
+    count = colourMark ? 240 : 0;
+  } else {
+    natural = {terminalColour(fg), terminalColour(bg), false};
+    if (colours_ < 16) natural.background &= 7;
+    if (colours_ >= 88) count = 88;
+  }
+  const auto shownFore = [&](int colour) { return xtermRgb(colour, colours_); };
+  const int back = xtermRgb(natural.background, colours_);
+  const auto pick = [&](int colour) {
+    Colours c = natural;
+    c.foreground = colour;
+    if (colours_ < 16) {
+      c.bold = colour >= 8;
+      c.foreground = colour & 7;
+    }
+    return c;
+  };
+  // The colours the scheme's own text and marks show as on this background: those that read as
+  // they are, and the stand-ins of those before this one in the order black and grey text,
+  // bright white marks and borders, dark grey disabled text.
+  std::vector<int> taken;
+  bool before = true;
+  for (const int other : kSchemeColours) {
+    if (other == fg) {
+      before = false;
+      continue;
+    }
+    const int own = colours_ >= 256 ? nearest256(other) : terminalColour(other);
+    if (before) taken.push_back(shownRgb(cachedColours(other, bg, false)));
+    else if (contrast(shownFore(own), back) >= contrastNeeded(other, bg)) taken.push_back(shownFore(own));
+  }
+  const auto nearestReading = [&](int targetRgb, double needed, int avoid) -> std::optional<int> {
+    std::optional<int> best;
+    int bestDistance = 0;
+    for (int colour = first; colour < first + count; ++colour) {
+      if (colour == avoid || contrast(shownFore(colour), back) < needed) continue;
+      if (std::find(taken.begin(), taken.end(), shownFore(colour)) != taken.end()) continue;
+      const int d = distance(shownFore(colour), targetRgb);
+      if (!best || d < bestDistance) {
+        best = colour;
+        bestDistance = d;
+      }
+    }
+    return best;
+  };
+
+  const double needed = contrastNeeded(fg, bg);
+  int fore = natural.foreground;
+  if (count > 0 && contrast(shownFore(fore), back) < needed) {
+    const int target = shiftedUntilReadable(shownFore(fore), back, needed);
+    auto apart = nearestReading(target, needed, -1);
+    if (!apart) {
+      taken.clear();  // every colour that reads is taken: share one
+      apart = nearestReading(target, needed, -1);
+    }
+    fore = apart.value_or(fore);
+  }
+  taken.clear();
+  if (colourMark && count > 0) {
+    // Another colour than the foreground's, one the PC uses for access letters, that reads.
+    for (int pc : kMarkColours) {
+      if (auto mark = nearestReading(pcRgb(pc), 2.3, fore); mark && *mark != natural.background) {
+        if (shownFore(*mark) == shownFore(fore)) continue;
+        fore = *mark;
+        break;
+      }
+    }
+  }
+  if (colours_ >= kDirectColours) return natural;
+  if (colours_ < 16) return pick(fore);
+  natural.foreground = fore;
+  return natural;
+}
+
+TerminalPen TerminalPalette::penFor(uint8_t attr, bool colourMark) {
+  const int fg = attr & 0x0F;
+  const int bg = attr >> 4;
   TerminalPen pen;
   if (colours_ < 8 || pairs_ < 2) {
     pen.bold = fg >= 8;
     pen.reverse = (bg & 7) != 0;
     return pen;
   }
-  if (colours_ < 16) {
-    pen.bold = fg >= 8;
-    fg &= 7;
-    bg &= 7;
-  }
-  const auto index = static_cast<std::size_t>(fg | bg << 4);
-  if (pairOf_[index] == 0) {
+  const Colours& cached = cachedColours(fg, bg, colourMark);
+  pen.bold = cached.bold;
+  const auto key = std::pair{cached.foreground, cached.background};
+  auto it = pairOf_.find(key);
+  if (it == pairOf_.end()) {
     if (nextPair_ >= pairs_) {
       // Out of pairs: the default pair, with reverse video standing in for a coloured background.
       pen.reverse = (bg & 7) != 0;
       return pen;
     }
-    pairOf_[index] = static_cast<int16_t>(nextPair_++);
+    it = pairOf_.emplace(key, nextPair_++).first;
     pen.newPair = true;
   }
-  pen.pair = pairOf_[index];
-  if (colours_ >= kDirectColours) {
-    pen.foreground = pcRgb(fg);
-    pen.background = pcRgb(bg);
-  } else if (colours_ >= 256) {
-    pen.foreground = nearest256(fg);
-    pen.background = nearest256(bg);
-  } else {
-    pen.foreground = terminalColour(fg);
-    pen.background = terminalColour(bg);
-  }
+  pen.pair = it->second;
+  pen.foreground = cached.foreground;
+  pen.background = cached.background;
   return pen;
 }
 

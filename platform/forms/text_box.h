@@ -36,6 +36,7 @@ class TextBox : public Control {
   void charDefault(int charCode) override;
   void mouseDown(int row, int col, int button, bool doubleClick) override;
   bool focusableKind() const override { return true; }
+  bool takesTypedText() const override { return true; }
   void focusChanged(bool gained) override;
   void saveDesign() override;
   void restoreDesign() override;

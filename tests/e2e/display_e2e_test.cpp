@@ -363,13 +363,16 @@ TEST(DisplayE2e, TerminalIsGivenBackHoweverTheProgramEnds) {
   }
 }
 
-TEST(DisplayE2e, NonUtf8TerminalGetsAsciiStandIns) {
+// Off UTF-8, lines and shades come from the terminal's line-drawing set (double lines as single
+// ones), letters it lacks as ASCII stand-ins.
+TEST(DisplayE2e, NonUtf8TerminalGetsLineDrawingAndAsciiStandIns) {
   Terminal::Options options;
   options.env = {{"LANG", "C"}, {"LC_ALL", "C"}};
   Terminal t({probePath()}, options);
-  ASSERT_TRUE(t.waitFor("Box e:")) << t.screenText();
-  EXPECT_EQ(t.find("+=================="), (std::pair{11, 50}));
-  EXPECT_EQ(t.cell(12, 50).text, "|");
+  ASSERT_TRUE(t.waitFor("Box e\u2592")) << t.screenText();
+  EXPECT_EQ(t.find("\u250c\u2500\u2500\u2500"), (std::pair{11, 50})) << t.screenText();
+  EXPECT_EQ(t.cell(12, 50).text, "\u2502");
+  EXPECT_EQ(t.cell(13, 50).text, "\u2514");
 }
 
 TEST(DisplayE2e, HarnessSendsKeysAsXtermDoes) {

@@ -76,6 +76,66 @@ TEST(HexEditorE2e, TypedDigitsReachTheFileThroughSaveBlockYes) {
   EXPECT_EQ(folder.data(), expected);
 }
 
+// A terminal that sends Alt+key as the key's character with the eighth bit set (Debian's xterm
+// when it is not asked for Esc): "\u00e5" is Alt+E, "\u00e1" Alt+A, "\u00f8" Alt+X, each in UTF-8.
+// Where nothing is typed they are those Alt keys; in the file dialog's name box the name is typed.
+TEST(HexEditorE2e, AltKeysWithTheEighthBitSetActAndTypeNoByte) {
+  EditFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  Terminal t({e2e::programPath("hexcraft")}, in(folder));
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
+  EXPECT_NE(t.output().find("\x1b[?1036h"), std::string::npos) << "xterm is not asked to send Alt as Esc";
+
+  t.send("\xc3\xa5");  // Alt+E: Edit File
+  ASSERT_TRUE(e2e::pickFile(t, "Open File", "DATA.BIN"));
+  ASSERT_TRUE(t.waitFor("<00>01 02 03")) << t.screenText();
+  t.settle(50ms);
+  t.send("\xc3\xa1");  // Alt+A in HEX mode: the ASCII option, no byte typed
+  ASSERT_TRUE(t.waitFor("(\u2022) ASCII")) << t.screenText();
+  t.send(keys::PageDown);
+  ASSERT_TRUE(t.waitFor("First Byte: 241")) << t.screenText();  // no "Save Block?" on the way
+  EXPECT_FALSE(t.contains("Save Block?")) << t.screenText();
+  // The wheel over the hex view pages back up.
+  const auto digits = t.find(" F0 F1 F2");
+  ASSERT_TRUE(digits) << t.screenText();
+  t.mouseMove(digits->first + 2, digits->second + 4);
+  t.wheel(digits->first + 2, digits->second + 4, true);
+  ASSERT_TRUE(t.waitFor("<00>01 02 03")) << t.screenText();
+  EXPECT_FALSE(t.contains("Save Block?")) << t.screenText();
+  t.settle(30ms);
+
+  t.send("\xc3\xb8");  // Alt+X, which has no code page 437 letter: Exit even in ASCII mode
+  ASSERT_TRUE(t.waitForGone("First Byte:")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
+  t.settle(30ms);
+  t.send("\xc3\xb8");  // Alt+X at the main menu ends Hexcraft
+  EXPECT_TRUE(e2e::exitsWithZero(t));
+  EXPECT_FALSE(t.altScreen());
+  const auto lastWord = t.output().rfind("\x1b[?1036");
+  ASSERT_NE(lastWord, std::string::npos);
+  EXPECT_EQ(t.output().substr(lastWord, 8), "\x1b[?1036l") << "xterm is left sending Alt as Esc";
+  EXPECT_EQ(folder.data(), folder.original());
+}
+
+// Under LANG=C the terminal sends Alt+E as the one byte 0xE5, which the locale has no character
+// for: it is Alt+E still, and the keys after it arrive (the byte does not stall the input).
+TEST(HexEditorE2e, EightBitAltBytesUnderLangC) {
+  EditFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  Terminal::Options options = in(folder);
+  options.env = {{"LANG", "C"}, {"LC_ALL", "C"}, {"LC_CTYPE", "C"}};
+  Terminal t({e2e::programPath("hexcraft")}, options);
+  ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
+  t.send("\xe5");  // Alt+E
+  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
+  t.settle(30ms);
+  t.send(keys::Esc);
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
+  t.settle(30ms);
+  t.send("\xf8");  // Alt+X
+  EXPECT_TRUE(e2e::exitsWithZero(t));
+}
+
 TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
   EditFolder folder;
   ASSERT_FALSE(folder.path().empty());

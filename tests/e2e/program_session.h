@@ -119,11 +119,15 @@ inline testing::AssertionResult exitsWithZero(Terminal& t) {
 }
 
 // The terminal as it was before the program took it: normal screen, cursor shown, no mouse
-// reporting, line editing and echo on.
+// reporting, xterm's own way of sending Alt, line editing and echo on.
 inline testing::AssertionResult terminalGivenBack(const Terminal& t) {
   if (t.altScreen()) return testing::AssertionFailure() << "still on the alternate screen";
   if (!t.cursorVisible()) return testing::AssertionFailure() << "the cursor is hidden";
   if (t.mouseMode() != 0) return testing::AssertionFailure() << "mouse reporting is still on";
+  // xterm was asked to send Alt as Esc while the forms were shown: the last word must take it back.
+  if (const auto asked = t.output().rfind("\x1b[?1036");
+      asked != std::string::npos && t.output().compare(asked, 8, "\x1b[?1036l") != 0)
+    return testing::AssertionFailure() << "xterm is left sending Alt as Esc";
   const termios modes = t.ttyModes();
   if ((modes.c_lflag & ICANON) == 0 || (modes.c_lflag & ECHO) == 0)
     return testing::AssertionFailure() << "the terminal is left without line editing or echo";

@@ -210,6 +210,16 @@ TEST_F(EditFileTest, SpecialBytesShowAsDigitsAndTheirCharacters) {
   EXPECT_EQ(run.hexRow(10), " FC FD FE FF" + std::string(37, ' '));
   EXPECT_EQ(run.boxRow(10), bytesOf(252, 255) + std::string(12, ' '));
   EXPECT_EQ(run.hexRow(11), std::string(49, ' '));
+  // The character box is data: a terminal without a glyph for a byte shows "." there, not a
+  // look-alike letter; the hex view and the labels are text.
+  const forms::Rect box = run.editor.lblWholePage.screenClientRect();
+  const forms::Rect hex = run.editor.pctHex.screenClientRect();
+  for (int r = 0; r < 15; ++r) {
+    const std::string marks = run.display.dataRow(box.row + r);
+    EXPECT_EQ(marks.substr(static_cast<std::size_t>(box.col), 16), std::string(16, 'd')) << r;
+    EXPECT_EQ(marks.substr(static_cast<std::size_t>(hex.col), 49), std::string(49, ' ')) << r;
+    EXPECT_EQ(marks.find('d'), static_cast<std::size_t>(box.col)) << r;
+  }
 }
 
 TEST_F(EditFileTest, PageEdgesOfSmallFiles) {
@@ -260,6 +270,36 @@ TEST_F(EditFileTest, PageDownAfterTypingAsksAndYesWritesThePage) {
   EXPECT_EQ(run.editor.state.pageStart, 241);
   EXPECT_FALSE(run.editor.state.blockChanged);
   EXPECT_EQ(run.hexRow(0).substr(0, 7), " F0<F1>");
+}
+
+// The wheel over the hex view or the character box pages as Page Up and Page Down do: a changed
+// page asks "Save Block?" first (Cancel stays), the first page goes no further up.
+TEST_F(EditFileTest, WheelOverEitherViewPagesLikePageUpAndDown) {
+  const fs::path p = file("DATA.BIN", bytesOf(0, 999));
+  run.open(p);
+  const auto wheel = [this](const forms::Control& c, bool up) {
+    const forms::Rect r = c.screenClientRect();
+    run.display.mouse(up ? forms::MouseAction::WheelUp : forms::MouseAction::WheelDown, r.row + 2, r.col + 3);
+    run.pump();
+  };
+  wheel(run.editor.pctHex, false);
+  EXPECT_EQ(run.editor.state.pageStart, 241);
+  wheel(run.editor.lblWholePage, false);
+  EXPECT_EQ(run.editor.state.pageStart, 481);
+  wheel(run.editor.lblWholePage, true);
+  EXPECT_EQ(run.editor.state.pageStart, 241);
+  run.type("ff");
+  run.cancelBox();
+  wheel(run.editor.pctHex, true);
+  EXPECT_EQ(run.asked, std::vector<std::string>{"Block Has Been Changed"});
+  EXPECT_EQ(run.editor.state.pageStart, 241) << "Cancel stays on the page";
+  EXPECT_TRUE(run.editor.state.blockChanged);
+  run.answer('n');
+  wheel(run.editor.pctHex, true);
+  EXPECT_EQ(run.editor.state.pageStart, 1);
+  wheel(run.editor.pctHex, true);
+  EXPECT_EQ(run.editor.state.pageStart, 1);
+  EXPECT_EQ(readAll(p), bytesOf(0, 999));
 }
 
 TEST_F(EditFileTest, NoDiscardsTheTypedBytesAndCancelKeepsThem) {

@@ -174,6 +174,36 @@ TEST(Application, EnterPressesTheDefaultButtonAndEscTheCancelButton) {
   EXPECT_FALSE(dlg.visible());
 }
 
+// A character that a terminal may send for Alt+O with the eighth bit set ("\u00ef", code page 437
+// 139): typed into the focused text box, Alt+O where the focus is on a button, or where the form
+// says it types every character itself.
+TEST(Application, EightBitAltCharacterIsTypedOnlyWhereTypingIsExpected) {
+  Harness h;
+  DialogForm dlg(h.app);
+  dlg.show();
+  ASSERT_EQ(dlg.activeControl(), &dlg.txtName);
+  const KeyInput metaO{0, 0, 139, key::A + ('O' - 'A'), kAltMask};
+  h.display.push(metaO);
+  h.run();
+  EXPECT_EQ(dlg.log, "key139;");
+  dlg.cmdOK.setFocus();
+  h.display.push(metaO);
+  h.run();
+  EXPECT_EQ(dlg.log, "key139;other;") << "Alt+O presses &Other";
+  bool typing = true;
+  dlg.expectsTyping = [&typing] { return typing; };
+  dlg.cmdOK.onKeyPress = [&dlg](int& ch) { dlg.log += "typed" + std::to_string(ch) + ";"; };
+  dlg.cmdOK.setFocus();
+  dlg.log.clear();
+  h.display.push(metaO);
+  h.run();
+  EXPECT_EQ(dlg.log, "typed139;") << "the form wants every character typed";
+  typing = false;
+  h.display.push(metaO);
+  h.run();
+  EXPECT_EQ(dlg.log, "typed139;other;");
+}
+
 TEST(Application, TextBoxSelectsAllOnFocusAndEditsWithTheUsualKeys) {
   Harness h;
   DialogForm dlg(h.app);
@@ -607,7 +637,7 @@ TEST_P(AccessKeysUnderlined, OnButtonsLabelsFramesOptionsAndMenus) {
     std::string letters;
   };
   const std::vector<Expect> cases = {
-      {&form.cmdOne, 0, "O"},  {&form.cmdBig, 1, "g"}, {&form.cmdPlain, 0, ""}, {&form.cmdOff, 0, "O"},
+      {&form.cmdOne, 0, "O"},  {&form.cmdBig, 1, "g"}, {&form.cmdPlain, 0, ""}, {&form.cmdOff, 0, ""},
       {&form.lblName, 0, "C"}, {&form.lblAmp, 0, ""},  {&form.fraBox, 0, "S"},  {&form.optLeft, 0, "L"},
   };
   for (const Expect& e : cases) {
@@ -622,7 +652,13 @@ TEST_P(AccessKeysUnderlined, OnButtonsLabelsFramesOptionsAndMenus) {
   char buttonText = "0123456789ABCDEF"[h.app.displaySetting(setting::ButtonText)];
   EXPECT_EQ(h.display.foreRow(one.row)[keyCol], GetParam() == 0 ? buttonText : "0123456789ABCDEF"[GetParam()]);
 
-  // An open menu: the highlighted title and item keep their underline; a disabled item too.
+  // A disabled button's caption has no letter marked, in colour or underline: its key does nothing.
+  Rect off = form.cmdOff.screenRect();
+  EXPECT_EQ(h.display.foreRow(off.row).substr(static_cast<std::size_t>(off.col) + 1, 8),
+            std::string(8, "0123456789ABCDEF"[h.app.displaySetting(setting::DisabledText)]))
+      << h.display.row(off.row);
+
+  // An open menu: the highlighted title and item keep their underline; a disabled item has none.
   frame.mnuFileExit.setEnabled(false);
   h.press(key::F10);
   ASSERT_TRUE(h.app.menuOpen());
@@ -630,7 +666,10 @@ TEST_P(AccessKeysUnderlined, OnButtonsLabelsFramesOptionsAndMenus) {
   auto [aboutRow, aboutCol] = h.display.find("About");
   ASSERT_GE(aboutRow, 0);
   EXPECT_EQ(underlined(h.display, aboutRow), "A");
-  EXPECT_EQ(underlined(h.display, aboutRow + 2), "x");
+  EXPECT_EQ(underlined(h.display, aboutRow + 2), "");
+  EXPECT_EQ(h.display.foreRow(aboutRow + 2)[static_cast<std::size_t>(aboutCol) + 1],
+            "0123456789ABCDEF"[h.app.displaySetting(setting::DisabledText)])
+      << "the x of the disabled E&xit";
   h.press(key::Escape, 0, 27);
   EXPECT_EQ(underlined(h.display, aboutRow), "O") << "the drop-down is gone, the button under it shows again";
 }

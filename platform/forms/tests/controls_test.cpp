@@ -79,6 +79,29 @@ TEST(ListBox, HundredThousandLinesScrollByKeysWheelAndScrollBarAndDrawOnlyWhatSh
   r.run();
   EXPECT_EQ(f.lstLines.topIndex(), 14);
   EXPECT_EQ(f.lstLines.listIndex(), 1) << "scrolling leaves the selection";
+
+  // Dragging the thumb (on track row 14 * 7 / 99990 = 0, the screen row after the arrow) moves
+  // the list with it: to the end of the track is the end of the list, halfway is halfway.
+  const int barCol = outer.col + outer.width - 1;
+  const int trackTop = outer.row + 2, trackEnd = outer.row + outer.height - 3;
+  ASSERT_EQ(r.display.image().at(trackTop, barCol).ch, glyph::Block);
+  r.display.mouse(MouseAction::Press, trackTop, barCol);
+  r.display.mouse(MouseAction::Move, trackEnd, barCol);
+  r.run();
+  EXPECT_EQ(f.lstLines.topIndex(), 99990);
+  EXPECT_EQ(r.display.image().at(trackEnd, barCol).ch, glyph::Block) << "the thumb follows the pointer";
+  r.display.mouse(MouseAction::Move, trackTop + 3, barCol + 5);  // off the bar, still held
+  r.run();
+  EXPECT_EQ(f.lstLines.topIndex(), (3 * 99990 + 6) / 7);
+  EXPECT_EQ(r.display.image().at(trackTop + 3, barCol).ch, glyph::Block);
+  r.display.mouse(MouseAction::Move, outer.row - 5, barCol);  // above the bar
+  r.run();
+  EXPECT_EQ(f.lstLines.topIndex(), 0);
+  r.display.mouse(MouseAction::Release, outer.row - 5, barCol);
+  r.display.mouse(MouseAction::Move, trackEnd, barCol);  // released: moves do nothing
+  r.run();
+  EXPECT_EQ(f.lstLines.topIndex(), 0);
+  EXPECT_EQ(f.lstLines.listIndex(), 1) << "dragging leaves the selection";
 }
 
 TEST(ListBox, ClickSelectsAndDoubleClickChooses) {

@@ -11,11 +11,13 @@ testing::AssertionResult sameKey(const std::optional<KeyInput>& got, const std::
   auto text = [](const std::optional<KeyInput>& k) {
     if (!k) return std::string("none");
     return "key " + std::to_string(k->keyCode) + " shift " + std::to_string(k->shift) + " char " +
-           std::to_string(k->charCode);
+           std::to_string(k->charCode) + " meta " + std::to_string(k->metaKeyCode) + " shift " +
+           std::to_string(k->metaShift);
   };
   const bool same =
       got.has_value() == want.has_value() &&
-      (!got || (got->keyCode == want->keyCode && got->shift == want->shift && got->charCode == want->charCode));
+      (!got || (got->keyCode == want->keyCode && got->shift == want->shift && got->charCode == want->charCode &&
+                got->metaKeyCode == want->metaKeyCode && got->metaShift == want->metaShift));
   if (same) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "got " << text(got) << ", want " << text(want);
 }
@@ -111,9 +113,19 @@ TEST(TerminalKeys, TypedCharacters) {
       {26, KeyInput{key::A + 25, C, 0}},
       {0, KeyInput{key::Space, C, 0}},
       {28, std::nullopt},
-      {U'\u00e9', KeyInput{0, 0, 130}},  // e acute
-      {U'\u2591', KeyInput{0, 0, 176}},  // light shade
-      {U'\u20ac', std::nullopt},         // the euro sign has no code page 437 form
+      // Characters that are also what xterm sends for Alt+key with the eighth bit set.
+      {U'\u00e9', KeyInput{0, 0, 130, 'I', A}},      // e acute, or Alt+I
+      {U'\u00e5', KeyInput{0, 0, 134, 'E', A}},      // a ring, or Alt+E
+      {U'\u00c5', KeyInput{0, 0, 143, 'E', A | S}},  // A ring, or Alt+Shift+E
+      {U'\u00e8', KeyInput{0, 0, 138, 'H', A}},      // e grave, or Alt+H
+      {U'\u00b1', KeyInput{0, 0, 241, '1', A}},      // plus-minus, or Alt+1
+      {U'\u00f8', KeyInput{'X', A, 0}},              // o slash is no code page 437 letter: Alt+X only
+      {U'\u00c8', KeyInput{'H', A | S, 0}},          // E grave neither: Alt+Shift+H only
+      {U'\u00bb', KeyInput{0, 0, 175}},              // right guillemet, Alt+; makes no Alt key
+      {U'\u00a0', KeyInput{0, 0, 255}},              // no-break space, Alt+space neither
+      {U'\u0165', std::nullopt},                     // past Latin-1: no 8-bit form, no code page 437 one
+      {U'\u2591', KeyInput{0, 0, 176}},              // light shade
+      {U'\u20ac', std::nullopt},                     // the euro sign has no code page 437 form
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(sameKey(keyForCharacter(c.ch), c.key)) << static_cast<uint32_t>(c.ch);

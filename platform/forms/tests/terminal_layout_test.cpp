@@ -59,6 +59,15 @@ TEST(TerminalLayout, EnlargeMessageWrapsInANarrowTerminal) {
     std::erase(joined, ' ');
     EXPECT_EQ(joined, want) << cols;
   }
+  // Lines break between words, and the sizes stay whole where they fit.
+  const std::pair<int, std::vector<std::string>> cases[] = {
+      {60, {"Please enlarge the terminal to at least 80 x 25", "(now 60 x 20)"}},
+      {50, {"Please enlarge the terminal to at least 80 x 25", "(now 50 x 20)"}},
+      {46, {"Please enlarge the terminal to at least", "80 x 25 (now 46 x 20)"}},
+      {20, {"Please enlarge the", "terminal to at least", "80 x 25", "(now 20 x 20)"}},
+      {10, {"Please", "enlarge", "the", "terminal", "to at", "least", "80 x 25", "(now 10 x", "20)"}},
+  };
+  for (const auto& [cols, want] : cases) EXPECT_EQ(TerminalLayout(20, cols).enlargeMessage(), want) << cols;
 }
 
 }  // namespace

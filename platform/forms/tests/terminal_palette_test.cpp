@@ -47,8 +47,116 @@ TEST(TerminalPalette, ManyColoursShowThePcPalette) {
   EXPECT_EQ(direct.penFor(0x17).background, 0x0000AA);
 
   TerminalPalette eightyEight(88, 7744);
-  EXPECT_EQ(eightyEight.penFor(0x7F).foreground, 15);
-  EXPECT_EQ(eightyEight.penFor(0x7F).background, 7);
+  EXPECT_EQ(eightyEight.penFor(0x1F).foreground, 15);
+  EXPECT_EQ(eightyEight.penFor(0x1F).background, 4);
+}
+
+// The model of the terminal the contrast is reckoned on: xterm's default palette.
+TEST(TerminalPalette, XtermPaletteAndContrast) {
+  const struct {
+    int colour, colours, rgb;
+  } cases[] = {
+      {7, 16, 0xE5E5E5},
+      {8, 8, 0x7F7F7F},
+      {12, 256, 0x5C5CFF},
+      {15, 88, 0xFFFFFF},
+      {16, 88, 0x000000},
+      {79, 88, 0xFFFFFF},
+      {80, 88, 0x2E2E2E},
+      {87, 88, 0xE7E7E7},
+      {21, 88, 0x008B8B},
+      {231, 256, 0xFFFFFF},
+      {232, 256, 0x080808},
+      {248, 256, 0xA8A8A8},
+      {0x123456, TerminalPalette::kDirectColours, 0x123456},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TerminalPalette::xtermRgb(c.colour, c.colours), c.rgb) << c.colour;
+  EXPECT_NEAR(TerminalPalette::contrast(0xFFFFFF, 0x000000), 21.0, 1e-9);
+  EXPECT_NEAR(TerminalPalette::contrast(0xE5E5E5, 0xFFFFFF), 1.26, 0.005);  // xterm's bright white on grey
+  EXPECT_NEAR(TerminalPalette::contrast(0xFFFFFF, 0xAAAAAA), 2.32, 0.005);  // the PC's
+  EXPECT_NEAR(TerminalPalette::contrastNeeded(15, 7), 2.3, 1e-9);
+  EXPECT_NEAR(TerminalPalette::contrastNeeded(6, 7), 2.255, 0.001);  // brown on grey: less on the PC
+  EXPECT_NEAR(TerminalPalette::contrastNeeded(7, 7), 1.0, 1e-9);
+  EXPECT_NEAR(TerminalPalette::contrastNeeded(15, 1), 2.3, 1e-9);  // more than 2.3 on the PC
+}
+
+// Every PC attribute the forms may draw (text, access letters, borders, focus marks, selected
+// lines, disabled captions are all some foreground on some background) keeps at least
+// min(2.3, the PC's contrast of the pair) on 8, 16 and 88 colours, reckoned on xterm's palette
+// with bold counting as bright on 8 colours. Direct colours are the PC's palette itself, 256
+// colours the nearest entries of the cube and grey ramp, whose steps lose a little of some pairs'
+// contrast (62 pairs; brown on grey the most, 1.98:1 against 2.25:1).
+TEST(TerminalPalette, EveryPairReadsOnEveryDepth) {
+  for (const int depth : {8, 16, 88, 256, TerminalPalette::kDirectColours}) {
+    TerminalPalette palette(depth, 1 << 16);
+    for (int attr = 0; attr < 256; ++attr) {
+      const int fg = attr & 15, bg = attr >> 4;
+      const TerminalPen pen = palette.penFor(static_cast<uint8_t>(attr));
+      ASSERT_GT(pen.pair, 0) << depth;
+      const int shownFore = pen.foreground + (depth < 16 && pen.bold ? 8 : 0);
+      const double got = TerminalPalette::contrast(TerminalPalette::xtermRgb(shownFore, depth),
+                                                   TerminalPalette::xtermRgb(pen.background, depth));
+      const double needed = TerminalPalette::contrastNeeded(fg, bg) * (depth == 256 ? 0.87 : 1.0);
+      EXPECT_GE(got + 1e-9, needed) << "depth " << depth << ", PC colour " << fg << " on " << bg << ": terminal colour "
+                                    << shownFore << " on " << pen.background;
+      if (depth == 256) {
+        EXPECT_EQ(pen.foreground, TerminalPalette::nearest256(fg)) << attr;
+        EXPECT_EQ(pen.background, TerminalPalette::nearest256(bg)) << attr;
+      }
+      if (depth == TerminalPalette::kDirectColours) {
+        EXPECT_EQ(pen.foreground, TerminalPalette::pcRgb(fg)) << attr;
+        EXPECT_EQ(pen.background, TerminalPalette::pcRgb(bg)) << attr;
+      }
+    }
+  }
+  // The faults once seen: bright white on light grey (access letters on the menu bar) is no
+  // longer bold grey on grey with 8 colours, nor white on #E5E5E5 with 16.
+  TerminalPalette eight(8, 64);
+  const TerminalPen key8 = eight.penFor(0x7F);
+  EXPECT_FALSE(key8.foreground == 7 && key8.bold);
+  TerminalPalette sixteen(16, 256);
+  EXPECT_NE(sixteen.penFor(0x7F).foreground, 15);
+  EXPECT_EQ(sixteen.penFor(0x70).foreground, 0);  // black on grey stays as it is
+}
+
+// A stand-in colour stays apart from its neighbours: on the backgrounds of the forms (grey
+// forms and menus, cyan buttons, blue titles and desktop), black text, dark grey disabled text
+// and bright white access letters and borders show as three different colours.
+TEST(TerminalPalette, StandInsKeepTextDisabledTextAndMarksApart) {
+  for (const int depth : {8, 16, 88, 256}) {
+    TerminalPalette palette(depth, 1 << 16);
+    const auto shown = [&](int attr) {
+      const TerminalPen p = palette.penFor(static_cast<uint8_t>(attr));
+      return TerminalPalette::xtermRgb(p.foreground + (depth < 16 && p.bold ? 8 : 0), depth);
+    };
+    for (const int back : {7, 3, 1}) {
+      const int text = shown(back << 4 | 0), disabled = shown(back << 4 | 8), mark = shown(back << 4 | 15);
+      EXPECT_NE(text, disabled) << depth << " on " << back;
+      EXPECT_NE(text, mark) << depth << " on " << back;
+      EXPECT_NE(disabled, mark) << depth << " on " << back;
+    }
+  }
+}
+
+// Where underline cannot go with colour (the Linux console), an access letter is marked by a
+// foreground of its own that still reads on its background.
+TEST(TerminalPalette, ColourMarkDiffersFromTheTextAndReads) {
+  for (const int depth : {8, 16, 88, 256}) {
+    TerminalPalette palette(depth, 1 << 16);
+    for (int attr = 0; attr < 256; ++attr) {
+      const int fg = attr & 15, bg = attr >> 4;
+      if (fg == bg) continue;
+      const TerminalPen plain = palette.penFor(static_cast<uint8_t>(attr));
+      const TerminalPen mark = palette.penFor(static_cast<uint8_t>(attr), true);
+      const auto shown = [depth](const TerminalPen& p) {
+        return TerminalPalette::xtermRgb(p.foreground + (depth < 16 && p.bold ? 8 : 0), depth);
+      };
+      EXPECT_NE(shown(mark), shown(plain)) << depth << " attr " << attr;
+      EXPECT_GE(TerminalPalette::contrast(shown(mark), TerminalPalette::xtermRgb(mark.background, depth)), 2.3)
+          << depth << " attr " << attr;
+      EXPECT_EQ(mark.background, plain.background);
+    }
+  }
 }
 
 TEST(TerminalPalette, EightColoursShowBrightForegroundsBold) {
