@@ -23,7 +23,7 @@ for lib in libncursesw6 libarchive13 zlib1g liblzma5 libstdc++6 libc6; do
 done
 
 # The synopsis, the Description's first line, is what package lists show of it: under 80 characters.
-synopsis=$(dpkg-deb -f "$deb" Description | head -n1)
+synopsis=$(dpkg-deb -f "$deb" Description | sed -n 1p)  # sed reads on to the end: no SIGPIPE
 [ "${#synopsis}" -lt 80 ] || fail "the synopsis has ${#synopsis} characters: '$synopsis'"
 
 # Libraries in /usr/lib: the package activates the ldconfig trigger, so the loader's cache is
