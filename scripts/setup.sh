@@ -18,7 +18,7 @@ TEST_PACKAGES=(
   libvterm-dev tmux
   clang libclang-rt-14-dev clang-format clang-tidy
   dpkg-dev man-db
-  hyperfine python3
+  hyperfine python3 time
   zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
   gcab genisoimage cpio lzip lz4 rpm
 )
