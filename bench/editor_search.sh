@@ -33,7 +33,9 @@ text_data() { (set +o pipefail; head -c $(($1 * 3 / 4 + 4096)) /dev/urandom | ba
 check() {
   local found grep_at
   found=$("$bin/editor_search" "$2" "$3")
-  grep_at=$(grep -b -o -a -i -F -m1 "$3" "$2" | head -1 | cut -d: -f1)
+  # sed reads to the end (head would leave grep to die of SIGPIPE when the line holds the text
+  # twice); no match at all gives an empty offset and the mismatch below.
+  grep_at=$(grep -b -o -a -i -F -m1 "$3" "$2" | sed -n 1p | cut -d: -f1 || true)
   if [ "$found" != "$4" ] || [ "$grep_at" != $(($4 - 1)) ]; then
     echo "MISMATCH ($1): editor_search found $found, grep found offset $grep_at, the text is at $4" >&2
     exit 1

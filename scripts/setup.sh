@@ -33,7 +33,9 @@ shift
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  # Taken whole first: grep -q would stop reading at the match and dpkg-query die of SIGPIPE.
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  if [[ $status != *'install ok installed'* ]]; then
     missing+=("$p")
   fi
 done
