@@ -32,6 +32,7 @@ runs=${RUNS:-3}
 [ -x "$bin/clockset" ] || { echo "no clockset in $bin" >&2; exit 2; }
 [ -x "$bin/stamp_floor" ] || { echo "no stamp_floor in $bin" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is needed" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/clockset-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -67,12 +68,10 @@ for count in "${counts[@]}"; do
     -n clockset "$clockset_cmd" -n touch "$touch_cmd" -n floor "$floor_cmd" >/dev/null
   hyperfine --style none --runs "$runs" --warmup 1 --export-json "$work/fresh.json" --prepare "$fresh_prepare" \
     -n clockset "$clockset_cmd" -n touch "$touch_cmd" -n floor "$floor_cmd" >/dev/null
-  peak=$(cd "$files" && python3 - "$bin/clockset" <<'PY'
-import resource, subprocess, sys
-subprocess.run([sys.argv[1], "/D:11-01-1994", "/T:10:20:30", "*.TXT"], stdout=subprocess.DEVNULL, check=True)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024)
-PY
-)
+  # GNU time reports the maximum resident set of clockset alone; a child of a larger process (a
+  # Python interpreter, say) would inherit that process's high-water mark through fork and exec.
+  (cd "$files" && /usr/bin/time -f %M -o "$work/peak.kib" "$bin/clockset" /D:11-01-1994 /T:10:20:30 '*.TXT' >/dev/null)
+  peak=$(awk 'END { printf "%.1f", $1 / 1024 }' "$work/peak.kib")
   check_stamps
   python3 - "$count" "$kind" "$work/settled.json" "$work/fresh.json" "$peak" >>"$work/table.txt" <<'PY'
 import json, sys

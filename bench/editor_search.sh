@@ -44,10 +44,12 @@ text_data() { (set +o pipefail; head -c $(($1 * 3 / 4 + 4096)) /dev/urandom | ba
 check() {
   local found grep_at
   found=$("$bin/editor_search" "$2" "$3")
+  # sed reads to the end (head would leave grep to die of SIGPIPE when the line holds the text
+  # twice); no match at all gives an empty offset and the mismatch below.
   if [ $# -gt 4 ]; then
-    grep_at=$(grep -b -o -a -P -m1 "$5" "$2" | head -1 | cut -d: -f1)
+    grep_at=$(grep -b -o -a -P -m1 "$5" "$2" | sed -n 1p | cut -d: -f1 || true)
   else
-    grep_at=$(grep -b -o -a -i -F -m1 "$3" "$2" | head -1 | cut -d: -f1)
+    grep_at=$(grep -b -o -a -i -F -m1 "$3" "$2" | sed -n 1p | cut -d: -f1 || true)
   fi
   if [ "$found" != "$4" ] || [ "$grep_at" != $(($4 - 1)) ]; then
     echo "MISMATCH ($1): editor_search found $found, grep found offset $grep_at, the text is at $4" >&2

@@ -34,6 +34,15 @@ class QuietSignals {
   QuietSignals(const QuietSignals&) = delete;
   QuietSignals& operator=(const QuietSignals&) = delete;
 
+  // Whether this process ignored `sig` before (SIGINT and SIGQUIT as they were set before these).
+  bool ignoredBefore(int sig) const {
+    struct sigaction now {};
+    if (sig == SIGINT) now = oldInt_;
+    else if (sig == SIGQUIT) now = oldQuit_;
+    else if (::sigaction(sig, nullptr, &now) != 0) return false;
+    return !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN;
+  }
+
  private:
   struct sigaction oldInt_ {};
   struct sigaction oldQuit_ {};
@@ -41,13 +50,15 @@ class QuietSignals {
 
 class SpawnAttributes {
  public:
-  SpawnAttributes() {
+  explicit SpawnAttributes(const QuietSignals& quiet) {
     if (const int rc = posix_spawnattr_init(&attr_); rc != 0) throwErrno(rc);
-    // The interpreter starts with the signals at their defaults and none blocked.
+    // The interpreter starts with the signals at their defaults and none blocked, but for those
+    // this program was already ignoring (started under nohup, SIGHUP): they stay ignored, as
+    // across any exec.
     sigset_t defaults;
     sigemptyset(&defaults);
     for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD, SIGTERM, SIGHUP, SIGWINCH})
-      sigaddset(&defaults, s);
+      if (!quiet.ignoredBefore(s)) sigaddset(&defaults, s);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr_, &defaults);
@@ -78,7 +89,7 @@ void HostCommandShell::run() {
   char* argv[] = {arg0.data(), nullptr};
 
   QuietSignals quiet;
-  SpawnAttributes attributes;
+  SpawnAttributes attributes(quiet);
   pid_t pid = -1;
   if (const int rc = ::posix_spawnp(&pid, path.c_str(), nullptr, attributes.get(), argv, environ); rc != 0)
     throwPathErrno(rc, path);

@@ -15,7 +15,8 @@ class CommandShell {
 
 // The host's interpreter: $SHELL when it is set and not empty, else /bin/sh, started directly
 // (no command string goes through another shell) on the terminal the program runs on. While it
-// runs, Ctrl+C and Ctrl+\ reach only the interpreter, not the program that started it. The caller
+// runs, Ctrl+C and Ctrl+\ reach only the interpreter, not the program that started it; the
+// signals the program was started ignoring (SIGHUP under nohup) stay ignored in it. The caller
 // hides the forms screen first, which gives the terminal back its ordinary modes.
 class HostCommandShell final : public CommandShell {
  public:

@@ -18,7 +18,7 @@ TEST_PACKAGES=(
   libvterm-dev tmux
   clang libclang-rt-14-dev clang-format clang-tidy
   dpkg-dev man-db lintian devscripts
-  hyperfine python3 ripgrep
+  hyperfine python3 ripgrep time
   zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
   gcab genisoimage cpio lzip lz4 rpm
   e2fsprogs mount
@@ -34,7 +34,9 @@ shift
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  # Taken whole first: grep -q would stop reading at the match and dpkg-query die of SIGPIPE.
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  if [[ $status != *'install ok installed'* ]]; then
     missing+=("$p")
   fi
 done

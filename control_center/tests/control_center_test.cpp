@@ -3,8 +3,11 @@
 // what would be started. The tools' program files are real files in a scratch folder that
 // stands for the Control Center's own folder.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -599,6 +603,35 @@ TEST(HostLauncher, FileThatDoesNotRunRaisesAnErrorAndTheProgramGoesOn) {
       EXPECT_EQ(e.number(), c.error) << c.program;
     }
   }
+}
+
+// The tool replaces the Control Center: a signal the Control Center was started ignoring (SIGHUP
+// under nohup) stays ignored in it.
+TEST(HostLauncher, ASignalIgnoredAtStartStaysIgnoredInTheTool) {
+  const kestrel_test::TempDir dir("kestrel-cc");
+  const std::string seen = (dir.path() / "status").string();
+  const std::string tool = (dir.path() / "tailwipe").string();
+  std::ofstream(tool) << "#!/bin/sh\ncat /proc/$$/status > '" << seen << "'\n";
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGHUP, SIG_IGN);
+    try {
+      HostToolLauncher().runInPlace({"C:\\TAILWIPE", tool, ""});
+    } catch (...) {
+    }
+    _exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the tool did not run";
+  std::ifstream in(seen);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find("SigIgn:");
+  ASSERT_NE(at, std::string::npos);
+  const unsigned long long ignored = std::strtoull(text.c_str() + at + 7, nullptr, 16);
+  EXPECT_EQ((ignored >> (SIGHUP - 1)) & 1, 1u) << "the tool runs with SIGHUP at its default";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -77,6 +78,38 @@ TEST_F(HostCommandShellRun, ReturnsOnlyAfterTheInterpreterHasEndedAndRestoresThe
   ::sigaction(SIGQUIT, &oldQuit, &nowQuit);
   EXPECT_EQ(nowInt.sa_handler, own.sa_handler);
   EXPECT_EQ(nowQuit.sa_handler, own.sa_handler);
+}
+
+// A signal this program was started ignoring (SIGHUP under nohup, SIGINT and SIGQUIT in the
+// background of a script) stays ignored in the interpreter; one it catches, or that it ignores
+// only while the interpreter runs, starts at its default there.
+TEST_F(HostCommandShellRun, SignalsIgnoredAtStartStayIgnoredInTheInterpreter) {
+  const std::string seen = host("status");
+  const std::string script = makeFile("fake-shell", "#!/bin/sh\ncat /proc/$$/status > '" + seen + "'\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  ShellVariable shell(script);
+  const struct {
+    int signal;
+    bool ignored;  // here, and so in the interpreter; else caught here, default there
+  } cases[] = {{SIGHUP, true},  {SIGINT, true},  {SIGQUIT, true}, {SIGTERM, true},
+               {SIGHUP, false}, {SIGINT, false}, {SIGTERM, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal) + (c.ignored ? " ignored" : " caught"));
+    struct sigaction set {
+    }, old{};
+    set.sa_handler = c.ignored ? SIG_IGN : [](int) {};
+    sigemptyset(&set.sa_mask);
+    ASSERT_EQ(::sigaction(c.signal, &set, &old), 0);
+    std::filesystem::remove(seen);
+    HostCommandShell().run();
+    ::sigaction(c.signal, &old, nullptr);
+    std::ifstream in(seen);
+    const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = status.find("SigIgn:");
+    ASSERT_NE(at, std::string::npos) << "the interpreter did not run";
+    const unsigned long long ignored = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+    EXPECT_EQ((ignored >> (c.signal - 1)) & 1, c.ignored ? 1u : 0u);
+  }
 }
 
 TEST_F(HostCommandShellRun, InterpreterThatCannotStartIsARunError) {

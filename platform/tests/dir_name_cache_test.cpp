@@ -41,6 +41,17 @@ TEST_F(DirNameCacheTest, AChangedFolderIsReadAgain) {
       // "B.txt" comes before "b.txt" in byte order and takes the plain name from it.
       {"case twin created", "b.txt", [](const fs::path& d) { std::ofstream(d / "B.txt").put('x'); }, "B.txt"},
       {"file removed", "b.txt", [](const fs::path& d) { fs::remove(d / "b.txt"); }, ""},
+      // rsync and tar set a folder's modification time back after changing it: the change time
+      // still tells.
+      {"renamed, then the folder's times set back", "",
+       [](const fs::path& d) {
+         struct stat before {};
+         ASSERT_EQ(::stat(d.c_str(), &before), 0);
+         fs::rename(d / "a.txt", d / "b.txt");
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, d.c_str(), times, 0), 0);
+       },
+       "b.txt"},
   };
   const struct {
     const char* mode;
@@ -208,19 +219,55 @@ TEST_F(DirNameCacheTest, TheCurrentFolderIsLookedAtAtEveryLookup) {
   }
 }
 
-TEST(NameIndex, FindsEveryNameOfALargeListAndNoOther) {
-  std::vector<std::string> names;
-  for (int i = 0; i < 5000; ++i) names.push_back("f" + std::to_string(i) + ".txt");
-  names.push_back("f7.txt");  // a second of equal names is never the one found
-  NameIndex index;
-  EXPECT_EQ(index.find(names, "f1.txt"), std::nullopt);  // not built yet
-  index.build(names);
-  for (std::size_t i = 0; i + 1 < names.size(); ++i) ASSERT_EQ(index.find(names, names[i]), i) << names[i];
-  for (const char* absent : {"", "f5000.txt", "F1.TXT", "f1.tx", "f1.txt "}) {
-    EXPECT_EQ(index.find(names, absent), std::nullopt) << absent;
+// Runs `check` in a child that an alarm ends after ten seconds, so that a lookup that never ends
+// fails the test instead of holding it up; true when it ended and `check` held.
+bool endsAndHolds(const std::function<bool()>& check) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    ::alarm(10);
+    _exit(check() ? 0 : 1);
   }
-  index.build({});
-  EXPECT_EQ(index.find(names, "f1.txt"), std::nullopt);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Lists of exactly 16, 32 and 64 names meet the index at the sizes where it grows: a lookup of
+// a name that is not there must still come to an empty slot and end.
+TEST(NameIndex, FindsEveryNameOfAListAndNoOther) {
+  for (const int count : {5000, 16, 32, 64}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("f" + std::to_string(i) + ".txt");
+    if (count == 5000) names.push_back("f7.txt");  // a second of equal names is never the one found
+    NameIndex index;
+    EXPECT_EQ(index.find(names, "f1.txt"), std::nullopt);  // not built yet
+    index.build(names);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(index.find(names, names[static_cast<std::size_t>(i)]), i) << i;
+    EXPECT_TRUE(endsAndHolds([&] {
+      bool none = true;
+      for (const char* absent : {"", "f5000.txt", "F1.TXT", "f1.tx", "f1.txt "}) none &= !index.find(names, absent);
+      return none;
+    })) << "a name that is not there was found, or its lookup did not end";
+    index.build({});
+    EXPECT_EQ(index.find(names, "f1.txt"), std::nullopt);
+  }
+}
+
+// The same through a real folder of each of those sizes, by visible and by host name.
+TEST_F(DirNameCacheTest, ANameMissingFromAFolderOfAPowerOfTwoEntriesIsNotFound) {
+  for (const int count : {16, 32, 64}) {
+    SCOPED_TRACE(count);
+    const std::string folder = "n" + std::to_string(count);
+    for (int i = 0; i < count; ++i) makeFile(folder + "/f" + std::to_string(i) + ".txt");
+    EXPECT_TRUE(endsAndHolds([&] {
+      DirNameCache cache;
+      return cache.hostNameOf(host(folder), "NEW.BIN") == std::nullopt &&
+             cache.visibleNameOf(host(folder), "new.bin") == std::nullopt &&
+             cache.hostNameOf(host(folder), "F0.TXT") == std::optional<std::string>("f0.txt");
+    }));
+  }
 }
 
 // The entry found last is tried first; a lookup in any order, or in another listing, still finds

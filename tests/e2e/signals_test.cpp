@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -87,6 +90,56 @@ TEST(FileSizeSignal, EndsNothing) {
   EXPECT_FALSE(status->signaled) << status->text();
   EXPECT_EQ(status->code, 0);
   EXPECT_TRUE(terminalGivenBack(t));
+}
+
+// The signals `pid` ignores, from its status in /proc; 0 when it cannot be read.
+unsigned long long ignoredSignals(const std::string& status) {
+  const std::size_t at = status.find("SigIgn:");
+  return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + 7, nullptr, 16);
+}
+std::string statusOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+constexpr unsigned long long kHangUpBit = 1ULL << (SIGHUP - 1);
+
+// Started under nohup (SIGHUP ignored), a forms program keeps the hang-up ignored, and so does
+// the command shell it starts from File > Shell.
+TEST(HangUpIgnoredAtStart, StaysIgnoredInTheProgramAndTheShellItStarts) {
+  const struct {
+    const Program* program;
+    e2e::Key exit;
+  } cases[] = {{&kHexcraft, keys::alt('x')}, {&kKestrel, keys::CtrlF4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program->name);
+    e2e::ScratchFolder scratch("signals-e2e");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string seen = (scratch.path() / "shell-status").string();
+    Terminal::Options options;
+    options.env = {{"SHELL", scratch.script("shell.sh", "cat /proc/$$/status > '" + seen + "'\n")}};
+    // As nohup starts it, with the terminal left as it is.
+    Terminal t({"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", e2e::programPath(c.program->name)}, options);
+    ASSERT_TRUE(e2e::mainMenuShown(t, {c.program->menuText, c.program->lastMenuText}));
+    EXPECT_NE(ignoredSignals(statusOf(t.pid())) & kHangUpBit, 0u) << "the program took SIGHUP up again";
+    t.kill(SIGHUP);
+    t.settle(300ms);
+    ASSERT_TRUE(t.running()) << "SIGHUP ended " << c.program->name;
+
+    t.send(keys::alt('f'));
+    ASSERT_TRUE(t.waitFor("Shell")) << t.screenText();
+    t.send(keys::ch('h'));
+    ASSERT_TRUE(t.waitFor([&](const Terminal& s) {
+      return s.altScreen() && s.contains(c.program->lastMenuText) && !scratch.read("shell-status").empty();
+    })) << t.screenText();
+    EXPECT_NE(ignoredSignals(scratch.read("shell-status")) & kHangUpBit, 0u) << "the shell runs with SIGHUP caught";
+
+    t.send(c.exit);
+    const auto status = t.waitExit(10s);
+    ASSERT_TRUE(status) << t.screenText();
+    EXPECT_FALSE(status->signaled) << status->text();
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(terminalGivenBack(t));
+  }
 }
 
 }  // namespace

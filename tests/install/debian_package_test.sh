@@ -61,7 +61,7 @@ for package in kestrel libkestrun1 libkestrun-dev; do
     [ "$value" = "${field#*:}" ] || fail "$package has ${field%%:*} '$value'"
   done
   # The synopsis, the Description's first line, is what package lists show of it: under 80 characters.
-  synopsis=$(dpkg-deb -f "$deb" Description | head -n1)
+  synopsis=$(dpkg-deb -f "$deb" Description | sed -n 1p)  # sed reads on to the end: no SIGPIPE
   [ "${#synopsis}" -lt 80 ] || fail "the synopsis has ${#synopsis} characters: '$synopsis'"
 
   # No maintainer scripts: the loader's cache is brought up to date by the ldconfig trigger alone.

@@ -37,14 +37,17 @@ others=$(grep -vx '[0-9a-f]* A KESTRUN_1' <<<"$others" || true)
 [ -z "$others" ] || fail "libkestrun.so exports more than kestrun:: services:"$'\n'"$others"
 # One copy of the platform code per process: the library holds no platform state of its own,
 # the programs no platform code, and all of them load the private platform library.
-if nm -C --defined-only "$lib/libkestrun.so.1" | grep -qE '^[0-9a-f]+ [BbDd] platform::'; then
+symbols=$(nm -C --defined-only "$lib/libkestrun.so.1")  # whole, before grep -q stops reading
+if grep -qE '^[0-9a-f]+ [BbDd] platform::' <<<"$symbols"; then
   fail "libkestrun.so holds platform data of its own"
 fi
 for f in "$lib/libkestrun.so.1" "$prefix"/bin/{hexcraft,kestrel,clockset,tailwipe}; do
-  readelf -d "$f" | grep -q 'NEEDED.*\[libkestrun-platform\.so\.1\]' || fail "$f does not load libkestrun-platform.so.1"
+  dynamic=$(readelf -d "$f")  # whole, before grep -q stops reading
+  grep -q 'NEEDED.*\[libkestrun-platform\.so\.1\]' <<<"$dynamic" || fail "$f does not load libkestrun-platform.so.1"
 done
 for p in hexcraft kestrel clockset tailwipe; do
-  if nm -C --defined-only "$prefix/bin/$p" | grep -qE '^[0-9a-f]+ [TBD] platform::'; then
+  symbols=$(nm -C --defined-only "$prefix/bin/$p")
+  if grep -qE '^[0-9a-f]+ [TBD] platform::' <<<"$symbols"; then
     fail "$p holds a copy of the platform code"
   fi
 done

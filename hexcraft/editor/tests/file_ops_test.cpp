@@ -356,6 +356,60 @@ TEST_P(ZeroTail, TheCopyEqualsTheSourceByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Targets, ZeroTail, ::testing::Values("New", "Replaced", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
 
+// A sparse file of 4 GiB and a little more, with data before and across the 2 GiB and 4 GiB marks
+// and a typed page past 2 GiB, copied into a new file, over a file that is replaced and into a
+// file with two names (in place): every byte lands at its own offset, none at one cut to 32 bits.
+class PastFourGibibytes : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PastFourGibibytes, EveryByteLandsWhereItBelongs) {
+  const std::string kind = GetParam();
+  constexpr int64_t kTwoGiB = int64_t{1} << 31;
+  constexpr int64_t kLength = 2 * kTwoGiB + 70000;
+  constexpr int64_t kPageStart = kTwoGiB + 1001;  // the page's first byte, counted from 1
+  const std::vector<std::pair<int64_t, std::string>> data = {{0, pattern(5000, 'a')},
+                                                             {kTwoGiB - 3000, pattern(6000, 'b')},
+                                                             {2 * kTwoGiB - 3000, pattern(6000, 'c')},
+                                                             {kLength - 4000, pattern(4000, 'd')}};
+  {
+    const int fd = ::open("SRC.BIN", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    bool written = ::ftruncate(fd, kLength) == 0;
+    for (const auto& [at, bytes] : data)
+      written &= ::pwrite(fd, bytes.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    ASSERT_TRUE(written);
+  }
+  if (kind != "New") makeFile("T.BIN", pattern(120000, 'A'));
+  if (kind == "InPlace") fs::create_hard_link(host("T.BIN"), host("OTHER.BIN"));
+  const std::string page = pattern(240, 'P');
+  ASSERT_EQ(saveAs("T.BIN", page, kPageStart), 0);
+
+  ASSERT_EQ(static_cast<int64_t>(fs::file_size(host("T.BIN"))), kLength);
+  std::vector<std::pair<int64_t, std::string>> expected = data;
+  expected.emplace_back(kPageStart - 1, page);
+  const int fd = ::open(host("T.BIN").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  constexpr int64_t kChunk = 1 << 20;
+  std::string got(kChunk, '\0'), want;
+  int64_t wrong = -1;
+  for (int64_t at = 0; at < kLength && wrong < 0; at += kChunk) {
+    const auto size = static_cast<std::size_t>(std::min(kChunk, kLength - at));
+    want.assign(size, '\0');
+    for (const auto& [from, bytes] : expected) {
+      const int64_t first = std::max(from, at);
+      const int64_t end = std::min(from + static_cast<int64_t>(bytes.size()), at + static_cast<int64_t>(size));
+      if (first < end)
+        want.replace(static_cast<std::size_t>(first - at), static_cast<std::size_t>(end - first),
+                     bytes.substr(static_cast<std::size_t>(first - from), static_cast<std::size_t>(end - first)));
+    }
+    if (::pread(fd, got.data(), size, at) != static_cast<ssize_t>(size) || got.compare(0, size, want) != 0) wrong = at;
+  }
+  ::close(fd);
+  EXPECT_EQ(wrong, -1) << "the copy differs from the source in the MiB at this offset";
+}
+INSTANTIATE_TEST_SUITE_P(Targets, PastFourGibibytes, ::testing::Values("New", "Replaced", "InPlace"),
+                         [](const auto& param) { return std::string(param.param); });
+
 // The edited file's name is given to a pipe by another program while the editor holds the file
 // open: a copy in place still comes from the open file, whole, and nothing waits on the pipe for
 // a writer that never comes.

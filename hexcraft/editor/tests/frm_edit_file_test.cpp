@@ -324,6 +324,25 @@ TEST_F(EditFileTest, NoDiscardsTheTypedBytesAndCancelKeepsThem) {
   EXPECT_EQ(readAll(p), bytes);
 }
 
+// After "Save Block?" No the new page starts with nothing typed: a later save writes the byte
+// typed there and no byte of the page left behind, even where another program has written since.
+TEST_F(EditFileTest, ASaveAfterNoWritesOnlyWhatWasTypedOnTheNewPage) {
+  const std::string bytes = bytesOf(0, 499);
+  const fs::path p = file("DATA.BIN", bytes);
+  run.open(p);
+  run.type("ff");  // byte 1, on the first page; the cursor moves on to byte 2
+  run.answer('n');
+  run.key(forms::key::PageDown);
+  ASSERT_EQ(run.editor.state.pageStart, 241);
+  std::fstream(p, std::ios::in | std::ios::out | std::ios::binary).seekp(240).write("Q", 1);  // byte 241
+  run.type("ab");                                                                             // byte 242
+  run.editor.SaveBlock();
+  std::string expected = bytes;
+  expected[240] = 'Q';
+  expected[241] = '\xAB';
+  EXPECT_TRUE(readAll(p) == expected) << "a byte typed on the page left behind came back";
+}
+
 // Another program (another Hexcraft's Save As, say) writes into the file after the page was read:
 // a save writes only the bytes typed over, so every other byte keeps what that program wrote.
 TEST_F(EditFileTest, ASaveKeepsEveryByteItDidNotType) {

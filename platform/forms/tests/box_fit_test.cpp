@@ -92,6 +92,12 @@ TEST(MessageBox, FitsTheScreenWithItsTitleShortenedAndItsTextWhole) {
   const std::string longLine = repeatedSentence(18);  // about 120 characters
   std::string nineLongLines;
   for (int i = 0; i < 9; ++i) nineLongLines += (i ? "\r\n" : "") + longLine;
+  // Short lines "line 1" to "line n", and the first n of them joined as the box shows them.
+  const auto numberedLines = [](int n, const char* separator) {
+    std::string out;
+    for (int i = 1; i <= n; ++i) out += (i > 1 ? separator : "") + std::string("line ") + std::to_string(i);
+    return out;
+  };
   const BoxCase cases[] = {
       {"missing tool in a deep folder",
        "C:\\HOME\\BUILDER\\WORK\\KESTREL-CHECKOUT\\BUILD\\CI\\OUT\\STAGING\\ANOTHER-FOLDER\\BIN\\PAGEVIEW "
@@ -107,6 +113,10 @@ TEST(MessageBox, FitsTheScreenWithItsTitleShortenedAndItsTextWhole) {
          return all;
        }()},
       {"a short box stays as it was", "Block Has Been Changed", "Save Block?", "Block Has Been Changed", "Save Block?"},
+      // A box of the most text rows it holds fills the 25 rows of the screen, borders included;
+      // a text of more lines shows its first ones.
+      {"as many lines as a box holds", "Many Lines", numberedLines(19, "\r\n"), "Many Lines", numberedLines(19, " ")},
+      {"more lines than a box holds", "Many Lines", numberedLines(30, "\r\n"), "Many Lines", numberedLines(19, " ")},
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.what);

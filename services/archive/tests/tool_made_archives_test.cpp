@@ -117,8 +117,16 @@ TEST_F(ToolMadeArchives, SevenZipVariantsMatch7z) {
       {"nonsolid.7z", "7z a -ms=off ../nonsolid.7z ."},
       {"copy.7z", "7z a -m0=Copy ../copy.7z ."},
       {"lzma.7z", "7z a -m0=LZMA ../lzma.7z ."},
+      // Ten each of empty folders, empty files and files: the bit vectors of empty streams and
+      // empty files span several bytes. 7z stores the folders, then the empty files, then the
+      // files; bsdtar the files first and the folders last.
+      {"mixed-empties.7z",
+       "mkdir mixed && cd mixed && for i in 0 1 2 3 4 5 6 7 8 9; do mkdir d$i; : > e$i; printf data$i > f$i; done && "
+       "7z a ../../mixed-empties.7z ."},
+      {"bsdtar-mixed-empties.7z", "cd mixed && bsdtar --format 7zip -cf ../../bsdtar-mixed-empties.7z ."},
   };
   for (const auto& [name, command] : cases) {
+    if (name.starts_with("bsdtar") && !haveTool("bsdtar")) continue;
     ASSERT_TRUE(make(command)) << command;
     expectSameAs7z(dir_ / name);
   }
