@@ -7,12 +7,16 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <grp.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -156,6 +160,57 @@ TEST_F(SaveCopyTest, AReadOnlyTargetIsReportedAndKept) {
 
 // ---- Where the copy goes.
 
+// The inode flags of `path` (chattr), or -1.
+int inodeFlags(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int flags = -1;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+  if (fd >= 0) ::close(fd);
+  return flags;
+}
+
+// Sets the inode flags `add` of `path` and clears `remove`; false when the file system or the
+// process may not.
+bool changeInodeFlags(const std::string& path, int add, int remove = 0) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int flags = 0;
+  bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = (flags | add) & ~remove;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  return done;
+}
+
+// Gives the folder `dir` a default access list that lets the user `uid` read and write the files
+// made in it (setfacl -d -m u:UID:rw); false where the file system keeps no access lists.
+bool setDefaultAccessList(const std::string& dir, uint32_t uid) {
+  std::vector<uint8_t> list{2, 0, 0, 0};
+  const auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+    for (int i = 0; i < 2; ++i) list.push_back(static_cast<uint8_t>(tag >> (8 * i)));
+    for (int i = 0; i < 2; ++i) list.push_back(static_cast<uint8_t>(perm >> (8 * i)));
+    for (int i = 0; i < 4; ++i) list.push_back(static_cast<uint8_t>(id >> (8 * i)));
+  };
+  entry(0x01, 7, UINT32_MAX);  // owner
+  entry(0x02, 6, uid);
+  entry(0x04, 5, UINT32_MAX);  // group
+  entry(0x10, 7, UINT32_MAX);  // mask
+  entry(0x20, 5, UINT32_MAX);  // others
+  return ::setxattr(dir.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) == 0;
+}
+
+bool hasAccessList(const std::string& path) {
+  return ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+// May the user `uid` (with its group of the same number and no others) open `path` so?
+bool openableBy(uid_t uid, const std::string& path, int flags) {
+  return inChild([&] {
+           if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) return 2;
+           const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+           return fd >= 0 ? 0 : 1;
+         }) == 0;
+}
+
 enum class Target {
   Plain,
   Symlink,
@@ -164,7 +219,13 @@ enum class Target {
   OtherOwner,
   ReadOnlyDirectory,
   OpenInAnotherHexcraft,
-  OpenedDuringTheCopy
+  OpenedDuringTheCopy,
+  ExtendedAttribute,
+  InodeFlag,
+  FolderDefaultAccessList,
+  AppendOnlyFolder,
+  NewNameInAppendOnlyFolder,
+  OtherUsersNamesInTheFolder
 };
 
 struct TargetCase {
@@ -179,6 +240,12 @@ class SaveAsTarget : public SaveCopyTest, public ::testing::WithParamInterface<T
     EXPECT_EQ(follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st), 0) << path;
     return st;
   }
+  void TearDown() override {
+    // An append-only folder cannot be emptied.
+    if (!appendOnly_.empty()) changeInodeFlags(appendOnly_, 0, FS_APPEND_FL);
+    SaveCopyTest::TearDown();
+  }
+  std::string appendOnly_;
 };
 
 // Every kind of target gets the copy under its name; what the name stands for stays what it was:
@@ -193,10 +260,53 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
   const std::string old = pattern(150000, 'A');
   // `typed` is the name saved as; `file` the host file that must hold the copy.
   std::string typed = "T.BIN", file = host("T.BIN"), sub;
+  bool fresh = false;  // the name leads to no file before
   switch (kind) {
     case Target::Plain:
     case Target::OpenInAnotherHexcraft:
     case Target::OpenedDuringTheCopy: makeFile("T.BIN", old); break;
+    case Target::ExtendedAttribute:
+      makeFile("T.BIN", old);
+      if (::setxattr(file.c_str(), "user.note", "kept", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+      break;
+    case Target::InodeFlag:
+      makeFile("T.BIN", old);
+      if (!changeInodeFlags(file, FS_NODUMP_FL)) GTEST_SKIP() << "the test folder's file system keeps no inode flags";
+      break;
+    case Target::FolderDefaultAccessList:
+      sub = "ACL";
+      typed = "ACL\\T.BIN";
+      file = makeFile("ACL/T.BIN", old);
+      if (!setDefaultAccessList(host("ACL"), 65534)) GTEST_SKIP() << "no access lists here";
+      break;
+    case Target::AppendOnlyFolder:
+    case Target::NewNameInAppendOnlyFolder:
+      sub = "AP";
+      typed = "AP\\T.BIN";
+      fs::create_directory(host("AP"));
+      if (kind == Target::AppendOnlyFolder) makeFile("AP/T.BIN", old);
+      file = host("AP/T.BIN");
+      fresh = kind == Target::NewNameInAppendOnlyFolder;
+      if (!changeInodeFlags(host("AP"), FS_APPEND_FL))
+        GTEST_SKIP() << "only root may make a folder append-only, where its file system allows";
+      appendOnly_ = host("AP");
+      break;
+    case Target::OtherUsersNamesInTheFolder: {
+      // Another user has taken every name a scratch file of this process could be given.
+      sub = "SHARED";
+      typed = "SHARED\\T.BIN";
+      fs::create_directory(host("SHARED"));
+      ::chmod(host("SHARED").c_str(), 01777);
+      file = host("SHARED/T.BIN");
+      fresh = true;
+      for (int i = 0; i <= 1001; ++i) {
+        const std::string name =
+            host("SHARED/HXC" + std::to_string(::getpid() % 100000) + "_" + std::to_string(i) + ".TMP");
+        makeFile(name.substr(dir_.string().size() + 1), "theirs");
+        if (::geteuid() == 0) ::chown(name.c_str(), 65534, 65534);
+      }
+      break;
+    }
     case Target::Symlink:
       file = makeFile("REAL/REAL.BIN", old);
       fs::create_symlink("REAL/REAL.BIN", host("T.BIN"));
@@ -205,6 +315,7 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       fs::create_directory(host("REAL"));
       file = host("REAL/NEW.BIN");
       fs::create_symlink("REAL/NEW.BIN", host("T.BIN"));
+      fresh = true;
       break;
     case Target::HardLink:
       makeFile("T.BIN", old);
@@ -225,9 +336,10 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       }
       break;
   }
-  if (kind != Target::DanglingSymlink) ::chmod(file.c_str(), 0604);
+  if (!fresh) ::chmod(file.c_str(), 0604);
   struct stat before {};
-  if (kind != Target::DanglingSymlink) before = statOf(file);
+  if (!fresh) before = statOf(file);
+  const std::vector<std::string> namesBefore = names(), subNamesBefore = sub.empty() ? names() : names(sub);
 
   int result = 0;
   if (kind == Target::ReadOnlyDirectory) {
@@ -284,13 +396,13 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
   EXPECT_EQ(readFile(file), expected);
   const struct stat after = statOf(file);
   EXPECT_TRUE(S_ISREG(after.st_mode));
-  if (kind != Target::DanglingSymlink) {
+  if (!fresh) {
     EXPECT_EQ(after.st_mode & 07777, 0604u);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
   }
   // Written in place: the same file, under all its names.
-  if (kind != Target::Plain && kind != Target::OtherOwner && kind != Target::DanglingSymlink) {
+  if (!fresh) {
     EXPECT_EQ(after.st_ino, before.st_ino);
   }
   switch (kind) {
@@ -308,22 +420,47 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       EXPECT_EQ(after.st_uid, 4321u);
       EXPECT_EQ(after.st_gid, 4322u);
       break;
-    case Target::ReadOnlyDirectory: EXPECT_EQ(names("RO"), std::vector<std::string>{"T.BIN"}); break;
+    case Target::ExtendedAttribute: {
+      char note[16] = {};
+      EXPECT_EQ(::getxattr(file.c_str(), "user.note", note, sizeof note), 4);
+      EXPECT_STREQ(note, "kept");
+      break;
+    }
+    case Target::InodeFlag: EXPECT_EQ(inodeFlags(file) & FS_NODUMP_FL, FS_NODUMP_FL); break;
+    case Target::FolderDefaultAccessList:
+      // The folder's default list is for files made there, not for one that is written.
+      EXPECT_FALSE(hasAccessList(file));
+      EXPECT_FALSE(openableBy(65534, file, O_RDWR)) << "the folder's default list gave another user access";
+      break;
     default: break;
   }
   EXPECT_EQ(readFile(host("SRC.BIN")), original);
-  for (const std::string& name : names()) EXPECT_EQ(name.find(".TMP"), std::string::npos) << name;
+  // No name left behind, and none taken: only a new target's own name is new.
+  std::vector<std::string> expectedNames = sub.empty() ? namesBefore : subNamesBefore;
+  if (fresh) expectedNames.push_back(fs::path(file).filename().string());
+  std::sort(expectedNames.begin(), expectedNames.end());
+  EXPECT_EQ(sub.empty() || kind == Target::DanglingSymlink ? names() : names(sub),
+            kind == Target::DanglingSymlink ? namesBefore : expectedNames);
+  if (!sub.empty() && kind != Target::DanglingSymlink) {
+    EXPECT_EQ(names(), namesBefore);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SaveAsTarget,
-                         ::testing::Values(TargetCase{"Plain", Target::Plain}, TargetCase{"Symlink", Target::Symlink},
-                                           TargetCase{"DanglingSymlink", Target::DanglingSymlink},
-                                           TargetCase{"HardLink", Target::HardLink},
-                                           TargetCase{"OtherOwner", Target::OtherOwner},
-                                           TargetCase{"ReadOnlyDirectory", Target::ReadOnlyDirectory},
-                                           TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft},
-                                           TargetCase{"OpenedDuringTheCopy", Target::OpenedDuringTheCopy}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SaveAsTarget,
+    ::testing::Values(TargetCase{"Plain", Target::Plain}, TargetCase{"Symlink", Target::Symlink},
+                      TargetCase{"DanglingSymlink", Target::DanglingSymlink}, TargetCase{"HardLink", Target::HardLink},
+                      TargetCase{"OtherOwner", Target::OtherOwner},
+                      TargetCase{"ReadOnlyDirectory", Target::ReadOnlyDirectory},
+                      TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft},
+                      TargetCase{"OpenedDuringTheCopy", Target::OpenedDuringTheCopy},
+                      TargetCase{"ExtendedAttribute", Target::ExtendedAttribute},
+                      TargetCase{"InodeFlag", Target::InodeFlag},
+                      TargetCase{"FolderDefaultAccessList", Target::FolderDefaultAccessList},
+                      TargetCase{"AppendOnlyFolder", Target::AppendOnlyFolder},
+                      TargetCase{"NewNameInAppendOnlyFolder", Target::NewNameInAppendOnlyFolder},
+                      TargetCase{"OtherUsersNamesInTheFolder", Target::OtherUsersNamesInTheFolder}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // A file whose last piece of 32,000 bytes is all zero, copied with its page elsewhere, into a
 // new file, over a longer file that is replaced, and into a file with two names (in place).
