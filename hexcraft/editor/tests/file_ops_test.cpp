@@ -15,6 +15,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -463,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // A file whose last piece of 32,000 bytes is all zero, copied with its page elsewhere, into a
-// new file, over a longer file that is replaced, and into a file with two names (in place).
+// new file, over a longer file, and into a file with two names.
 class ZeroTail : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ZeroTail, TheCopyEqualsTheSourceByteForByte) {
@@ -477,7 +478,7 @@ TEST_P(ZeroTail, TheCopyEqualsTheSourceByteForByte) {
   EXPECT_EQ(fs::file_size(host("T.BIN")), original.size());
   EXPECT_TRUE(readFile(host("T.BIN")) == original) << "the copy differs from the source";
 }
-INSTANTIATE_TEST_SUITE_P(Targets, ZeroTail, ::testing::Values("New", "Replaced", "InPlace"),
+INSTANTIATE_TEST_SUITE_P(Targets, ZeroTail, ::testing::Values("New", "Existing", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
 
 // The edited file's name is given to a pipe by another program while the editor holds the file
@@ -547,8 +548,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy,
                          });
 
 // A copy the file-size limit cannot take (the child may write no file past 100,000 bytes) is
-// refused before the target is touched: a new one is not made, an existing one (replaced or
-// written in place) keeps its bytes, a file made through a link that pointed to none goes again.
+// refused before the target is touched: a new one is not made, an existing one (with one name
+// or two) keeps its bytes, and no file is made through a link that points to none.
 class DiskFullTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
@@ -580,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(Target, DiskFullTest, ::testing::Values("New", "Existin
                          [](const auto& param) { return std::string(param.param); });
 
 // A copy the disk has no room for is refused before the target is touched, whether the target
-// is new, replaced or written in place. The disk is a 1 MiB tmpfs mounted in a mount namespace
+// is new, an existing file or one with two names. The disk is a 1 MiB tmpfs mounted in a mount namespace
 // of the child's own, so it goes with the child.
 class NoRoomTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -609,8 +610,98 @@ TEST_P(NoRoomTest, ACopyTheDiskCannotHoldIsRefused) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readFile(host("SRC.BIN")), original);
 }
-INSTANTIATE_TEST_SUITE_P(Targets, NoRoomTest, ::testing::Values("New", "Replaced", "InPlace"),
+INSTANTIATE_TEST_SUITE_P(Targets, NoRoomTest, ::testing::Values("New", "Existing", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
+
+// A source of 40,000,000 bytes with a byte 1 every 32,000 bytes (a few MB of data, the rest
+// holes) saved over a 4 MB file with a second name on a nearly full 12 MiB tmpfs: with too little
+// room for the source's data it is refused with 61 before any byte of the target changes and
+// without using up the disk; with room for its data (but far less than 40 MB) it is copied, its
+// holes kept as holes.
+TEST_F(SaveCopyTest, ASparseSourceOnANearlyFullDiskIsCopiedOrRefusedWhole) {
+  constexpr int kNoMount = 77, kNotSparse = 78;
+  constexpr int64_t kLength = 40'000'000;
+  {
+    const int fd = ::open(host("SRC.BIN").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    for (int64_t at = 0; at < kLength; at += 32000) ASSERT_EQ(::pwrite(fd, "\1", 1, at), 1);
+    ASSERT_EQ(::ftruncate(fd, kLength), 0);
+    ::close(fd);
+  }
+  const std::string old = pattern(4'000'000, 'A');
+  fs::create_directory(host("DISK"));
+  const int result = inChild([&] {
+    struct stat source {};
+    if (::stat(host("SRC.BIN").c_str(), &source) != 0 || source.st_blocks * 512 > 6'000'000) return kNotSparse;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", host("DISK").c_str(), "tmpfs", 0, "size=12m") != 0)
+      return kNoMount;
+    makeFile("DISK/T.BIN", old);
+    fs::create_hard_link(host("DISK/T.BIN"), host("DISK/OTHER.BIN"));
+    const auto freeBytes = [&] {
+      struct statvfs disk {};
+      ::statvfs(host("DISK").c_str(), &disk);
+      return static_cast<int64_t>(disk.f_bfree * disk.f_frsize);
+    };
+    // Leaves `room` bytes free.
+    const auto fillTo = [&](int64_t room) {
+      fs::remove(host("DISK/FILL"));
+      makeFile("DISK/FILL", std::string(static_cast<std::size_t>(freeBytes() - room), 'F'));
+    };
+    fillTo(2'000'000);
+    const int64_t before = freeBytes();
+    EXPECT_EQ(saveAs("DISK\\T.BIN", "", 1, TypedBytes{}), platform::kDiskFull);
+    EXPECT_TRUE(readFile(host("DISK/T.BIN")) == old) << "the target changed";
+    EXPECT_EQ(fs::file_size(host("DISK/T.BIN")), old.size());
+    EXPECT_EQ(freeBytes(), before) << "the refused copy used up the disk";
+
+    fillTo(5'600'000);
+    EXPECT_EQ(saveAs("DISK\\T.BIN", "", 1, TypedBytes{}), 0);
+    EXPECT_TRUE(readFile(host("DISK/OTHER.BIN")) == readFile(host("SRC.BIN"))) << "the copy differs from the source";
+    struct stat copy {};
+    ::stat(host("DISK/T.BIN").c_str(), &copy);
+    EXPECT_LE(copy.st_blocks * 512, source.st_blocks * 512 + 65536) << "holes were filled";
+    EXPECT_EQ(names("DISK"), (std::vector<std::string>{"FILL", "OTHER.BIN", "T.BIN"}));
+    return kestrel_test::childResult();
+  });
+  if (result == kNoMount) GTEST_SKIP() << "no small disk can be mounted here (needs root and mount rights)";
+  if (result == kNotSparse) GTEST_SKIP() << "the test folder's file system keeps no holes";
+  EXPECT_EQ(result, 0);
+}
+
+// A Save As to a new name in a folder other users may read: whatever it has made in the folder
+// while the copy is built, another user cannot open.
+TEST_F(SaveCopyTest, NoOtherUserCanOpenTheCopyWhileItIsBuilt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  makeFile("SRC.BIN", pattern(100000));
+  ::chmod(host("SRC.BIN").c_str(), 0600);
+  ::chmod(dir_.c_str(), 0755);
+  const std::vector<std::string> before = names();
+  int looked = 0;
+  onStatus_ = [&] {
+    for (const std::string& name : names()) {
+      if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+      ++looked;
+      EXPECT_FALSE(openableBy(65534, host(name), O_RDONLY)) << name << " can be opened by another user";
+    }
+  };
+  ASSERT_EQ(saveAs("NEW.BIN"), 0);
+  EXPECT_EQ(status_.size(), 1u);
+  EXPECT_LE(looked, 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
+}
+
+// A symbolic link that leads to no file: another program makes that file while the copy is
+// built. The Save As fails with 58 and the other program's file stays as it made it.
+TEST_F(SaveCopyTest, AFileMadeThroughADanglingLinkMeanwhileIsLeftAlone) {
+  makeFile("SRC.BIN", pattern(50000));
+  fs::create_symlink("REAL.BIN", host("T.BIN"));
+  onStatus_ = [&] { makeFile("REAL.BIN", "theirs"); };
+  EXPECT_EQ(saveAs("T.BIN"), platform::kFileAlreadyExists);
+  EXPECT_EQ(readFile(host("REAL.BIN")), "theirs");
+  EXPECT_TRUE(fs::is_symlink(host("T.BIN")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"REAL.BIN", "SRC.BIN", "T.BIN"}));
+}
 
 struct SizeAnswer {
   const char* typed;
