@@ -178,7 +178,8 @@ void requireFreeSpace(int fd, const std::vector<Range>& ranges, const std::vecto
   const auto blockSize = static_cast<int64_t>(disk.f_frsize);
   const uint64_t free = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
   const int64_t needed = blocksOf(without(ranges, present), blockSize);
-  if (static_cast<uint64_t>(needed) + 1 > free) throw platform::RunError(platform::kDiskFull, ENOSPC);
+  // And a little for the blocks a file system without extents spends on mapping them.
+  if (static_cast<uint64_t>(needed + needed / 256 + 16) > free) throw platform::RunError(platform::kDiskFull, ENOSPC);
 }
 
 // Reserves the disk blocks under `ranges`, which the file `fd` holds none of yet, so that writing

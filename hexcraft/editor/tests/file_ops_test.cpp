@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -614,11 +615,16 @@ INSTANTIATE_TEST_SUITE_P(Targets, NoRoomTest, ::testing::Values("New", "Existing
                          [](const auto& param) { return std::string(param.param); });
 
 // A source of 40,000,000 bytes with a byte 1 every 32,000 bytes (a few MB of data, the rest
-// holes) saved over a 4 MB file with a second name on a nearly full 12 MiB tmpfs: with too little
+// holes) saved over a 4 MB file with a second name on a nearly full 12 MiB disk: with too little
 // room for the source's data it is refused with 61 before any byte of the target changes and
 // without using up the disk; with room for its data (but far less than 40 MB) it is copied, its
-// holes kept as holes.
-TEST_F(SaveCopyTest, ASparseSourceOnANearlyFullDiskIsCopiedOrRefusedWhole) {
+// holes kept as holes. The disk is a tmpfs, which reserves blocks ahead, or an ext2 image, which
+// cannot (only the free-space check stands there), mounted in a mount namespace of the child's
+// own.
+class NearlyFullDisk : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NearlyFullDisk, ASparseSourceIsCopiedOrRefusedWhole) {
+  const std::string disk = GetParam();
   constexpr int kNoMount = 77, kNotSparse = 78;
   constexpr int64_t kLength = 40'000'000;
   {
@@ -633,15 +639,22 @@ TEST_F(SaveCopyTest, ASparseSourceOnANearlyFullDiskIsCopiedOrRefusedWhole) {
   const int result = inChild([&] {
     struct stat source {};
     if (::stat(host("SRC.BIN").c_str(), &source) != 0 || source.st_blocks * 512 > 6'000'000) return kNotSparse;
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", host("DISK").c_str(), "tmpfs", 0, "size=12m") != 0)
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       return kNoMount;
+    if (disk == "tmpfs" && ::mount("tmpfs", host("DISK").c_str(), "tmpfs", 0, "size=12m") != 0) return kNoMount;
+    if (disk == "ext2") {
+      const std::string image = host("DISK.IMG");
+      const std::string make = "truncate -s 12M '" + image + "' && mkfs.ext2 -q -F -b 4096 -m 0 '" + image +
+                               "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + host("DISK") + "' 2>/dev/null";
+      if (std::system(make.c_str()) != 0) return kNoMount;
+      fs::remove_all(host("DISK/lost+found"));
+    }
     makeFile("DISK/T.BIN", old);
     fs::create_hard_link(host("DISK/T.BIN"), host("DISK/OTHER.BIN"));
     const auto freeBytes = [&] {
-      struct statvfs disk {};
-      ::statvfs(host("DISK").c_str(), &disk);
-      return static_cast<int64_t>(disk.f_bfree * disk.f_frsize);
+      struct statvfs info {};
+      ::statvfs(host("DISK").c_str(), &info);
+      return static_cast<int64_t>(info.f_bfree * info.f_frsize);
     };
     // Leaves `room` bytes free.
     const auto fillTo = [&](int64_t room) {
@@ -664,10 +677,14 @@ TEST_F(SaveCopyTest, ASparseSourceOnANearlyFullDiskIsCopiedOrRefusedWhole) {
     EXPECT_EQ(names("DISK"), (std::vector<std::string>{"FILL", "OTHER.BIN", "T.BIN"}));
     return kestrel_test::childResult();
   });
-  if (result == kNoMount) GTEST_SKIP() << "no small disk can be mounted here (needs root and mount rights)";
+  if (result == kNoMount)
+    GTEST_SKIP() << "no small " << disk
+                 << " disk can be mounted here (needs root, mount rights, loop devices, mkfs.ext2)";
   if (result == kNotSparse) GTEST_SKIP() << "the test folder's file system keeps no holes";
   EXPECT_EQ(result, 0);
 }
+INSTANTIATE_TEST_SUITE_P(Disks, NearlyFullDisk, ::testing::Values("tmpfs", "ext2"),
+                         [](const auto& param) { return std::string(param.param); });
 
 // A Save As to a new name in a folder other users may read: whatever it has made in the folder
 // while the copy is built, another user cannot open.
