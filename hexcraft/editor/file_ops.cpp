@@ -387,7 +387,8 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
       page.first(std::min(page.size(), pageBytesInFile(fileSize, pageStart, page.size())));
   // What the copy writes: the source's data (its holes stay holes) and the typed bytes.
   std::vector<Range> written = dataRangesOf(source, length);
-  for (const Range& r : typedRanges(shown, typed, pageStart)) written.push_back(r);
+  for (const Range& r : typedRanges(shown, typed, pageStart))
+    if (r.begin < length) written.push_back({r.begin, std::min(r.end, length)});
   written = joined(std::move(written));
 
   if (!exists) {

@@ -107,6 +107,15 @@ TEST_F(SaveCopyTest, ThePageNeverMakesTheCopyLonger) {
   makeFile("SRC.BIN", "0123456789");
   ASSERT_EQ(saveAs("NEW.BIN", std::string(240, 'X'), 6), 0);
   EXPECT_EQ(readFile(host("NEW.BIN")), "01234XXXXX");
+  // Another program cut the file to 10 bytes after the editor read a page at 20 of its 1,000:
+  // the copy, new or over an existing file, is the file as it is now.
+  makeFile("OLD.BIN", std::string(2000, 'o'));
+  for (const char* target : {"CUT.BIN", "OLD.BIN"}) {
+    platform::BinaryFile source = platform::BinaryFile::openForReading("SRC.BIN");
+    const std::vector<uint8_t> page(240, 'X');
+    saveCopyAs(source, target, page, TypedBytes{}.set(), 20, 1000, [](std::string_view) {});
+    EXPECT_EQ(readFile(host(target)), "0123456789") << target;
+  }
 }
 
 TEST_F(SaveCopyTest, AnEmptyFileGivesAnEmptyCopy) {
