@@ -12,13 +12,15 @@ BUILD_AND_RUN_PACKAGES=(
 )
 
 # Tests only: test frameworks, terminal emulation, the fuzzing compiler, packaging and manual-page
-# tools, benchmark tools, and the peer archivers that make and check the test archives.
+# tools, benchmark tools, the access-list and attribute tools the Save As tests check files
+# with, and the peer archivers that make and check the test archives.
 TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev tmux
   clang libclang-rt-14-dev clang-format clang-tidy
   dpkg-dev man-db lintian devscripts
   hyperfine python3 ripgrep time
+  acl attr
   zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
   gcab genisoimage cpio lzip lz4 rpm
   e2fsprogs mount

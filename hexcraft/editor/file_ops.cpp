@@ -2,22 +2,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 #include "basic_text.h"
 #include "dos_path.h"
+#include "new_file.h"
 #include "process_signals.h"
 #include "run_error.h"
 
@@ -56,20 +56,6 @@ std::string parentOf(const std::string& hostPath) {
   return hostPath.substr(0, slash);
 }
 
-// Reads up to `bytes.size()` bytes at the 0-based `offset`; the count read (short at the end).
-std::size_t readAll(int fd, std::span<uint8_t> bytes, int64_t offset) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got =
-        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) platform::throwErrno(errno);
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
 void writeAll(int fd, std::span<const uint8_t> bytes, int64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -100,8 +86,81 @@ bool allZero(std::span<const uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }
 
-// Bytes the disk gives to a file's data.
-int64_t allocatedBytes(const struct stat& st) { return static_cast<int64_t>(st.st_blocks) * 512; }
+// A run of bytes of a file: from the 0-based offset `begin` up to, not including, `end`.
+struct Range {
+  int64_t begin;
+  int64_t end;
+};
+
+// `ranges` sorted and joined where they touch or overlap.
+std::vector<Range> joined(std::vector<Range> ranges) {
+  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+  std::vector<Range> out;
+  for (const Range& r : ranges) {
+    if (r.end <= r.begin) continue;
+    if (!out.empty() && r.begin <= out.back().end) {
+      out.back().end = std::max(out.back().end, r.end);
+    } else {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+// The parts of the sorted, joined `ranges` that the sorted, joined `minus` does not cover.
+std::vector<Range> without(const std::vector<Range>& ranges, const std::vector<Range>& minus) {
+  std::vector<Range> out;
+  std::size_t m = 0;
+  for (const Range& r : ranges) {
+    int64_t at = r.begin;
+    while (m < minus.size() && minus[m].end <= at) ++m;
+    for (std::size_t k = m; k < minus.size() && minus[k].begin < r.end; ++k) {
+      if (minus[k].begin > at) out.push_back({at, minus[k].begin});
+      at = std::max(at, minus[k].end);
+    }
+    if (at < r.end) out.push_back({at, r.end});
+  }
+  return out;
+}
+
+// The runs of the first `length` bytes of the open file `fd` that hold data, as the host keeps
+// the file's holes; all of them where the host keeps no map of holes.
+std::vector<Range> dataRangesOf(int fd, int64_t length) {
+  std::vector<Range> ranges;
+  for (int64_t at = 0; at < length;) {
+    const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // only holes from here
+      ranges.push_back({at, length});
+      break;
+    }
+    if (data >= length) break;
+    off_t hole = ::lseek(fd, data, SEEK_HOLE);
+    if (hole < 0 || hole > length) hole = static_cast<off_t>(length);
+    ranges.push_back({data, hole});
+    at = hole;
+  }
+  return ranges;
+}
+
+// The runs of the first `length` bytes of `source` that hold data.
+std::vector<Range> dataRangesOf(const platform::BinaryFile& source, int64_t length) {
+  std::vector<Range> ranges;
+  for (int64_t at = 1; at <= length;) {
+    const std::optional<platform::BinaryFile::DataRun> run = source.dataRunFrom(at);
+    if (!run || run->first > length) break;
+    ranges.push_back({run->first - 1, std::min(run->end - 1, length)});
+    at = run->end;
+  }
+  return ranges;
+}
+
+// The disk blocks of `blockSize` bytes that the byte ranges touch.
+int64_t blocksOf(const std::vector<Range>& ranges, int64_t blockSize) {
+  int64_t blocks = 0;
+  for (const Range& r : ranges) blocks += (r.end + blockSize - 1) / blockSize - r.begin / blockSize;
+  return blocks;
+}
 
 // A file past the process's file-size limit could not be written to its end.
 void requireFileSizeLimit(int64_t length) {
@@ -111,41 +170,50 @@ void requireFileSizeLimit(int64_t length) {
     throw platform::RunError(platform::kDiskFull, EFBIG);
 }
 
-// The disk that holds `fd` must have `bytes` free for this process.
-void requireFreeSpace(int fd, int64_t bytes) {
+// The disk that holds `fd` must have room for `ranges` where they are not in `present` (blocks
+// the file holds already): 61 otherwise.
+void requireFreeSpace(int fd, const std::vector<Range>& ranges, const std::vector<Range>& present = {}) {
   struct statvfs disk {};
-  if (bytes <= 0 || ::fstatvfs(fd, &disk) != 0) return;
-  const uint64_t blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
-  if (static_cast<uint64_t>(bytes) / disk.f_frsize + 1 > blocks) throw platform::RunError(platform::kDiskFull, ENOSPC);
+  if (ranges.empty() || ::fstatvfs(fd, &disk) != 0 || disk.f_frsize == 0) return;
+  const auto blockSize = static_cast<int64_t>(disk.f_frsize);
+  const uint64_t free = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+  const int64_t needed = blocksOf(without(ranges, present), blockSize);
+  // And a little for the blocks a file system without extents spends on mapping them.
+  if (static_cast<uint64_t>(needed + needed / 256 + 16) > free) throw platform::RunError(platform::kDiskFull, ENOSPC);
 }
 
-// Reserves the disk blocks that a copy into the existing file `fd` will write, before its first
-// byte changes: those under the data of the source (its holes stay holes where the file has
-// none) and under the page. Throws 61 when the disk or the quota cannot give them; where the file
+// Reserves the disk blocks under `ranges`, which the file `fd` holds none of yet, so that writing
+// them cannot run out of room. Throws 61 when the disk or the quota cannot give them all, and
+// then gives back what it took: the ranges read as zero bytes before and after. Where the file
 // system reserves nothing, the free-space check is all there is.
-void reserveBlocks(int fd, const std::string& sourceHost, int64_t length, int64_t pageStart, std::size_t pageLength) {
-  bool supported = true;
-  const auto reserve = [&](int64_t from, int64_t bytes) {
-    if (!supported || bytes <= 0) return;
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(bytes)) == 0) return;
-    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) platform::throwErrno(errno);
-    supported = false;
-  };
-  // The name is opened again only for its map of holes: whatever it leads to now (another program
-  // may have put a pipe there) must not hold the save at the open.
-  const Descriptor source(platform::openRegularFile(sourceHost, O_RDONLY).fd);
-  for (int64_t at = 0; at < length;) {
-    const off_t data = source ? ::lseek(source.get(), static_cast<off_t>(at), SEEK_DATA) : -1;
-    if (data < 0) {
-      if (errno != ENXIO) reserve(at, length - at);  // no map of the source's data: all of it
-      break;
-    }
-    off_t hole = ::lseek(source.get(), data, SEEK_HOLE);
-    if (hole < 0 || hole > length) hole = static_cast<off_t>(length);
-    reserve(data, hole - data);
-    at = hole;
+void reserveBlocks(int fd, const std::vector<Range>& ranges) {
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    const Range& r = ranges[i];
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(r.begin), static_cast<off_t>(r.end - r.begin)) == 0)
+      continue;
+    const int failure = errno;
+    if (failure != ENOSPC && failure != EDQUOT && failure != EFBIG) return;  // nothing reserved here
+    for (std::size_t k = 0; k <= i; ++k)
+      ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(ranges[k].begin),
+                  static_cast<off_t>(ranges[k].end - ranges[k].begin));
+    platform::throwErrno(failure);
   }
-  reserve(pageStart - 1, static_cast<int64_t>(pageLength));
+}
+
+// Makes the bytes of `ranges` of the file `fd` zero: a hole where the file system can make one
+// (which frees the blocks), else zero bytes written over blocks the file holds already.
+void zeroRanges(int fd, const std::vector<Range>& ranges) {
+  const std::vector<uint8_t> zeros(kFileChunkBytes, 0);
+  for (const Range& r : ranges) {
+    if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(r.begin),
+                    static_cast<off_t>(r.end - r.begin)) == 0)
+      continue;
+    for (int64_t at = r.begin; at < r.end;) {
+      const auto piece = static_cast<std::size_t>(std::min<int64_t>(r.end - at, kFileChunkBytes));
+      writeAll(fd, std::span(zeros.data(), piece), at);
+      at += static_cast<int64_t>(piece);
+    }
+  }
 }
 
 // The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 ...; not the
@@ -181,119 +249,69 @@ class HeldEndSignals {
   sigset_t previous_{};
 };
 
-// Removes the scratch file (and a target the copy made) unless dismissed.
-class CopyCleanup {
- public:
-  void scratch(std::string path) { scratch_ = std::move(path); }
-  void createdTarget(std::string path) { target_ = std::move(path); }
-  void removeScratch() {
-    if (!scratch_.empty()) ::unlink(scratch_.c_str());
-    scratch_.clear();
-  }
-  const std::string& scratchPath() const { return scratch_; }
-  void dismiss() { scratch_.clear(), target_.clear(); }
-  CopyCleanup() = default;
-  CopyCleanup(const CopyCleanup&) = delete;
-  CopyCleanup& operator=(const CopyCleanup&) = delete;
-  ~CopyCleanup() {
-    removeScratch();
-    if (!target_.empty()) ::unlink(target_.c_str());
-  }
-
- private:
-  std::string scratch_;
-  std::string target_;
-};
-
-// A new, empty file in `directory` that no other name refers to, created with the usual
-// permissions (the umask applies) and noted in `cleanup`; its descriptor. The errno of the
-// failure when no file may be made there.
-int createScratchFile(const std::string& directory, CopyCleanup& cleanup) {
-  const std::string base = directory == "/" ? "" : directory;
-  for (unsigned attempt = 0;; ++attempt) {
-    const std::string path =
-        base + "/HXC" + std::to_string(::getpid() % 100000) + "_" + std::to_string(attempt) + ".TMP";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      cleanup.scratch(path);
-      return fd;
-    }
-    if (errno != EEXIST || attempt > 1000) {
-      if (errno == EACCES || errno == EPERM || errno == EROFS) return -errno;
-      platform::throwPathErrno(errno, path);
-    }
-  }
+// Does a byte of [begin, end) lie in one of the sorted, joined `ranges`?
+bool overlaps(const std::vector<Range>& ranges, int64_t begin, int64_t end) {
+  const auto after =
+      std::upper_bound(ranges.begin(), ranges.end(), begin, [](int64_t at, const Range& r) { return at < r.end; });
+  return after != ranges.end() && after->begin < end;
 }
 
-// Gives the new file the owner, group and mode of the file it replaces; false when the process
-// may not.
-bool takeOwnerAndMode(int fd, const struct stat& old) {
-  struct stat now {};
-  if (::fstat(fd, &now) != 0) return false;
-  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
-  if (::fchmod(fd, old.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0) return false;
-  return now.st_uid == old.st_uid && now.st_gid == old.st_gid && (now.st_mode & 07777) == (old.st_mode & 07777);
-}
-
-// A file with an access list keeps rights that a new file would not get.
-bool hasAccessList(int fd) {
-  return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0 ||
-         ::fgetxattr(fd, "system.posix_acl_default", nullptr, 0) >= 0;
-}
-
-bool tryLockExclusive(int fd) {
-  int rc = 0;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  return rc == 0;
-}
-
-// Gives up a lock taken with tryLockExclusive; true.
-bool unlock(int fd) {
-  ::flock(fd, LOCK_UN);
-  return true;
-}
-
-// Gives the file at `from` the name `hostPath`; `fresh` when no file had that name, which must still be
-// so (58 otherwise).
-void renameInto(const std::string& from, const std::string& hostPath, bool fresh) {
-  if (fresh) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, hostPath.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno == EEXIST) throw platform::RunError(platform::kFileAlreadyExists, EEXIST);
-    if (errno != EINVAL && errno != ENOSYS) platform::throwPathErrno(errno, hostPath);
-  }
-  if (::rename(from.c_str(), hostPath.c_str()) != 0) platform::throwPathErrno(errno, hostPath);
-}
-
-// Copies the first `length` bytes that `source` reads (at 0-based offsets) into `fd`, with the
-// typed bytes of the page over them. In a new file (`intoNew`) pieces of zero bytes are left out, as holes that the
-// final length fills, and a held end signal stops the copy; in an existing file, of `oldLength`
-// bytes, pieces of zero bytes are written where the file holds other bytes.
-using ReadAt = std::function<std::size_t(int64_t offset, std::span<uint8_t> bytes)>;
-
-void copyInto(const ReadAt& source, int fd, int64_t length, bool intoNew, int64_t oldLength,
-              std::span<const uint8_t> page, const TypedBytes& typed, int64_t pageStart, const HeldEndSignals& held) {
+// Copies the bytes of `ranges` (sorted, joined, inside the first `length` bytes) from `source`
+// into the file `fd` at the same offsets, in pieces of at most 32,000 bytes; a piece of zero
+// bytes is left out where the file holds no data (`present` lists where it does), so a hole stays
+// a hole. With `stoppable`, a held end signal stops the copy. The length the copy has: `length`,
+// or where the source now ends when another program cut it meanwhile.
+int64_t copyRanges(platform::BinaryFile& source, int fd, const std::vector<Range>& ranges, int64_t length,
+                   const std::vector<Range>& present, const HeldEndSignals& held, bool stoppable) {
   std::vector<uint8_t> chunk(kFileChunkBytes);
-  std::vector<uint8_t> there(intoNew ? 0 : kFileChunkBytes);
-  for (int64_t at = 0; at < length;) {
-    if (intoNew && held.arrived()) platform::throwErrno(EINTR);
-    const auto want = static_cast<std::size_t>(std::min<int64_t>(length - at, kFileChunkBytes));
-    const std::size_t got = source(at, std::span(chunk.data(), want));
-    if (got == 0) break;  // the file got shorter while it was copied
-    const std::span<const uint8_t> piece(chunk.data(), got);
-    bool write = !allZero(piece);
-    if (!write && !intoNew && at < oldLength) {
-      const std::size_t old = readAll(fd, std::span(there.data(), got), at);
-      write = !allZero(std::span<const uint8_t>(there.data(), old));
+  for (const Range& r : ranges) {
+    for (int64_t at = r.begin; at < r.end;) {
+      if (stoppable && held.arrived()) platform::throwErrno(EINTR);
+      const auto want = static_cast<std::size_t>(std::min<int64_t>(r.end - at, kFileChunkBytes));
+      const std::size_t got = source.readAt(at + 1, std::span(chunk.data(), want));
+      const std::span<const uint8_t> piece(chunk.data(), got);
+      if (!allZero(piece) || overlaps(present, at, at + static_cast<int64_t>(got))) writeAll(fd, piece, at);
+      if (got < want) return at + static_cast<int64_t>(got);
+      at += static_cast<int64_t>(got);
     }
-    if (write) writeAll(fd, piece, at);
-    at += static_cast<int64_t>(got);
   }
-  for (const ByteRun& run : typedRuns(typed, page.size()))
-    writeAll(fd, page.subspan(run.offset, run.length), pageStart - 1 + static_cast<int64_t>(run.offset));
+  return length;
+}
+
+// The typed bytes of the page go over the copy, which then gets its length and goes to the disk.
+void finishCopy(int fd, int64_t length, std::span<const uint8_t> page, const TypedBytes& typed, int64_t pageStart) {
+  for (const ByteRun& run : typedRuns(typed, page.size())) {
+    const int64_t at = pageStart - 1 + static_cast<int64_t>(run.offset);
+    if (at >= length) break;
+    const auto inFile = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(run.length), length - at));
+    writeAll(fd, page.subspan(run.offset, inFile), at);
+  }
   setLength(fd, length);
   syncToDisk(fd);
+}
+
+// The ranges of the page's typed bytes in the file.
+std::vector<Range> typedRanges(std::span<const uint8_t> page, const TypedBytes& typed, int64_t pageStart) {
+  std::vector<Range> ranges;
+  for (const ByteRun& run : typedRuns(typed, page.size())) {
+    const int64_t at = pageStart - 1 + static_cast<int64_t>(run.offset);
+    ranges.push_back({at, at + static_cast<int64_t>(run.length)});
+  }
+  return ranges;
+}
+
+// Where a chain of symbolic links that leads to no file ends: the path of the file the last
+// link names.
+std::string linkEnd(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    std::vector<char> text(PATH_MAX + 1);
+    const ssize_t size = ::readlink(path.c_str(), text.data(), text.size() - 1);
+    if (size < 0) return path;  // no link (any more): it is the name
+    const std::string to(text.data(), static_cast<std::size_t>(size));
+    const std::string parent = parentOf(path);
+    path = to.starts_with('/') ? to : (parent == "/" ? "" : parent) + "/" + to;
+  }
+  throw platform::RunError(platform::kPathFileAccessError, ELOOP);
 }
 
 }  // namespace
@@ -352,16 +370,18 @@ NameLeads followName(platform::BinaryFile& held, const std::string& path) {
 void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
                 const TypedBytes& typed, int64_t pageStart, int64_t fileSize,
                 const std::function<void(std::string_view)>& status) {
-  const std::string targetHost = platform::hostPathOf(target);
+  std::string targetHost = platform::hostPathOf(target);
   struct stat named {};
-  const bool exists = ::lstat(targetHost.c_str(), &named) == 0;
+  bool exists = ::lstat(targetHost.c_str(), &named) == 0;
   if (!exists && errno != ENOENT) platform::throwPathErrno(errno, targetHost);
-  const bool link = exists && S_ISLNK(named.st_mode);
   struct stat old {};
-  const bool dangling = link && ::stat(targetHost.c_str(), &old) != 0;
-  if (dangling && errno != ENOENT) platform::throwPathErrno(errno, targetHost);
-  if (exists && !dangling) {
-    if (!link) old = named;
+  if (exists && S_ISLNK(named.st_mode) && ::stat(targetHost.c_str(), &old) != 0) {
+    if (errno != ENOENT) platform::throwPathErrno(errno, targetHost);
+    // A link that leads to no file: the file it names is made, as a new file.
+    targetHost = linkEnd(targetHost);
+    exists = false;
+  } else if (exists) {
+    if (!S_ISLNK(named.st_mode)) old = named;
     struct stat sourceStat {};
     if (::stat(source.hostPath().c_str(), &sourceStat) == 0 && sourceStat.st_dev == old.st_dev &&
         sourceStat.st_ino == old.st_ino)
@@ -372,88 +392,55 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
 
   // SIGINT and the others wait from here, so that the cleanup below comes before them.
   const HeldEndSignals held;
-  CopyCleanup cleanup;
-  // Opening the file the name leads to gives its errors (read-only, a missing directory) before
-  // anything is written; an existing file is not changed by it.
-  Descriptor existing;
-  if (exists) {
-    // Only a regular file is opened: another program may have put a pipe or a device under the
-    // name since it was looked at.
-    const platform::RegularFileOpen opened = platform::openRegularFile(targetHost, O_RDWR | (dangling ? O_CREAT : 0));
-    if (opened.type != 0) throw platform::RunError(platform::kBadFileMode);
-    existing.reset(opened.fd);
-    // A link whose file cannot be made for want of its folder names a path that is not there.
-    if (!existing && dangling && opened.error == ENOENT) throw platform::RunError(platform::kPathNotFound, ENOENT);
-    if (!existing) platform::throwPathErrno(opened.error, targetHost);
-    if (::fstat(existing.get(), &old) != 0) platform::throwErrno(errno);
-    if (!S_ISREG(old.st_mode)) throw platform::RunError(platform::kBadFileMode);
-    if (dangling) {
-      // The link now points to a file; it goes again if the copy fails.
-      if (char* made = ::realpath(targetHost.c_str(), nullptr)) {
-        cleanup.createdTarget(made);
-        std::free(made);
-      }
-    }
-  }
   const int64_t length = source.length();
-  requireFileSizeLimit(length);
   const std::span<const uint8_t> shown =
       page.first(std::min(page.size(), pageBytesInFile(fileSize, pageStart, page.size())));
-  struct stat sourceStat {};
-  const int64_t sourceBytes = source.isOpen() && ::stat(source.hostPath().c_str(), &sourceStat) == 0
-                                  ? std::min(allocatedBytes(sourceStat), length)
-                                  : length;
+  // What the copy writes: the source's data (its holes stay holes) and the typed bytes.
+  std::vector<Range> written = dataRangesOf(source, length);
+  for (const Range& r : typedRanges(shown, typed, pageStart))
+    if (r.begin < length) written.push_back({r.begin, std::min(r.end, length)});
+  written = joined(std::move(written));
 
-  // Replace the target by a new file, when that keeps everything the target was. Whether another
-  // Hexcraft has it open is asked now and again just before the rename (it may open it while the
-  // copy is built); the lock is held only for the rename, so an editor opening the file meanwhile
-  // waits for the rename and then opens the new file.
-  bool replace = !exists || (!link && old.st_nlink == 1 && !hasAccessList(existing.get()) &&
-                             tryLockExclusive(existing.get()) && unlock(existing.get()));
-  Descriptor scratch;
-  if (replace) {
-    const int fd = createScratchFile(parentOf(targetHost), cleanup);
-    if (fd < 0 && !exists) platform::throwPathErrno(-fd, targetHost);
-    scratch.reset(fd < 0 ? -1 : fd);
-    replace = scratch && (!exists || takeOwnerAndMode(scratch.get(), old));
-    if (!replace) {
-      scratch.reset();
-      cleanup.removeScratch();
-    }
+  if (!exists) {
+    NewFile built(parentOf(targetHost), targetHost);
+    requireFileSizeLimit(length);
+    requireFreeSpace(built.descriptor(), written);
+    status("Building New File...");
+    const int64_t copied = copyRanges(source, built.descriptor(), written, length, {}, held, true);
+    finishCopy(built.descriptor(), copied, shown, typed, pageStart);
+    // A signal held back until now (it may have come during the flush to the disk) drops the
+    // copy instead of letting it take the name.
+    if (held.arrived()) platform::throwErrno(EINTR);
+    built.name(targetHost);
+    return;
   }
+
+  // An existing file is written in place, through a symbolic link into the file it leads to: its
+  // inode, names, owner, mode, access list, attributes and flags stay as they are. Opening it
+  // gives its errors (read-only, say) before anything is written, and does not change it. Only a
+  // regular file is opened: another program may have put a pipe or a device under the name since
+  // it was looked at. A file under another program's lease opens once the lease is let go.
+  const platform::RegularFileOpen opened = platform::openRegularFile(targetHost, O_RDWR);
+  if (opened.type != 0) throw platform::RunError(platform::kBadFileMode);
+  const Descriptor existing(opened.fd);
+  if (!existing) platform::throwPathErrno(opened.error, targetHost);
+  if (::fstat(existing.get(), &old) != 0) platform::throwErrno(errno);
+  if (!S_ISREG(old.st_mode)) throw platform::RunError(platform::kBadFileMode);
+  // Refused before the first byte changes when the copy cannot be finished: the free-space check,
+  // the reservation and the copy count the same bytes, those of `written` the file does not hold
+  // blocks for yet.
+  requireFileSizeLimit(length);
+  const std::vector<Range> present = joined(dataRangesOf(existing.get(), std::max<int64_t>(old.st_size, length)));
+  requireFreeSpace(existing.get(), written, present);
+  reserveBlocks(existing.get(), without(written, present));
   status("Building New File...");
-
-  const ReadAt fromSource = [&source](int64_t offset, std::span<uint8_t> bytes) {
-    return source.readAt(offset + 1, bytes);
-  };
-  if (replace) {
-    requireFreeSpace(scratch.get(), sourceBytes);
-    copyInto(fromSource, scratch.get(), length, true, 0, shown, typed, pageStart, held);
-    if (!exists || tryLockExclusive(existing.get())) {
-      // A signal held back until now (it may have come during the flush to the disk) removes
-      // the copy instead of letting it take the name.
-      if (held.arrived()) platform::throwErrno(EINTR);
-      scratch.reset();
-      renameInto(cleanup.scratchPath(), targetHost, !exists);
-      cleanup.dismiss();
-      return;
-    }
-    // Another Hexcraft opened the target while the copy was built: the copy goes into it.
-    const int built = scratch.get();
-    const ReadAt fromCopy = [built](int64_t offset, std::span<uint8_t> bytes) { return readAll(built, bytes, offset); };
-    struct stat builtStat {};
-    requireFreeSpace(existing.get(),
-                     (::fstat(built, &builtStat) == 0 ? allocatedBytes(builtStat) : length) - allocatedBytes(old));
-    reserveBlocks(existing.get(), cleanup.scratchPath(), length, 1, 0);
-    copyInto(fromCopy, existing.get(), length, false, old.st_size, {}, {}, pageStart, held);
-    return;  // the cleanup removes the copy
-  }
-
-  // Written in place: refused before the first byte changes when the disk cannot take it.
-  requireFreeSpace(existing.get(), sourceBytes - allocatedBytes(old));
-  reserveBlocks(existing.get(), source.hostPath(), length, pageStart, shown.size());
-  copyInto(fromSource, existing.get(), length, false, old.st_size, shown, typed, pageStart, held);
-  cleanup.dismiss();
+  // The old data where the source has holes goes first, which frees its blocks.
+  std::vector<Range> inFile;
+  for (const Range& r : present)
+    if (r.begin < length) inFile.push_back({r.begin, std::min(r.end, length)});
+  zeroRanges(existing.get(), without(inFile, written));
+  const int64_t copied = copyRanges(source, existing.get(), written, length, present, held, false);
+  finishCopy(existing.get(), copied, shown, typed, pageStart);
 }
 
 int64_t readSizeAnswer(std::string_view answer) {

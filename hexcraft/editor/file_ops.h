@@ -36,9 +36,8 @@ std::vector<ByteRun> typedRuns(const TypedBytes& typed, std::size_t limit);
 
 // Opens the DOS-form path `path` for editing: for reading and writing, or for reading only when
 // the file may be read but not written (its saves then fail with 70). The handle holds a shared
-// advisory lock (flock) on the file, which tells a Save As in another Hexcraft that the file is
-// being edited, so that it writes into the file instead of replacing it. A file that is being
-// replaced at that moment is opened again under its name once the replacement is done. Throws
+// advisory lock (flock) on the file. While another program holds an exclusive one (as one that
+// replaces the file may), the open waits for it a little and then opens the name again. Throws
 // platform::RunError as platform::BinaryFile does.
 platform::BinaryFile openForEditing(const std::string& path);
 
@@ -61,23 +60,23 @@ NameLeads followName(platform::BinaryFile& held, const std::string& path);
 // its tail.
 //
 // How the target gets its new content:
-// - Replaced: the copy is built in a new file beside the target and takes the target's name only
-//   once it is complete, so a failure half-way (a full disk, say) leaves an existing target as
-//   it was, and no file of that name behind when there was none. This is done when the target
-//   does not exist, or is a plain file with one name, no access list and no Hexcraft editing it
-//   (no shared lock on it, asked before the copy and again at the rename: a copy built for a
-//   file that another Hexcraft opened meanwhile goes into that file in place), in a directory
-//   where a file may be made, and the new file can take its owner, group and mode.
-// - Written in place: otherwise (a symbolic link, a file with more names, another owner the
-//   process cannot give away, a directory that may not be written, a file another Hexcraft has
-//   open) the bytes go into the existing file itself, through a symbolic link into the file it
-//   points to (a link that points to no file gets that file made). Its inode, names, owner and
-//   mode stay. Before its first byte is changed the copy is refused (61) when the file-size limit
-//   or the free space of the disk cannot take it.
+// - A new name (also the file a symbolic link names that leads to no file): the copy is built in
+//   a new file in the target's folder that no other user can open meanwhile (an unnamed file;
+//   where the file system has none, a file under a name that cannot be guessed with no rights for
+//   the group or others), and takes the name only once it is complete, so a failure half-way
+//   (a full disk, say) leaves no file of that name behind. It gets the rights any new file there
+//   gets (the umask, or the folder's default access list).
+// - An existing file: the bytes go into the file itself, through a symbolic link into the file it
+//   points to. Everything else the file is stays: its inode and all its names, owner, group,
+//   mode, access list, extended attributes and inode flags, and an editor that has it open sees
+//   the new bytes. Before its first byte is changed the copy is refused (61) when the file-size
+//   limit or the disk cannot take it: the disk blocks the copy writes where the file has none yet
+//   (the source's data and the typed bytes; the source's holes stay holes, the file's old data
+//   there is dropped) are checked and reserved first.
 //
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT and the other signals that end the program (but the faults)
 // are held back while the copy is built: one that arrives
-// while a new file is built removes it and then takes its course; one that arrives while the
+// while a new file is built drops it and then takes its course; one that arrives while the
 // existing file is written in place takes its course once the file is whole.
 //
 // `status` is told "Building New File..." once the target is known to be writable and the

@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <grp.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -102,6 +108,15 @@ TEST_F(SaveCopyTest, ThePageNeverMakesTheCopyLonger) {
   makeFile("SRC.BIN", "0123456789");
   ASSERT_EQ(saveAs("NEW.BIN", std::string(240, 'X'), 6), 0);
   EXPECT_EQ(readFile(host("NEW.BIN")), "01234XXXXX");
+  // Another program cut the file to 10 bytes after the editor read a page at 20 of its 1,000:
+  // the copy, new or over an existing file, is the file as it is now.
+  makeFile("OLD.BIN", std::string(2000, 'o'));
+  for (const char* target : {"CUT.BIN", "OLD.BIN"}) {
+    platform::BinaryFile source = platform::BinaryFile::openForReading("SRC.BIN");
+    const std::vector<uint8_t> page(240, 'X');
+    saveCopyAs(source, target, page, TypedBytes{}.set(), 20, 1000, [](std::string_view) {});
+    EXPECT_EQ(readFile(host(target)), "0123456789") << target;
+  }
 }
 
 TEST_F(SaveCopyTest, AnEmptyFileGivesAnEmptyCopy) {
@@ -169,6 +184,57 @@ TEST_F(SaveCopyTest, AReadOnlyTargetIsReportedAndKept) {
 
 // ---- Where the copy goes.
 
+// The inode flags of `path` (chattr), or -1.
+int inodeFlags(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int flags = -1;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+  if (fd >= 0) ::close(fd);
+  return flags;
+}
+
+// Sets the inode flags `add` of `path` and clears `remove`; false when the file system or the
+// process may not.
+bool changeInodeFlags(const std::string& path, int add, int remove = 0) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int flags = 0;
+  bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = (flags | add) & ~remove;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  return done;
+}
+
+// Gives the folder `dir` a default access list that lets the user `uid` read and write the files
+// made in it (setfacl -d -m u:UID:rw); false where the file system keeps no access lists.
+bool setDefaultAccessList(const std::string& dir, uint32_t uid) {
+  std::vector<uint8_t> list{2, 0, 0, 0};
+  const auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+    for (int i = 0; i < 2; ++i) list.push_back(static_cast<uint8_t>(tag >> (8 * i)));
+    for (int i = 0; i < 2; ++i) list.push_back(static_cast<uint8_t>(perm >> (8 * i)));
+    for (int i = 0; i < 4; ++i) list.push_back(static_cast<uint8_t>(id >> (8 * i)));
+  };
+  entry(0x01, 7, UINT32_MAX);  // owner
+  entry(0x02, 6, uid);
+  entry(0x04, 5, UINT32_MAX);  // group
+  entry(0x10, 7, UINT32_MAX);  // mask
+  entry(0x20, 5, UINT32_MAX);  // others
+  return ::setxattr(dir.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) == 0;
+}
+
+bool hasAccessList(const std::string& path) {
+  return ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+// May the user `uid` (with its group of the same number and no others) open `path` so?
+bool openableBy(uid_t uid, const std::string& path, int flags) {
+  return inChild([&] {
+           if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) return 2;
+           const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+           return fd >= 0 ? 0 : 1;
+         }) == 0;
+}
+
 enum class Target {
   Plain,
   Symlink,
@@ -177,7 +243,13 @@ enum class Target {
   OtherOwner,
   ReadOnlyDirectory,
   OpenInAnotherHexcraft,
-  OpenedDuringTheCopy
+  OpenedDuringTheCopy,
+  ExtendedAttribute,
+  InodeFlag,
+  FolderDefaultAccessList,
+  AppendOnlyFolder,
+  NewNameInAppendOnlyFolder,
+  OtherUsersNamesInTheFolder
 };
 
 struct TargetCase {
@@ -192,6 +264,12 @@ class SaveAsTarget : public SaveCopyTest, public ::testing::WithParamInterface<T
     EXPECT_EQ(follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st), 0) << path;
     return st;
   }
+  void TearDown() override {
+    // An append-only folder cannot be emptied.
+    if (!appendOnly_.empty()) changeInodeFlags(appendOnly_, 0, FS_APPEND_FL);
+    SaveCopyTest::TearDown();
+  }
+  std::string appendOnly_;
 };
 
 // Every kind of target gets the copy under its name; what the name stands for stays what it was:
@@ -206,10 +284,53 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
   const std::string old = pattern(150000, 'A');
   // `typed` is the name saved as; `file` the host file that must hold the copy.
   std::string typed = "T.BIN", file = host("T.BIN"), sub;
+  bool fresh = false;  // the name leads to no file before
   switch (kind) {
     case Target::Plain:
     case Target::OpenInAnotherHexcraft:
     case Target::OpenedDuringTheCopy: makeFile("T.BIN", old); break;
+    case Target::ExtendedAttribute:
+      makeFile("T.BIN", old);
+      if (::setxattr(file.c_str(), "user.note", "kept", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+      break;
+    case Target::InodeFlag:
+      makeFile("T.BIN", old);
+      if (!changeInodeFlags(file, FS_NODUMP_FL)) GTEST_SKIP() << "the test folder's file system keeps no inode flags";
+      break;
+    case Target::FolderDefaultAccessList:
+      sub = "ACL";
+      typed = "ACL\\T.BIN";
+      file = makeFile("ACL/T.BIN", old);
+      if (!setDefaultAccessList(host("ACL"), 65534)) GTEST_SKIP() << "no access lists here";
+      break;
+    case Target::AppendOnlyFolder:
+    case Target::NewNameInAppendOnlyFolder:
+      sub = "AP";
+      typed = "AP\\T.BIN";
+      fs::create_directory(host("AP"));
+      if (kind == Target::AppendOnlyFolder) makeFile("AP/T.BIN", old);
+      file = host("AP/T.BIN");
+      fresh = kind == Target::NewNameInAppendOnlyFolder;
+      if (!changeInodeFlags(host("AP"), FS_APPEND_FL))
+        GTEST_SKIP() << "only root may make a folder append-only, where its file system allows";
+      appendOnly_ = host("AP");
+      break;
+    case Target::OtherUsersNamesInTheFolder: {
+      // Another user has taken every name a scratch file of this process could be given.
+      sub = "SHARED";
+      typed = "SHARED\\T.BIN";
+      fs::create_directory(host("SHARED"));
+      ::chmod(host("SHARED").c_str(), 01777);
+      file = host("SHARED/T.BIN");
+      fresh = true;
+      for (int i = 0; i <= 1001; ++i) {
+        const std::string name =
+            host("SHARED/HXC" + std::to_string(::getpid() % 100000) + "_" + std::to_string(i) + ".TMP");
+        makeFile(name.substr(dir_.string().size() + 1), "theirs");
+        if (::geteuid() == 0) ::chown(name.c_str(), 65534, 65534);
+      }
+      break;
+    }
     case Target::Symlink:
       file = makeFile("REAL/REAL.BIN", old);
       fs::create_symlink("REAL/REAL.BIN", host("T.BIN"));
@@ -218,6 +339,7 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       fs::create_directory(host("REAL"));
       file = host("REAL/NEW.BIN");
       fs::create_symlink("REAL/NEW.BIN", host("T.BIN"));
+      fresh = true;
       break;
     case Target::HardLink:
       makeFile("T.BIN", old);
@@ -238,9 +360,10 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       }
       break;
   }
-  if (kind != Target::DanglingSymlink) ::chmod(file.c_str(), 0604);
+  if (!fresh) ::chmod(file.c_str(), 0604);
   struct stat before {};
-  if (kind != Target::DanglingSymlink) before = statOf(file);
+  if (!fresh) before = statOf(file);
+  const std::vector<std::string> namesBefore = names(), subNamesBefore = sub.empty() ? names() : names(sub);
 
   int result = 0;
   if (kind == Target::ReadOnlyDirectory) {
@@ -297,13 +420,13 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
   EXPECT_EQ(readFile(file), expected);
   const struct stat after = statOf(file);
   EXPECT_TRUE(S_ISREG(after.st_mode));
-  if (kind != Target::DanglingSymlink) {
+  if (!fresh) {
     EXPECT_EQ(after.st_mode & 07777, 0604u);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
   }
   // Written in place: the same file, under all its names.
-  if (kind != Target::Plain && kind != Target::OtherOwner && kind != Target::DanglingSymlink) {
+  if (!fresh) {
     EXPECT_EQ(after.st_ino, before.st_ino);
   }
   switch (kind) {
@@ -321,25 +444,50 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       EXPECT_EQ(after.st_uid, 4321u);
       EXPECT_EQ(after.st_gid, 4322u);
       break;
-    case Target::ReadOnlyDirectory: EXPECT_EQ(names("RO"), std::vector<std::string>{"T.BIN"}); break;
+    case Target::ExtendedAttribute: {
+      char note[16] = {};
+      EXPECT_EQ(::getxattr(file.c_str(), "user.note", note, sizeof note), 4);
+      EXPECT_STREQ(note, "kept");
+      break;
+    }
+    case Target::InodeFlag: EXPECT_EQ(inodeFlags(file) & FS_NODUMP_FL, FS_NODUMP_FL); break;
+    case Target::FolderDefaultAccessList:
+      // The folder's default list is for files made there, not for one that is written.
+      EXPECT_FALSE(hasAccessList(file));
+      EXPECT_FALSE(openableBy(65534, file, O_RDWR)) << "the folder's default list gave another user access";
+      break;
     default: break;
   }
   EXPECT_EQ(readFile(host("SRC.BIN")), original);
-  for (const std::string& name : names()) EXPECT_EQ(name.find(".TMP"), std::string::npos) << name;
+  // No name left behind, and none taken: only a new target's own name is new.
+  std::vector<std::string> expectedNames = sub.empty() ? namesBefore : subNamesBefore;
+  if (fresh) expectedNames.push_back(fs::path(file).filename().string());
+  std::sort(expectedNames.begin(), expectedNames.end());
+  EXPECT_EQ(sub.empty() || kind == Target::DanglingSymlink ? names() : names(sub),
+            kind == Target::DanglingSymlink ? namesBefore : expectedNames);
+  if (!sub.empty() && kind != Target::DanglingSymlink) {
+    EXPECT_EQ(names(), namesBefore);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SaveAsTarget,
-                         ::testing::Values(TargetCase{"Plain", Target::Plain}, TargetCase{"Symlink", Target::Symlink},
-                                           TargetCase{"DanglingSymlink", Target::DanglingSymlink},
-                                           TargetCase{"HardLink", Target::HardLink},
-                                           TargetCase{"OtherOwner", Target::OtherOwner},
-                                           TargetCase{"ReadOnlyDirectory", Target::ReadOnlyDirectory},
-                                           TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft},
-                                           TargetCase{"OpenedDuringTheCopy", Target::OpenedDuringTheCopy}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SaveAsTarget,
+    ::testing::Values(TargetCase{"Plain", Target::Plain}, TargetCase{"Symlink", Target::Symlink},
+                      TargetCase{"DanglingSymlink", Target::DanglingSymlink}, TargetCase{"HardLink", Target::HardLink},
+                      TargetCase{"OtherOwner", Target::OtherOwner},
+                      TargetCase{"ReadOnlyDirectory", Target::ReadOnlyDirectory},
+                      TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft},
+                      TargetCase{"OpenedDuringTheCopy", Target::OpenedDuringTheCopy},
+                      TargetCase{"ExtendedAttribute", Target::ExtendedAttribute},
+                      TargetCase{"InodeFlag", Target::InodeFlag},
+                      TargetCase{"FolderDefaultAccessList", Target::FolderDefaultAccessList},
+                      TargetCase{"AppendOnlyFolder", Target::AppendOnlyFolder},
+                      TargetCase{"NewNameInAppendOnlyFolder", Target::NewNameInAppendOnlyFolder},
+                      TargetCase{"OtherUsersNamesInTheFolder", Target::OtherUsersNamesInTheFolder}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // A file whose last piece of 32,000 bytes is all zero, copied with its page elsewhere, into a
-// new file, over a longer file that is replaced, and into a file with two names (in place).
+// new file, over a longer file, and into a file with two names.
 class ZeroTail : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ZeroTail, TheCopyEqualsTheSourceByteForByte) {
@@ -353,7 +501,7 @@ TEST_P(ZeroTail, TheCopyEqualsTheSourceByteForByte) {
   EXPECT_EQ(fs::file_size(host("T.BIN")), original.size());
   EXPECT_TRUE(readFile(host("T.BIN")) == original) << "the copy differs from the source";
 }
-INSTANTIATE_TEST_SUITE_P(Targets, ZeroTail, ::testing::Values("New", "Replaced", "InPlace"),
+INSTANTIATE_TEST_SUITE_P(Targets, ZeroTail, ::testing::Values("New", "Existing", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
 
 // A sparse file of 4 GiB and a little more, with data before and across the 2 GiB and 4 GiB marks
@@ -477,8 +625,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy,
                          });
 
 // A copy the file-size limit cannot take (the child may write no file past 100,000 bytes) is
-// refused before the target is touched: a new one is not made, an existing one (replaced or
-// written in place) keeps its bytes, a file made through a link that pointed to none goes again.
+// refused before the target is touched: a new one is not made, an existing one (with one name
+// or two) keeps its bytes, and no file is made through a link that points to none.
 class DiskFullTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
@@ -510,7 +658,7 @@ INSTANTIATE_TEST_SUITE_P(Target, DiskFullTest, ::testing::Values("New", "Existin
                          [](const auto& param) { return std::string(param.param); });
 
 // A copy the disk has no room for is refused before the target is touched, whether the target
-// is new, replaced or written in place. The disk is a 1 MiB tmpfs mounted in a mount namespace
+// is new, an existing file or one with two names. The disk is a 1 MiB tmpfs mounted in a mount namespace
 // of the child's own, so it goes with the child.
 class NoRoomTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -539,8 +687,114 @@ TEST_P(NoRoomTest, ACopyTheDiskCannotHoldIsRefused) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readFile(host("SRC.BIN")), original);
 }
-INSTANTIATE_TEST_SUITE_P(Targets, NoRoomTest, ::testing::Values("New", "Replaced", "InPlace"),
+INSTANTIATE_TEST_SUITE_P(Targets, NoRoomTest, ::testing::Values("New", "Existing", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
+
+// A source of 40,000,000 bytes with a byte 1 every 32,000 bytes (a few MB of data, the rest
+// holes) saved over a 4 MB file with a second name on a nearly full 12 MiB disk: with too little
+// room for the source's data it is refused with 61 before any byte of the target changes and
+// without using up the disk; with room for its data (but far less than 40 MB) it is copied, its
+// holes kept as holes. The disk is a tmpfs, which reserves blocks ahead, or an ext2 image, which
+// cannot (only the free-space check stands there), mounted in a mount namespace of the child's
+// own.
+class NearlyFullDisk : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NearlyFullDisk, ASparseSourceIsCopiedOrRefusedWhole) {
+  const std::string disk = GetParam();
+  constexpr int kNoMount = 77, kNotSparse = 78;
+  constexpr int64_t kLength = 40'000'000;
+  {
+    const int fd = ::open(host("SRC.BIN").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    for (int64_t at = 0; at < kLength; at += 32000) ASSERT_EQ(::pwrite(fd, "\1", 1, at), 1);
+    ASSERT_EQ(::ftruncate(fd, kLength), 0);
+    ::close(fd);
+  }
+  const std::string old = pattern(4'000'000, 'A');
+  fs::create_directory(host("DISK"));
+  const int result = inChild([&] {
+    struct stat source {};
+    if (::stat(host("SRC.BIN").c_str(), &source) != 0 || source.st_blocks * 512 > 6'000'000) return kNotSparse;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return kNoMount;
+    if (disk == "tmpfs" && ::mount("tmpfs", host("DISK").c_str(), "tmpfs", 0, "size=12m") != 0) return kNoMount;
+    if (disk == "ext2") {
+      const std::string image = host("DISK.IMG");
+      const std::string make = "truncate -s 12M '" + image + "' && mkfs.ext2 -q -F -b 4096 -m 0 '" + image +
+                               "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + host("DISK") + "' 2>/dev/null";
+      if (std::system(make.c_str()) != 0) return kNoMount;
+      fs::remove_all(host("DISK/lost+found"));
+    }
+    makeFile("DISK/T.BIN", old);
+    fs::create_hard_link(host("DISK/T.BIN"), host("DISK/OTHER.BIN"));
+    const auto freeBytes = [&] {
+      struct statvfs info {};
+      ::statvfs(host("DISK").c_str(), &info);
+      return static_cast<int64_t>(info.f_bfree * info.f_frsize);
+    };
+    // Leaves `room` bytes free.
+    const auto fillTo = [&](int64_t room) {
+      fs::remove(host("DISK/FILL"));
+      makeFile("DISK/FILL", std::string(static_cast<std::size_t>(freeBytes() - room), 'F'));
+    };
+    fillTo(2'000'000);
+    const int64_t before = freeBytes();
+    EXPECT_EQ(saveAs("DISK\\T.BIN", "", 1, TypedBytes{}), platform::kDiskFull);
+    EXPECT_TRUE(readFile(host("DISK/T.BIN")) == old) << "the target changed";
+    EXPECT_EQ(fs::file_size(host("DISK/T.BIN")), old.size());
+    EXPECT_EQ(freeBytes(), before) << "the refused copy used up the disk";
+
+    fillTo(5'600'000);
+    EXPECT_EQ(saveAs("DISK\\T.BIN", "", 1, TypedBytes{}), 0);
+    EXPECT_TRUE(readFile(host("DISK/OTHER.BIN")) == readFile(host("SRC.BIN"))) << "the copy differs from the source";
+    struct stat copy {};
+    ::stat(host("DISK/T.BIN").c_str(), &copy);
+    EXPECT_LE(copy.st_blocks * 512, source.st_blocks * 512 + 65536) << "holes were filled";
+    EXPECT_EQ(names("DISK"), (std::vector<std::string>{"FILL", "OTHER.BIN", "T.BIN"}));
+    return kestrel_test::childResult();
+  });
+  if (result == kNoMount)
+    GTEST_SKIP() << "no small " << disk
+                 << " disk can be mounted here (needs root, mount rights, loop devices, mkfs.ext2)";
+  if (result == kNotSparse) GTEST_SKIP() << "the test folder's file system keeps no holes";
+  EXPECT_EQ(result, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Disks, NearlyFullDisk, ::testing::Values("tmpfs", "ext2"),
+                         [](const auto& param) { return std::string(param.param); });
+
+// A Save As to a new name in a folder other users may read: whatever it has made in the folder
+// while the copy is built, another user cannot open.
+TEST_F(SaveCopyTest, NoOtherUserCanOpenTheCopyWhileItIsBuilt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  makeFile("SRC.BIN", pattern(100000));
+  ::chmod(host("SRC.BIN").c_str(), 0600);
+  ::chmod(dir_.c_str(), 0755);
+  const std::vector<std::string> before = names();
+  int looked = 0;
+  onStatus_ = [&] {
+    for (const std::string& name : names()) {
+      if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+      ++looked;
+      EXPECT_FALSE(openableBy(65534, host(name), O_RDONLY)) << name << " can be opened by another user";
+    }
+  };
+  ASSERT_EQ(saveAs("NEW.BIN"), 0);
+  EXPECT_EQ(status_.size(), 1u);
+  EXPECT_LE(looked, 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
+}
+
+// A symbolic link that leads to no file: another program makes that file while the copy is
+// built. The Save As fails with 58 and the other program's file stays as it made it.
+TEST_F(SaveCopyTest, AFileMadeThroughADanglingLinkMeanwhileIsLeftAlone) {
+  makeFile("SRC.BIN", pattern(50000));
+  fs::create_symlink("REAL.BIN", host("T.BIN"));
+  onStatus_ = [&] { makeFile("REAL.BIN", "theirs"); };
+  EXPECT_EQ(saveAs("T.BIN"), platform::kFileAlreadyExists);
+  EXPECT_EQ(readFile(host("REAL.BIN")), "theirs");
+  EXPECT_TRUE(fs::is_symlink(host("T.BIN")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"REAL.BIN", "SRC.BIN", "T.BIN"}));
+}
 
 struct SizeAnswer {
   const char* typed;

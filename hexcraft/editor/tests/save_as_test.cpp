@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // Under a file-size limit (ulimit -f) that the copy would pass, Save As is refused with error 61
-// before the target is touched, whether the target is new, replaced or written in place; the
+// before the target is touched, whether the target is new, an existing file or one with two names; the
 // editor, run in a child that ignores SIGXFSZ as Hexcraft does, goes on in the original.
 class SaveAsUnderFileSizeLimit : public SaveAsScenario, public ::testing::WithParamInterface<const char*> {};
 
@@ -201,7 +201,7 @@ TEST_P(SaveAsUnderFileSizeLimit, IsRefusedAsDiskFullAndTheTargetKept) {
     EXPECT_EQ(names.size(), kind == "InPlace" ? 3u : 2u);
   }
 }
-INSTANTIATE_TEST_SUITE_P(Targets, SaveAsUnderFileSizeLimit, ::testing::Values("New", "Replaced", "InPlace"),
+INSTANTIATE_TEST_SUITE_P(Targets, SaveAsUnderFileSizeLimit, ::testing::Values("New", "Existing", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
 
 }  // namespace

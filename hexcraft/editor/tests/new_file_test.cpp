@@ -1,0 +1,148 @@
+// The new file a Save As to a new name builds, made both ways (unnamed, and under a scratch name
+// where the file system has no unnamed files): no other user can open it while it is built, it
+// takes its name only when that name is still free, it gets the rights any new file there gets,
+// and nothing of it is left when it is not named.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include "child_process.h"
+#include "new_file.h"
+#include "run_error.h"
+#include "temp_dir.h"
+
+namespace hexcraft {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uid_t kNobody = 65534;
+
+class NewFileTest : public kestrel_test::TempDirTest, public ::testing::WithParamInterface<NewFile::Kind> {
+ protected:
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(dir_)) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+  static void put(const NewFile& file, const std::string& bytes) {
+    ASSERT_EQ(::pwrite(file.descriptor(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  }
+  // May the user nobody open `path` for reading?
+  static bool nobodyOpens(const std::string& path) {
+    return kestrel_test::inChild([&] {
+             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 2;
+             return ::open(path.c_str(), O_RDONLY | O_NONBLOCK) >= 0 ? 0 : 1;
+           }) == 0;
+  }
+  static std::string accessList(const std::string& path) {
+    std::string list(256, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size());
+    list.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    return list;
+  }
+};
+
+TEST_P(NewFileTest, NoOtherUserCanOpenItWhileItIsBuiltAndItTakesTheUsualRights) {
+  ::chmod(dir_.c_str(), 0755);
+  const mode_t mask = ::umask(022);
+  {
+    NewFile file(dir_.string(), host("T.BIN"), GetParam());
+    put(file, "secret");
+    if (GetParam() == NewFile::Kind::Unnamed && file.scratchPath().empty()) {
+      EXPECT_TRUE(names().empty()) << "an unnamed file has no name anybody could open";
+    } else {
+      ASSERT_FALSE(file.scratchPath().empty());
+      struct stat st {};
+      ASSERT_EQ(::stat(file.scratchPath().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 077, 0u) << "the group or others have rights to the file being built";
+      const std::string name = fs::path(file.scratchPath()).filename().string();
+      EXPECT_EQ(name.find(std::to_string(::getpid())), std::string::npos) << name << " can be guessed";
+      if (::geteuid() == 0) {
+        EXPECT_FALSE(nobodyOpens(file.scratchPath()));
+      }
+    }
+    file.name(host("T.BIN"));
+  }
+  ::umask(mask);
+  EXPECT_EQ(names(), std::vector<std::string>{"T.BIN"});
+  EXPECT_EQ(readFile(host("T.BIN")), "secret");
+  EXPECT_EQ(fs::status(host("T.BIN")).permissions(), fs::perms(0644));
+}
+
+// A folder whose default access list lets nobody read and write new files: the file gets the
+// very list a file made there with open() gets.
+TEST_P(NewFileTest, GetsTheFoldersDefaultAccessListAsAnyNewFileThere) {
+  std::vector<uint8_t> list{2, 0, 0, 0};
+  const auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+    const uint8_t bytes[8] = {static_cast<uint8_t>(tag),      static_cast<uint8_t>(tag >> 8),
+                              static_cast<uint8_t>(perm),     0,
+                              static_cast<uint8_t>(id),       static_cast<uint8_t>(id >> 8),
+                              static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 24)};
+    list.insert(list.end(), bytes, bytes + 8);
+  };
+  entry(0x01, 7, UINT32_MAX), entry(0x02, 6, kNobody), entry(0x04, 5, UINT32_MAX), entry(0x10, 7, UINT32_MAX),
+      entry(0x20, 5, UINT32_MAX);
+  if (::setxattr(dir_.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0)
+    GTEST_SKIP() << "no access lists here";
+  const int made = ::open(host("MADE.BIN").c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(made, 0);
+  ::close(made);
+  {
+    NewFile file(dir_.string(), host("T.BIN"), GetParam());
+    put(file, "data");
+    file.name(host("T.BIN"));
+  }
+  EXPECT_FALSE(accessList(host("MADE.BIN")).empty());
+  EXPECT_EQ(accessList(host("T.BIN")), accessList(host("MADE.BIN")));
+  EXPECT_EQ(fs::status(host("T.BIN")).permissions(), fs::status(host("MADE.BIN")).permissions());
+}
+
+TEST_P(NewFileTest, ANameTakenMeanwhileIsLeftAsItIs) {
+  {
+    NewFile file(dir_.string(), host("T.BIN"), GetParam());
+    put(file, "ours");
+    makeFile("T.BIN", "theirs");
+    try {
+      file.name(host("T.BIN"));
+      ADD_FAILURE() << "the name was taken";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.number(), platform::kFileAlreadyExists);
+    }
+  }
+  EXPECT_EQ(readFile(host("T.BIN")), "theirs");
+  EXPECT_EQ(names(), std::vector<std::string>{"T.BIN"});
+}
+
+TEST_P(NewFileTest, NothingIsLeftOfAFileThatIsNotNamed) {
+  {
+    NewFile file(dir_.string(), host("T.BIN"), GetParam());
+    put(file, "half");
+  }
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_P(NewFileTest, AMissingFolderIsAPathNotFound) {
+  try {
+    NewFile file(host("NOSUCH"), host("NOSUCH/T.BIN"), GetParam());
+    ADD_FAILURE() << "a file was made in a missing folder";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.number(), platform::kPathNotFound);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NewFileTest, ::testing::Values(NewFile::Kind::Unnamed, NewFile::Kind::Named),
+                         [](const auto& param) {
+                           return std::string(param.param == NewFile::Kind::Unnamed ? "Unnamed" : "Named");
+                         });
+
+}  // namespace
+}  // namespace hexcraft
