@@ -327,7 +327,9 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
         const std::string name =
             host("SHARED/HXC" + std::to_string(::getpid() % 100000) + "_" + std::to_string(i) + ".TMP");
         makeFile(name.substr(dir_.string().size() + 1), "theirs");
-        if (::geteuid() == 0) ::chown(name.c_str(), 65534, 65534);
+        if (::geteuid() == 0) {
+          ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0) << name;
+        }
       }
       break;
     }
