@@ -43,7 +43,7 @@ std::size_t ArchiveListing::bytesHeld() const {
 // Adds one member unless that would take the listing past its budget.
 bool ArchiveListing::keep(const Member& member) {
   const std::size_t count = records_.size() + 1;
-  const std::size_t allowed = budget_.baseBytes + budget_.bytesPerMember * count;
+  const std::size_t allowed = budget_.memoryLimit;
   const std::size_t length = member.name.size();
   const bool newBlock = nameBlocks_.empty() || nameBlocks_.back().size() + length > nameBlocks_.back().capacity();
   const std::size_t blockBytes = newBlock ? std::max(kNameBlock, length) : 0;
@@ -103,6 +103,8 @@ bool ArchiveListing::open(const std::string& hostPath, const std::string& mask) 
       return keep(member);
     });
     if (source.cutByTime()) cut_ = true;
+    damaged_ = source.damaged();
+    needsLibrary_ = source.needsLibrary();
   } catch (const std::bad_alloc&) {
     // Memory ran out before the budget did: what was kept is listed, and the listing is cut.
     cut_ = true;
@@ -127,6 +129,8 @@ void ArchiveListing::close() {
   nameBytes_ = 0;
   index_ = 0;
   cut_ = false;
+  damaged_ = false;
+  needsLibrary_ = false;
   current_ = Member{};
   haveCurrent_ = false;
 }
