@@ -63,8 +63,9 @@ KESTRUN_API void IdleYield();
 // leaves one of the two stamps).
 //
 // `archivePath` is a DOS-form path. `mask` selects members by name: "*" matches any run of
-// characters, "?" any one, case is ignored, and "", "*" and "*.*" match every member (a member
-// name is matched whole, folders included: "*.TXT" matches "DOCS/README.TXT").
+// characters, "?" any one, case is ignored, a mask ending in ".*" also matches a name without a
+// dot, and "", "*" and "*.*" match every member. A member's name is matched whole, its folders
+// included: "*.TXT" matches "DOCS/README.TXT".
 //
 // ArchiveFindFirst's status: 0 when the first matching member is current; 1 when there is none:
 // no member matches, the archive is empty, the file is missing, unreadable (no permission, a
