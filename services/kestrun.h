@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kestrun_error.h"
@@ -89,6 +90,17 @@ constexpr int16_t kArchiveDamaged = 3;
 // RPM, and tar in bzip2, xz, lzma, lzip, zstd, lz4 or compress. Plain tar, gzip, ZIP, 7z, RAR,
 // ARJ, LZH, ARC and ZOO need no library.
 constexpr int16_t kArchiveNeedsLibrary = 4;
+// The reading was stopped by the thread's progress function (ArchiveSetProgress): the listing
+// holds the members read before.
+constexpr int16_t kArchiveListingStopped = 5;
+// While ArchiveFindFirst reads an archive, it calls the thread's progress function about ten
+// times a second (the first time after a tenth of a second: a small archive is read without a
+// call) with the count of matching members read so far; when the function returns false the
+// reading stops, and the listing ends after those members with kArchiveListingStopped. The
+// function is the calling thread's, kept until it is set again; an empty one calls nothing. It
+// must not start another listing in the thread.
+using ArchiveProgress = std::function<bool(int64_t members)>;
+KESTRUN_API void ArchiveSetProgress(ArchiveProgress progress);
 // The current member's name in code page 437 (UTF-8 names converted, a character without a code
 // page 437 form shown as "?"; names of unknown encoding kept byte for byte), folders ending in
 // "/". `text` is blank-filled to 80 characters when the name is shorter and holds the whole name

@@ -54,7 +54,7 @@ ArchiveStampTexts readArchiveStamp(ArchiveServices& services, const std::string&
 }
 
 int buildListing(ArchiveServices& services, const std::string& fullPath,
-                 const std::function<void(std::string)>& addLine) {
+                 const std::function<void(std::string)>& addLine, const ReadingProgress& progress) {
   attempt([&] { addLine(std::string(kListingHeader)); });
   attempt([&] { addLine(std::string(kListingRule)); });
 
@@ -64,11 +64,15 @@ int buildListing(ArchiveServices& services, const std::string& fullPath,
     if (end == kestrun::kArchiveListingCut) line = kListingCut;
     else if (end == kestrun::kArchiveDamaged) line = kListingDamaged;
     else if (end == kestrun::kArchiveNeedsLibrary) line = kListingNeedsLibrary;
+    else if (end == kestrun::kArchiveListingStopped) line = kListingStopped;
     if (!line.empty()) attempt([&] { addLine(std::string(line)); });
   };
   // No member is current unless the services say so.
   int16_t status = 1;
+  if (progress.reading) attempt([&] { services.setProgress(progress.reading); });
   if (attempt([&] { services.findFirst(fullPath, "*.*", status); })) status = 1;
+  if (progress.reading) attempt([&] { services.setProgress(nullptr); });
+  if (progress.done) attempt([&] { progress.done(); });
   int count = 0;
   while (status == 0) {
     MemberFields member;

@@ -23,6 +23,12 @@ inline constexpr std::string_view kListingDamaged = "Archive Damaged: Listing En
 // be loaded, or lacks the part for it.
 inline constexpr std::string_view kListingNeedsLibrary = "Cannot List: This Format Needs libarchive, Not Found";
 
+// The last line of a listing whose reading was stopped with Esc.
+inline constexpr std::string_view kListingStopped = "Listing Stopped By Esc: Only The Members Read Are Shown";
+
+// The line shown while the archive is read: "Reading The Archive: 12,345 Members So Far (Esc Stops)".
+std::string readingLine(int64_t members);
+
 // What the archive services report for one member. `nameText` is the name buffer as returned
 // (80 characters, blank-filled, or longer for a longer name) and `nameLength` the name's length.
 struct MemberFields {

@@ -91,18 +91,31 @@ void ArchiveListing::load(std::size_t index) {
   current_.second = r.stamp[5];
 }
 
-bool ArchiveListing::open(const std::string& hostPath, const std::string& mask) {
+bool ArchiveListing::open(const std::string& hostPath, const std::string& mask,
+                          const std::function<bool(int64_t)>& progress) {
   close();
   const bool all = matchesEverything(mask);
+  // Asks the progress function whether to go on, at most once every progressEvery.
+  auto lastReport = Source::Clock::now();
+  auto stopNow = [&] {
+    if (!progress || stopped_) return stopped_;
+    const auto now = Source::Clock::now();
+    if (now - lastReport < budget_.progressEvery) return false;
+    lastReport = now;
+    stopped_ = !progress(static_cast<int64_t>(records_.size()));
+    return stopped_;
+  };
   try {
     FileSource source(hostPath);
     source.setDeadline(Source::Clock::now() + budget_.countingTime);
+    source.setInterrupt(stopNow);
     listAnyArchive(source, [&](Member&& member) {
+      if (stopNow()) return false;
       if (member.name.empty()) member.name = nameFromArchive(hostPath);
       if (!all && !platform::wildcardMatch(mask, member.name)) return true;
       return keep(member);
     });
-    if (source.cutByTime()) cut_ = true;
+    if (source.cutByTime() && !stopped_) cut_ = true;
     damaged_ = source.damaged();
     needsLibrary_ = source.needsLibrary();
   } catch (const std::bad_alloc&) {
@@ -131,6 +144,7 @@ void ArchiveListing::close() {
   cut_ = false;
   damaged_ = false;
   needsLibrary_ = false;
+  stopped_ = false;
   current_ = Member{};
   haveCurrent_ = false;
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct ListingBudget {
   std::size_t maxMembers = 2'000'000;
   std::size_t memoryLimit = std::size_t{512} << 20;
   std::chrono::steady_clock::duration countingTime = std::chrono::seconds(10);
+  // How often a listing's progress function is called while the archive is read.
+  std::chrono::steady_clock::duration progressEvery = std::chrono::milliseconds(100);
 };
 
 class ArchiveListing {
@@ -39,7 +42,12 @@ class ArchiveListing {
   // of its own (a bare compressed stream) is named after the archive, less its last extension.
   // Returns true when a member is current. A missing or unreadable file, or one that is no
   // archive, gives an empty listing and false; nothing is thrown for what the file holds.
-  bool open(const std::string& hostPath, const std::string& mask);
+  //
+  // `progress`, when given, is called every `progressEvery` while the archive is read (the first
+  // time after that long), with the count of members kept so far; when it returns false the
+  // reading stops, the listing keeps what was read and says it was stopped.
+  bool open(const std::string& hostPath, const std::string& mask,
+            const std::function<bool(int64_t)>& progress = nullptr);
   // Moves to the next member; false at the end (and from then on).
   bool next();
   // The current member, or nullptr when there is none.
@@ -52,6 +60,8 @@ class ArchiveListing {
   // True when the archive is of a format (or compression) that needs libarchive, or a part of
   // it, that could not be loaded.
   bool needsLibrary() const { return needsLibrary_; }
+  // True when the progress function asked the reading to stop.
+  bool stopped() const { return stopped_; }
   // How many members the listing holds, and the bytes it keeps for them.
   std::size_t size() const { return records_.size(); }
   std::size_t bytesHeld() const;
@@ -79,6 +89,7 @@ class ArchiveListing {
   bool cut_ = false;
   bool damaged_ = false;
   bool needsLibrary_ = false;
+  bool stopped_ = false;
   Member current_;
   bool haveCurrent_ = false;
 };

@@ -43,7 +43,10 @@ class Source {
   virtual std::size_t readAt(int64_t offset, std::span<uint8_t> buffer) = 0;
 
   void setDeadline(Clock::time_point deadline) { deadline_ = deadline; }
-  bool pastDeadline() const { return deadline_ && Clock::now() >= *deadline_; }
+  // A check the reader's long loops make too: true when the listing is to stop now (the user
+  // asked so), which counts as the deadline having passed.
+  void setInterrupt(std::function<bool()> interrupt) { interrupt_ = std::move(interrupt); }
+  bool pastDeadline() const { return (deadline_ && Clock::now() >= *deadline_) || (interrupt_ && interrupt_()); }
   // A listing that ended before the archive's end because the deadline passed.
   void markCutByTime() { cutByTime_ = true; }
   bool cutByTime() const { return cutByTime_; }
@@ -59,6 +62,7 @@ class Source {
 
  private:
   std::optional<Clock::time_point> deadline_;
+  std::function<bool()> interrupt_;
   bool cutByTime_ = false;
   bool damaged_ = false;
   bool needsLibrary_ = false;

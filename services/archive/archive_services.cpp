@@ -17,8 +17,15 @@ archive::ArchiveListing& theListing() {
   return listing;
 }
 
+// The calling thread's progress function (ArchiveSetProgress).
+ArchiveProgress& theProgress() {
+  thread_local ArchiveProgress progress;
+  return progress;
+}
+
 // The status of a listing without a current member: why it ended.
 int16_t endStatus(const archive::ArchiveListing& listing) {
+  if (listing.stopped()) return kArchiveListingStopped;
   if (listing.needsLibrary()) return kArchiveNeedsLibrary;
   if (listing.damaged()) return kArchiveDamaged;
   if (listing.cut()) return kArchiveListingCut;
@@ -42,8 +49,10 @@ void ArchiveFindFirst(const std::string& archivePath, const std::string& mask, i
     status = 1;
     return;
   }
-  status = listing.open(hostPath, mask) ? int16_t{0} : endStatus(listing);
+  status = listing.open(hostPath, mask, theProgress()) ? int16_t{0} : endStatus(listing);
 }
+
+void ArchiveSetProgress(ArchiveProgress progress) { theProgress() = std::move(progress); }
 
 void ArchiveFindNext(int16_t& status) {
   auto& listing = theListing();

@@ -141,20 +141,23 @@ bool filterAvailable(const LibarchiveCalls& calls, Compression compression) {
 class Utf8Locale {
  public:
   Utf8Locale() {
-    utf8_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (utf8_ != static_cast<locale_t>(nullptr)) before_ = ::uselocale(utf8_);
+    // One locale object for every thread and listing, made once and kept: threads may use the
+    // same object at once, and freeing locales while others are made races inside the C library.
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8 != static_cast<locale_t>(nullptr)) {
+      before_ = ::uselocale(utf8);
+      set_ = true;
+    }
   }
   ~Utf8Locale() {
-    if (utf8_ == static_cast<locale_t>(nullptr)) return;
-    ::uselocale(before_);
-    ::freelocale(utf8_);
+    if (set_) ::uselocale(before_);
   }
   Utf8Locale(const Utf8Locale&) = delete;
   Utf8Locale& operator=(const Utf8Locale&) = delete;
 
  private:
-  locale_t utf8_ = static_cast<locale_t>(nullptr);
   locale_t before_ = static_cast<locale_t>(nullptr);
+  bool set_ = false;
 };
 
 // The member's name as code page 437: libarchive's UTF-8 form of it, or else its bytes.

@@ -194,5 +194,20 @@ TEST_F(ArchiveServices, ThreadsListSideBySideEachItsOwnListing) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// The progress function is asked while the archive is read; when it answers false the listing
+// keeps the members read before and says it was stopped.
+TEST_F(ArchiveServices, AProgressFunctionThatSaysStopStopsTheReading) {
+  ArchiveListing listing(ListingBudget{.progressEvery = std::chrono::seconds(0)});
+  std::vector<int64_t> reported;
+  listing.open(dir_ / "four.zip", "*.*", [&](int64_t members) {
+    reported.push_back(members);
+    return members < 2;
+  });
+  EXPECT_EQ(reported, (std::vector<int64_t>{0, 1, 2}));
+  EXPECT_EQ(listing.size(), 2u);
+  EXPECT_TRUE(listing.stopped());
+  EXPECT_FALSE(listing.cut());
+}
+
 }  // namespace
 }  // namespace kestrun::archive::testing
