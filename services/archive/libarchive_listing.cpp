@@ -375,7 +375,9 @@ bool hasContainerSignature(Source& source) {
     std::array<uint8_t, 26> header{};
     if (source.readAt(0, header) == header.size()) {
       const bool little = lead[0] == 0xC7;
-      const unsigned nameSize = little ? header[20] | (header[21] << 8) : (header[20] << 8) | header[21];
+      const unsigned low = little ? header[20] : header[21];
+      const unsigned high = little ? header[21] : header[20];
+      const unsigned nameSize = low | (high << 8);
       std::array<uint8_t, 1> last{};
       if (nameSize >= 1 && nameSize <= 4096 && source.readAt(26 + nameSize - 1, last) == 1 && last[0] == 0 &&
           !(header[2] == '-' && header[3] == 'l')) {
