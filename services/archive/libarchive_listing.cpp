@@ -91,6 +91,10 @@ uLong crcWithZeros(uLong crc, int64_t count) {
   return crc32_combine64(crc, ofZeros, length);
 }
 
+// The longest run of zeros that ends a tar: two records, padded to the largest blocking
+// factor that tar writers use (2,048 records).
+constexpr int64_t kLongestTarEnd = int64_t{1} << 20;
+
 int64_t recordRounded(int64_t size) { return size <= 0 ? 0 : ((size + 511) / 512) * 512; }
 
 using FilterSupport = int (*)(struct archive*);
@@ -232,7 +236,7 @@ bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats,
   if (result == ARCHIVE_EOF && pass == Pass::Archive && formats == LibarchiveFormats::TarFamily &&
       la.filterCount(a) > 1) {
     // A compressed stream that starts with a zero block reads as an empty tar: it is one
-    // member unless all of it is zeros (an empty tar is two or more zero records).
+    // member unless it is only an empty tar's end records.
     return listPass(source, sink, formats, la, Pass::Stream);
   }
   if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
@@ -314,7 +318,9 @@ bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats,
       source.markDamaged();
       return true;
     }
-    if (pass == Pass::Stream && allZeros && !timedOut && stored % 512 == 0) return true;  // an empty tar
+    // An empty tar: its end records, padded to a block of at most a megabyte. A longer stream of
+    // zeros is a member (an empty disk image).
+    if (pass == Pass::Stream && allZeros && !timedOut && stored % 512 == 0 && stored <= kLongestTarEnd) return true;
     member.crc = timedOut ? 0 : static_cast<uint32_t>(crc);
     if (raw) {
       member.uncompressed = stored;

@@ -130,11 +130,17 @@ TEST(NamesAndDates, ABareStreamThatStartsWithZerosIsOneMember) {
     ++tried;
   }
   if (tried == 0) GTEST_SKIP() << "none of the compressors is installed";
-  // An empty tar (zero records only), compressed, still lists nothing.
+  // An empty tar (its zero records only), compressed, still lists nothing; a disk image of
+  // nothing but zeros is a member.
   if (haveTool("xz")) {
     writeFile(dir / "empty.tar", std::string(10240, '\0'));
     run("xz -c < " + quoted(dir / "empty.tar") + " > " + quoted(dir / "empty.tar.xz"));
     EXPECT_TRUE(listFile(dir / "empty.tar.xz").empty());
+    writeFile(dir / "zeros.img", std::string(std::size_t{2} << 20, '\0'));
+    run("xz -c < " + quoted(dir / "zeros.img") + " > " + quoted(dir / "zeros.img.xz"));
+    const auto zeros = listFile(dir / "zeros.img.xz");
+    ASSERT_EQ(zeros.size(), 1u);
+    EXPECT_EQ(zeros[0].size, int64_t{2} << 20);
   }
 }
 
