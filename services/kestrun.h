@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kestrun_error.h"
@@ -54,19 +55,69 @@ KESTRUN_API int16_t GetInitialScreenSetting();
 // wait for input).
 KESTRUN_API void IdleYield();
 
-// One archive listing at a time: ArchiveFindFirst starts it, the entry services read the current
-// member while the last status is 0, ArchiveFindNext advances, ArchiveClose ends it.
+// Archive listings. One listing at a time in each thread: ArchiveFindFirst starts it (and ends
+// the thread's listing before, if one was open), the entry services read the current member
+// while the last status is 0, ArchiveFindNext advances, ArchiveClose ends it. Threads may list
+// archives at the same time, each its own listing; a listing belongs to the thread that started
+// it and is read, advanced and closed from that thread only. The other services keep no state
+// and may be called from any thread (SetFileDateTime on one file from two threads at once
+// leaves one of the two stamps).
+//
+// `archivePath` is a DOS-form path. `mask` selects members by name: "*" matches any run of
+// characters, "?" any one, case is ignored, a mask ending in ".*" also matches a name without a
+// dot, and "", "*" and "*.*" match every member. A member's name is matched whole, its folders
+// included: "*.TXT" matches "DOCS/README.TXT".
+//
+// ArchiveFindFirst's status: 0 when the first matching member is current; 1 when there is none:
+// no member matches, the archive is empty, the file is missing, unreadable (no permission, a
+// folder, a device) or no archive the services read, or the path cannot be resolved; or one of
+// the statuses below when the archive gave no whole matching member for that reason.
+// ArchiveFindNext's status: 0 when the next member is current; 1 at the archive's end; or one
+// of the statuses below when the listing ended early. Neither throws for what a file holds.
+// While the status is not 0 the entry services give an empty name and zeros.
 KESTRUN_API void ArchiveFindFirst(const std::string& archivePath, const std::string& mask, int16_t& status);
 KESTRUN_API void ArchiveFindNext(int16_t& status);
-// ArchiveFindNext's status at the end of a listing that was cut short because the archive holds
-// more members than one listing may keep, or more data than a listing may unpack in its time
-// (1 at the archive's own end). Not inline: clients compile this header as C++14 too.
+// The listing was cut short: the archive holds more members than one listing may keep (two
+// million, or 512 MiB for their names and fields), or more data than a listing may unpack in its
+// ten seconds to count sizes and CRCs. Not inline: clients compile this header as C++14 too.
 constexpr int16_t kArchiveListingCut = 2;
+// The archive is damaged or cut off: a member's data or header ends early, or its stated size
+// runs past the file's end. The listing ends after the last whole member (the damaged member,
+// whose CRC and sizes would be of the bytes that happen to be there, is not listed).
+constexpr int16_t kArchiveDamaged = 3;
+// The archive (or its compression) is of a format that only libarchive reads, and libarchive,
+// or the part of it that format needs, could not be loaded: cab, ISO 9660, cpio, ar, xar and
+// RPM, and tar in bzip2, xz, lzma, lzip, zstd, lz4 or compress. Plain tar, gzip, ZIP, 7z, RAR,
+// ARJ, LZH, ARC and ZOO need no library.
+constexpr int16_t kArchiveNeedsLibrary = 4;
+// The reading was stopped by the thread's progress function (ArchiveSetProgress): the listing
+// holds the members read before.
+constexpr int16_t kArchiveListingStopped = 5;
+// While ArchiveFindFirst reads an archive, it calls the thread's progress function about ten
+// times a second (the first time after a tenth of a second: a small archive is read without a
+// call) with the count of matching members read so far; when the function returns false the
+// reading stops, and the listing ends after those members with kArchiveListingStopped. The
+// function is the calling thread's, kept until it is set again; an empty one calls nothing. It
+// must not start another listing in the thread.
+using ArchiveProgress = std::function<bool(int64_t members)>;
+KESTRUN_API void ArchiveSetProgress(ArchiveProgress progress);
+// The current member's name in code page 437 (UTF-8 names converted, a character without a code
+// page 437 form shown as "?"; names of unknown encoding kept byte for byte), folders ending in
+// "/". `text` is blank-filled to 80 characters when the name is shorter and holds the whole name
+// when it is longer; `length` is the name's length, capped at 32,767 (a longer name is all of
+// `text`).
 KESTRUN_API void ArchiveEntryName(std::string& text, int16_t& length);
+// The member's stamp in local time, the year with four digits; zeros when the archive stores
+// none.
 KESTRUN_API void ArchiveEntryDate(int16_t& month, int16_t& day, int16_t& year);
 KESTRUN_API void ArchiveEntryTime(int16_t& hour, int16_t& minute, int16_t& second);
+// The CRC-32 of the member's data (stored, or computed where the format stores none; a 16-bit
+// CRC in the low bits for LZH, ARC and ZOO; 0 for a folder, or when the data could not be read
+// in the listing's time).
 KESTRUN_API void ArchiveEntryCrc(uint32_t& crc);
+// The member's size unpacked, and the room it takes in the archive (64-bit).
 KESTRUN_API void ArchiveEntrySizes(int64_t& uncompressed, int64_t& compressed);
+// Ends the thread's listing and frees it; harmless when none is open.
 KESTRUN_API void ArchiveClose();
 
 }  // namespace kestrun

@@ -1,5 +1,8 @@
 #include "archive_listing_builder.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <new>
 #include <optional>
 
@@ -51,13 +54,25 @@ ArchiveStampTexts readArchiveStamp(ArchiveServices& services, const std::string&
 }
 
 int buildListing(ArchiveServices& services, const std::string& fullPath,
-                 const std::function<void(std::string)>& addLine) {
+                 const std::function<void(std::string)>& addLine, const ReadingProgress& progress) {
   attempt([&] { addLine(std::string(kListingHeader)); });
   attempt([&] { addLine(std::string(kListingRule)); });
 
+  // The line that tells why a listing ended early, when it did.
+  auto addEndLine = [&](int16_t end) {
+    std::string_view line;
+    if (end == kestrun::kArchiveListingCut) line = kListingCut;
+    else if (end == kestrun::kArchiveDamaged) line = kListingDamaged;
+    else if (end == kestrun::kArchiveNeedsLibrary) line = kListingNeedsLibrary;
+    else if (end == kestrun::kArchiveListingStopped) line = kListingStopped;
+    if (!line.empty()) attempt([&] { addLine(std::string(line)); });
+  };
   // No member is current unless the services say so.
   int16_t status = 1;
+  if (progress.reading) attempt([&] { services.setProgress(progress.reading); });
   if (attempt([&] { services.findFirst(fullPath, "*.*", status); })) status = 1;
+  if (progress.reading) attempt([&] { services.setProgress(nullptr); });
+  if (progress.done) attempt([&] { progress.done(); });
   int count = 0;
   while (status == 0) {
     MemberFields member;
@@ -66,7 +81,10 @@ int buildListing(ArchiveServices& services, const std::string& fullPath,
       int16_t length = 0;
       services.entryName(text, length);
       member.nameText = std::move(text);
-      member.nameLength = length;
+      // A name of 32,767 characters or more comes back whole, its length capped.
+      member.nameLength = length == INT16_MAX && member.nameText.size() > INT16_MAX
+                              ? static_cast<int>(std::min<std::size_t>(member.nameText.size(), INT_MAX))
+                              : length;
     });
     attempt([&] {
       int16_t m = 0, d = 0, y = 0;
@@ -93,13 +111,16 @@ int buildListing(ArchiveServices& services, const std::string& fullPath,
     if (const auto failed = attempt([&] { services.findNext(next); })) {
       attempt([&] { addLine(listingErrorLine(*failed)); });
       next = 1;
-    } else if (next == kestrun::kArchiveListingCut) {
-      attempt([&] { addLine(std::string(kListingCut)); });
+    } else {
+      addEndLine(next);
     }
     status = next;
     ++count;
   }
-  if (count == 0) attempt([&] { addLine(std::string(kNoFilesFound)); });
+  if (count == 0) {
+    attempt([&] { addLine(std::string(kNoFilesFound)); });
+    addEndLine(status);
+  }
   attempt([&] { services.close(); });
   return count;
 }

@@ -28,8 +28,16 @@ ArchiveStampTexts readArchiveStamp(ArchiveServices& services, const std::string&
 // Adds the two header lines, one line per member (or "No File(s) Found") and, after a failed
 // move to the next member, the error line; ends the listing with ArchiveClose whatever
 // happened. Returns the number of members listed.
+//
+// `progress.reading`, when given, is handed to the services for the time ArchiveFindFirst reads
+// the archive (called with the count of members so far, false from it stops the reading), and
+// `progress.done` is called once that reading is over, before the member lines are added.
+struct ReadingProgress {
+  std::function<bool(int64_t)> reading;
+  std::function<void()> done;
+};
 int buildListing(ArchiveServices& services, const std::string& fullPath,
-                 const std::function<void(std::string)>& addLine);
+                 const std::function<void(std::string)>& addLine, const ReadingProgress& progress = {});
 
 // The last line of a listing that a failing service cut short.
 std::string listingErrorLine(int errorNumber);

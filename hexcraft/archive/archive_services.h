@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace hexcraft {
@@ -21,6 +22,9 @@ class ArchiveServices {
   virtual void entryCrc(uint32_t& crc) = 0;
   virtual void entrySizes(int64_t& uncompressed, int64_t& compressed) = 0;
   virtual void close() = 0;
+  // The function called now and then while findFirst reads the archive, with the count of
+  // members so far; false from it stops the reading. Services that cannot report ignore it.
+  virtual void setProgress(std::function<bool(int64_t)> progress) { (void)progress; }
 };
 
 }  // namespace hexcraft

@@ -55,7 +55,28 @@ void FrmCompressedFile::formLoad() {
   forms::skipOnError([&] { lblDate.setCaption(stamp.date); });
   forms::skipOnError([&] { lblTime.setCaption(stamp.time); });
   forms::skipOnError([&] {
-    buildListing(*services_, fullPath, [this](std::string line) { lstCompressedFile.addItem(std::move(line)); });
+    buildListing(*services_, fullPath, [this](std::string line) { lstCompressedFile.addItem(std::move(line)); },
+                 {[this](int64_t members) { return readingProgress(members); }, [this] { readingDone(); }});
+  });
+}
+
+bool FrmCompressedFile::readingProgress(int64_t members) {
+  bool goOn = true;
+  forms::skipOnError([&] {
+    if (readingShown_) lstCompressedFile.removeItem(lstCompressedFile.listCount() - 1);
+    readingShown_ = false;
+    lstCompressedFile.addItem(readingLine(members));
+    readingShown_ = true;
+    app().refresh();
+    goOn = !app().escapePressed();
+  });
+  return goOn;
+}
+
+void FrmCompressedFile::readingDone() {
+  forms::skipOnError([&] {
+    if (readingShown_) lstCompressedFile.removeItem(lstCompressedFile.listCount() - 1);
+    readingShown_ = false;
   });
 }
 

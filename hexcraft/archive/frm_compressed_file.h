@@ -38,10 +38,15 @@ class FrmCompressedFile final : public forms::Form {
   void formLoad();
   void formUnload(bool& cancel);
   void cmdExitClick();
+  // While the archive is read: the reading line as the list's last line, the screen brought up
+  // to date; false when Esc was pressed. And the line taken away when the reading is over.
+  bool readingProgress(int64_t members);
+  void readingDone();
 
   forms::Form* mainMenu_;
   std::unique_ptr<ArchiveServices> services_;
-  bool opened_ = false;  // the load got past the dialog
+  bool opened_ = false;        // the load got past the dialog
+  bool readingShown_ = false;  // the list's last line is the reading line
 };
 
 }  // namespace hexcraft

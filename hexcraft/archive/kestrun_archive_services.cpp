@@ -26,5 +26,8 @@ void KestrunArchiveServices::entrySizes(int64_t& uncompressed, int64_t& compress
   kestrun::ArchiveEntrySizes(uncompressed, compressed);
 }
 void KestrunArchiveServices::close() { kestrun::ArchiveClose(); }
+void KestrunArchiveServices::setProgress(std::function<bool(int64_t)> progress) {
+  kestrun::ArchiveSetProgress(std::move(progress));
+}
 
 }  // namespace hexcraft

@@ -17,6 +17,7 @@ class KestrunArchiveServices final : public ArchiveServices {
   void entryCrc(uint32_t& crc) override;
   void entrySizes(int64_t& uncompressed, int64_t& compressed) override;
   void close() override;
+  void setProgress(std::function<bool(int64_t)> progress) override;
 };
 
 }  // namespace hexcraft

@@ -87,4 +87,9 @@ std::string joinPath(const std::string& directory, const std::string& fileName) 
   return directory + "\\" + fileName;
 }
 
+std::string readingLine(int64_t members) {
+  return "Reading The Archive: " + platform::FormatThousands(members, 0) + (members == 1 ? " Member" : " Members") +
+         " So Far (Esc Stops)";
+}
+
 }  // namespace hexcraft

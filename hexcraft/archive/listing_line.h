@@ -16,6 +16,18 @@ inline constexpr std::string_view kNoFilesFound = "No File(s) Found";
 // The last line of a listing that the services cut short: the archive holds more members than
 // one listing may keep, or more data than can be unpacked in the time a listing may take.
 inline constexpr std::string_view kListingCut = "Listing Cut Short: Archive Too Large To List Whole";
+// The last line of a listing that ended at damage: the members above it are whole, the one
+// that was cut off or overruns the file is not shown.
+inline constexpr std::string_view kListingDamaged = "Archive Damaged: Listing Ends At The Last Whole Member";
+// The last line when the archive's format (or compression) needs libarchive, which could not
+// be loaded, or lacks the part for it.
+inline constexpr std::string_view kListingNeedsLibrary = "Cannot List: This Format Needs libarchive, Not Found";
+
+// The last line of a listing whose reading was stopped with Esc.
+inline constexpr std::string_view kListingStopped = "Listing Stopped By Esc: Only The Members Read Are Shown";
+
+// The line shown while the archive is read: "Reading The Archive: 12,345 Members So Far (Esc Stops)".
+std::string readingLine(int64_t members);
 
 // What the archive services report for one member. `nameText` is the name buffer as returned
 // (80 characters, blank-filled, or longer for a longer name) and `nameLength` the name's length.

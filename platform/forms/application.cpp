@@ -124,6 +124,17 @@ bool Application::pollAndHandle(std::chrono::milliseconds wait) {
   return true;
 }
 
+bool Application::escapePressed() {
+  // A batch of what is waiting at most, so that the step goes on soon after a burst of keys.
+  constexpr int kBatch = 16;
+  for (int i = 0; i < kBatch; ++i) {
+    std::optional<InputEvent> ev = display_->waitInput(std::chrono::milliseconds(0));
+    if (!ev) break;
+    if (const auto* k = std::get_if<KeyInput>(&*ev); k != nullptr && k->keyCode == key::Escape) return true;
+  }
+  return false;
+}
+
 int Application::dispatch() {
   refresh();
   if (pollAndHandle(idleWait()))

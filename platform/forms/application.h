@@ -107,6 +107,10 @@ class Application {
 
   // Composes the screen and presents it now.
   void refresh();
+  // For a long step inside a handler that may be stopped: takes the input that is waiting (a
+  // batch of it at most), without waiting, up to an Esc; true when Esc was among it. The other
+  // keys and the mouse events taken are dropped (the step owns the screen while it runs).
+  bool escapePressed();
   // The screen as last composed.
   const ScreenImage& screen() const { return image_; }
 

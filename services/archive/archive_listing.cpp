@@ -43,7 +43,7 @@ std::size_t ArchiveListing::bytesHeld() const {
 // Adds one member unless that would take the listing past its budget.
 bool ArchiveListing::keep(const Member& member) {
   const std::size_t count = records_.size() + 1;
-  const std::size_t allowed = budget_.baseBytes + budget_.bytesPerMember * count;
+  const std::size_t allowed = budget_.memoryLimit;
   const std::size_t length = member.name.size();
   const bool newBlock = nameBlocks_.empty() || nameBlocks_.back().size() + length > nameBlocks_.back().capacity();
   const std::size_t blockBytes = newBlock ? std::max(kNameBlock, length) : 0;
@@ -91,18 +91,33 @@ void ArchiveListing::load(std::size_t index) {
   current_.second = r.stamp[5];
 }
 
-bool ArchiveListing::open(const std::string& hostPath, const std::string& mask) {
+bool ArchiveListing::open(const std::string& hostPath, const std::string& mask,
+                          const std::function<bool(int64_t)>& progress) {
   close();
   const bool all = matchesEverything(mask);
+  // Asks the progress function whether to go on, at most once every progressEvery.
+  auto lastReport = Source::Clock::now();
+  auto stopNow = [&] {
+    if (!progress || stopped_) return stopped_;
+    const auto now = Source::Clock::now();
+    if (now - lastReport < budget_.progressEvery) return false;
+    lastReport = now;
+    stopped_ = !progress(static_cast<int64_t>(records_.size()));
+    return stopped_;
+  };
   try {
     FileSource source(hostPath);
     source.setDeadline(Source::Clock::now() + budget_.countingTime);
+    source.setInterrupt(stopNow);
     listAnyArchive(source, [&](Member&& member) {
+      if (stopNow()) return false;
       if (member.name.empty()) member.name = nameFromArchive(hostPath);
       if (!all && !platform::wildcardMatch(mask, member.name)) return true;
       return keep(member);
     });
-    if (source.cutByTime()) cut_ = true;
+    if (source.cutByTime() && !stopped_) cut_ = true;
+    damaged_ = source.damaged();
+    needsLibrary_ = source.needsLibrary();
   } catch (const std::bad_alloc&) {
     // Memory ran out before the budget did: what was kept is listed, and the listing is cut.
     cut_ = true;
@@ -127,6 +142,9 @@ void ArchiveListing::close() {
   nameBytes_ = 0;
   index_ = 0;
   cut_ = false;
+  damaged_ = false;
+  needsLibrary_ = false;
+  stopped_ = false;
   current_ = Member{};
   haveCurrent_ = false;
 }

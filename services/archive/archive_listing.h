@@ -3,8 +3,9 @@
 //
 // The members are kept packed: a fixed record of a few dozen bytes each, their names one after
 // another in large blocks, so a listing of millions of members costs little more than its names.
-// A listing has a budget: at most `maxMembers` members and at most `baseBytes` plus
-// `bytesPerMember` for each member kept, and `countingTime` for unpacking data to count sizes
+// A listing has a budget: at most `maxMembers` members, at most `memoryLimit` bytes for their
+// records and names together (a member takes 48 bytes and its name; a million members with
+// 200-character paths take about 250 MB), and `countingTime` for unpacking data to count sizes
 // and CRCs the format does not store. An archive that asks for more is listed up to the budget
 // (past the time, with the format's stored fields where it has them) and the listing says it
 // was cut.
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +26,10 @@ namespace kestrun::archive {
 
 struct ListingBudget {
   std::size_t maxMembers = 2'000'000;
-  std::size_t baseBytes = std::size_t{64} << 20;
-  std::size_t bytesPerMember = 100;
+  std::size_t memoryLimit = std::size_t{512} << 20;
   std::chrono::steady_clock::duration countingTime = std::chrono::seconds(10);
+  // How often a listing's progress function is called while the archive is read.
+  std::chrono::steady_clock::duration progressEvery = std::chrono::milliseconds(100);
 };
 
 class ArchiveListing {
@@ -39,13 +42,26 @@ class ArchiveListing {
   // of its own (a bare compressed stream) is named after the archive, less its last extension.
   // Returns true when a member is current. A missing or unreadable file, or one that is no
   // archive, gives an empty listing and false; nothing is thrown for what the file holds.
-  bool open(const std::string& hostPath, const std::string& mask);
+  //
+  // `progress`, when given, is called every `progressEvery` while the archive is read (the first
+  // time after that long), with the count of members kept so far; when it returns false the
+  // reading stops, the listing keeps what was read and says it was stopped.
+  bool open(const std::string& hostPath, const std::string& mask,
+            const std::function<bool(int64_t)>& progress = nullptr);
   // Moves to the next member; false at the end (and from then on).
   bool next();
   // The current member, or nullptr when there is none.
   const Member* current() const;
   // True when the archive held more members than the budget allowed: the listing ends early.
   bool cut() const { return cut_; }
+  // True when the listing ended at damage (a member cut off, sizes past the file's end): the
+  // members before it are listed, the damaged one is not.
+  bool damaged() const { return damaged_; }
+  // True when the archive is of a format (or compression) that needs libarchive, or a part of
+  // it, that could not be loaded.
+  bool needsLibrary() const { return needsLibrary_; }
+  // True when the progress function asked the reading to stop.
+  bool stopped() const { return stopped_; }
   // How many members the listing holds, and the bytes it keeps for them.
   std::size_t size() const { return records_.size(); }
   std::size_t bytesHeld() const;
@@ -71,6 +87,9 @@ class ArchiveListing {
   std::size_t nameBytes_ = 0;
   std::size_t index_ = 0;
   bool cut_ = false;
+  bool damaged_ = false;
+  bool needsLibrary_ = false;
+  bool stopped_ = false;
   Member current_;
   bool haveCurrent_ = false;
 };

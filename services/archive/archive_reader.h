@@ -11,6 +11,11 @@
 
 namespace kestrun::archive {
 
+struct LibarchiveCalls;
+// Gives libarchive's calls, loading it the first time (nullptr when it cannot be loaded):
+// libarchiveCalls() of libarchive_calls.h, or another for tests.
+using LibarchiveLoader = const LibarchiveCalls* (*)();
+
 // One member as the listing shows it. The stamp is local time; the year has four digits.
 // A format with a 16-bit CRC stores it in the low 16 bits.
 struct Member {
@@ -38,14 +43,29 @@ class Source {
   virtual std::size_t readAt(int64_t offset, std::span<uint8_t> buffer) = 0;
 
   void setDeadline(Clock::time_point deadline) { deadline_ = deadline; }
-  bool pastDeadline() const { return deadline_ && Clock::now() >= *deadline_; }
+  // A check the reader's long loops make too: true when the listing is to stop now (the user
+  // asked so), which counts as the deadline having passed.
+  void setInterrupt(std::function<bool()> interrupt) { interrupt_ = std::move(interrupt); }
+  bool pastDeadline() const { return (deadline_ && Clock::now() >= *deadline_) || (interrupt_ && interrupt_()); }
   // A listing that ended before the archive's end because the deadline passed.
   void markCutByTime() { cutByTime_ = true; }
   bool cutByTime() const { return cutByTime_; }
+  // A listing that ended at damage: a member whose data or header ends early, or stated sizes
+  // that run past the file. The members before it were whole and are listed; the damaged one is
+  // not (its CRC and sizes would be those of the bytes that happen to be there).
+  void markDamaged() { damaged_ = true; }
+  bool damaged() const { return damaged_; }
+  // The bytes are of a format (or a compression) that only libarchive reads, and libarchive,
+  // or the part of it that format needs, could not be loaded.
+  void markNeedsLibrary() { needsLibrary_ = true; }
+  bool needsLibrary() const { return needsLibrary_; }
 
  private:
   std::optional<Clock::time_point> deadline_;
+  std::function<bool()> interrupt_;
   bool cutByTime_ = false;
+  bool damaged_ = false;
+  bool needsLibrary_ = false;
 };
 
 // Receives each member in archive order; returns false to stop the listing early.
@@ -55,15 +75,24 @@ using MemberSink = std::function<bool(Member&&)>;
 // damage or encryption, having given what it could read), false when it is not its format.
 bool listZip(Source& source, const MemberSink& sink);
 bool listSevenZip(Source& source, const MemberSink& sink);
-bool listRar(Source& source, const MemberSink& sink);        // RAR 4 and RAR 5
-bool listTarFamily(Source& source, const MemberSink& sink);  // tar, plain or gzip/bzip2/xz; gzip alone
+bool listRar(Source& source, const MemberSink& sink);  // RAR 4 and RAR 5
+// Tar, plain or compressed, and gzip alone. Plain tar is read by listPlainTar when libarchive
+// (or its tar reader) is missing.
+bool listTarFamily(Source& source, const MemberSink& sink, LibarchiveLoader libarchive);
+// Plain tar (ustar, GNU and pax names and sizes) without libarchive.
+bool listPlainTar(Source& source, const MemberSink& sink);
 bool listArj(Source& source, const MemberSink& sink);
 bool listLzh(Source& source, const MemberSink& sink);  // header levels 0, 1, 2
 bool listArc(Source& source, const MemberSink& sink);  // ARC and PAK
 bool listZoo(Source& source, const MemberSink& sink);
 // Through libarchive, for formats no reader here knows: cabinet, ISO 9660, cpio (newc, odc and
 // the payload of RPM packages), ar (Debian packages), xar; the CRC-32 computed over the data.
-bool listOtherFormats(Source& source, const MemberSink& sink);
+// Bytes with one of these formats' signatures at its fixed place count as recognised also when
+// libarchive cannot read them; the source is then marked as needing it.
+bool listOtherFormats(Source& source, const MemberSink& sink, LibarchiveLoader libarchive);
+// The formats above whose signature stands at a fixed place: ISO 9660 ("CD001" at 32769), cab
+// ("MSCF" at 0), cpio (its magic numbers at 0), ar ("!<arch>" at 0), xar, RPM.
+bool hasContainerSignature(Source& source);
 // A RAR behind an executable stub (a self-extractor): the first RAR signature in the first
 // 2 MiB that a main header follows.
 bool listRarSfx(Source& source, const MemberSink& sink);

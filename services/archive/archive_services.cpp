@@ -1,5 +1,6 @@
 // The Archive... services of kestrun. Their contract carries one listing at a time between the
-// calls, so this module keeps that listing; everything else lives in ArchiveListing.
+// calls, so this module keeps that listing, one for each thread; everything else lives in
+// ArchiveListing.
 #include <algorithm>
 #include <exception>
 
@@ -10,17 +11,34 @@
 namespace kestrun {
 namespace {
 
+// The calling thread's listing: threads list archives side by side, each its own.
 archive::ArchiveListing& theListing() {
-  static archive::ArchiveListing listing;
+  thread_local archive::ArchiveListing listing;
   return listing;
+}
+
+// The calling thread's progress function (ArchiveSetProgress).
+ArchiveProgress& theProgress() {
+  thread_local ArchiveProgress progress;
+  return progress;
+}
+
+// The status of a listing without a current member: why it ended.
+int16_t endStatus(const archive::ArchiveListing& listing) {
+  if (listing.stopped()) return kArchiveListingStopped;
+  if (listing.needsLibrary()) return kArchiveNeedsLibrary;
+  if (listing.damaged()) return kArchiveDamaged;
+  if (listing.cut()) return kArchiveListingCut;
+  return 1;
 }
 
 constexpr std::size_t kNameText = 80;
 
 }  // namespace
 
-// Status 0 when a member is current, 1 otherwise: no match, an empty archive, a file that is
-// no archive the readers know, a missing file and a path that cannot be resolved alike.
+// Status 0 when a member is current; otherwise 1 (no match, an empty archive, a file that is
+// no archive the readers know, a missing file and a path that cannot be resolved alike), or
+// the status that says why an archive gave no whole member.
 void ArchiveFindFirst(const std::string& archivePath, const std::string& mask, int16_t& status) {
   auto& listing = theListing();
   listing.close();
@@ -31,16 +49,18 @@ void ArchiveFindFirst(const std::string& archivePath, const std::string& mask, i
     status = 1;
     return;
   }
-  status = listing.open(hostPath, mask) ? 0 : 1;
+  status = listing.open(hostPath, mask, theProgress()) ? int16_t{0} : endStatus(listing);
 }
+
+void ArchiveSetProgress(ArchiveProgress progress) { theProgress() = std::move(progress); }
 
 void ArchiveFindNext(int16_t& status) {
   auto& listing = theListing();
-  if (listing.next()) status = 0;
-  else status = listing.cut() ? kArchiveListingCut : int16_t{1};
+  status = listing.next() ? int16_t{0} : endStatus(listing);
 }
 
-// The whole name, blank-filled to 80 characters when shorter; a longer name is returned whole.
+// The whole name, blank-filled to 80 characters when shorter; a longer name is returned whole
+// (its length capped at 32,767, the text then holding all of it).
 void ArchiveEntryName(std::string& text, int16_t& length) {
   const archive::Member* member = theListing().current();
   const std::string name = member != nullptr ? member->name : std::string();

@@ -40,6 +40,7 @@ struct LibarchiveCalls {
   decltype(&archive_filter_count) filterCount = nullptr;
   decltype(&archive_entry_filetype) entryFiletype = nullptr;
   decltype(&archive_entry_pathname) entryPathname = nullptr;
+  decltype(&archive_entry_pathname_utf8) entryPathnameUtf8 = nullptr;
   decltype(&archive_entry_mtime_is_set) entryMtimeIsSet = nullptr;
   decltype(&archive_entry_mtime) entryMtime = nullptr;
   decltype(&archive_entry_size_is_set) entrySizeIsSet = nullptr;
@@ -48,7 +49,10 @@ struct LibarchiveCalls {
 };
 
 // The calls, looked up once (libarchive then stays loaded); nullptr when the library or one of
-// the calls cannot be found.
+// the calls every listing needs cannot be found. The filters, the formats and a few entry calls
+// are looked up one by one and stay nullptr when an older libarchive lacks them: only what
+// needs them is lost (a missing filter's compressed tar, a missing format's archives, the
+// UTF-8 form of names, the sparse maps).
 const LibarchiveCalls* libarchiveCalls();
 
 }  // namespace kestrun::archive

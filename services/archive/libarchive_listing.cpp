@@ -5,9 +5,12 @@
 // holes read as zeros); no format here stores one the services could show.
 #include "libarchive_listing.h"
 
+#include <locale.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "libarchive_calls.h"
@@ -88,53 +91,138 @@ uLong crcWithZeros(uLong crc, int64_t count) {
   return crc32_combine64(crc, ofZeros, length);
 }
 
+// The longest run of zeros that ends a tar: two records, padded to the largest blocking
+// factor that tar writers use (2,048 records).
+constexpr int64_t kLongestTarEnd = int64_t{1} << 20;
+
 int64_t recordRounded(int64_t size) { return size <= 0 ? 0 : ((size + 511) / 512) * 512; }
 
 using FilterSupport = int (*)(struct archive*);
 
 // Whether libarchive undoes a compressor itself; where it would start an outside program for
-// it instead, the compressor is not offered.
+// it instead (or an older libarchive has no such call), the compressor is not offered.
 bool builtIn(const LibarchiveCalls& calls, FilterSupport support) {
+  if (support == nullptr) return false;
   struct archive* probe = calls.readNew();
   const bool inside = probe != nullptr && support(probe) == ARCHIVE_OK;
   calls.readFree(probe);
   return inside;
 }
 
-void supportBuiltInFilters(const LibarchiveCalls& calls, struct archive* a) {
-  static const std::vector<FilterSupport> filters = [&calls] {
-    std::vector<FilterSupport> found;
-    for (FilterSupport f :
-         {calls.supportFilterGzip, calls.supportFilterBzip2, calls.supportFilterXz, calls.supportFilterLzma,
-          calls.supportFilterLzip, calls.supportFilterCompress, calls.supportFilterZstd, calls.supportFilterLz4}) {
-      if (builtIn(calls, f)) found.push_back(f);
-    }
-    return found;
-  }();
-  for (FilterSupport f : filters) f(a);
+FilterSupport filterFor(const LibarchiveCalls& calls, Compression compression) {
+  switch (compression) {
+    case Compression::Gzip: return calls.supportFilterGzip;
+    case Compression::Bzip2: return calls.supportFilterBzip2;
+    case Compression::Xz: return calls.supportFilterXz;
+    case Compression::Lzma: return calls.supportFilterLzma;
+    case Compression::Lzip: return calls.supportFilterLzip;
+    case Compression::Compress: return calls.supportFilterCompress;
+    case Compression::Zstd: return calls.supportFilterZstd;
+    case Compression::Lz4: return calls.supportFilterLz4;
+    case Compression::None: break;
+  }
+  return nullptr;
 }
+
+// The compressors libarchive undoes itself (a probe each: a few microseconds).
+std::vector<FilterSupport> builtInFilters(const LibarchiveCalls& calls) {
+  std::vector<FilterSupport> found;
+  for (Compression c : {Compression::Gzip, Compression::Bzip2, Compression::Xz, Compression::Lzma, Compression::Lzip,
+                        Compression::Compress, Compression::Zstd, Compression::Lz4}) {
+    const FilterSupport f = filterFor(calls, c);
+    if (builtIn(calls, f)) found.push_back(f);
+  }
+  return found;
+}
+
+bool filterAvailable(const LibarchiveCalls& calls, Compression compression) {
+  return builtIn(calls, filterFor(calls, compression));
+}
+
+// libarchive turns names into the text of the thread's locale (a name it cannot turn so is
+// lost, or comes back in another encoding). While a listing runs, the thread's locale is one
+// of UTF-8, so names come out the same whatever locale the program runs in.
+class Utf8Locale {
+ public:
+  Utf8Locale() {
+    // One locale object for every thread and listing, made once and kept: threads may use the
+    // same object at once, and freeing locales while others are made races inside the C library.
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8 != static_cast<locale_t>(nullptr)) {
+      before_ = ::uselocale(utf8);
+      set_ = true;
+    }
+  }
+  ~Utf8Locale() {
+    if (set_) ::uselocale(before_);
+  }
+  Utf8Locale(const Utf8Locale&) = delete;
+  Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+ private:
+  locale_t before_ = static_cast<locale_t>(nullptr);
+  bool set_ = false;
+};
+
+// The member's name as code page 437: libarchive's UTF-8 form of it, or else its bytes.
+std::string memberName(const LibarchiveCalls& la, struct archive_entry* entry) {
+  const char* name = la.entryPathnameUtf8 != nullptr ? la.entryPathnameUtf8(entry) : nullptr;
+  if (name == nullptr) name = la.entryPathname(entry);
+  return name != nullptr ? unknownNameToCp437(name) : std::string();
+}
+
+// Static libraries' symbol tables and long-name tables are the linker's, no members: "/" and
+// "/SYM64/" (GNU), "//" (GNU names), "__.SYMDEF" and "__.SYMDEF SORTED" (BSD).
+bool isArIndex(const std::string& name) {
+  return name == "/" || name == "//" || name == "/SYM64/" || name == "__.SYMDEF" || name == "__.SYMDEF SORTED" ||
+         name == "__.SYMDEF_64" || name == "__.SYMDEF_64 SORTED";
+}
+
+enum class Pass { Archive, Stream };
+
+bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats, const LibarchiveCalls& la, Pass pass);
 
 }  // namespace
 
-bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormats formats) {
-  const LibarchiveCalls* found = libarchiveCalls();
-  if (found == nullptr) return false;
-  const LibarchiveCalls& la = *found;
+Compression compressionOf(std::span<const uint8_t> lead) {
+  auto starts = [&](std::initializer_list<uint8_t> magic) {
+    return lead.size() >= magic.size() && std::equal(magic.begin(), magic.end(), lead.begin());
+  };
+  if (starts({0x1F, 0x8B})) return Compression::Gzip;
+  if (starts({'B', 'Z', 'h'})) return Compression::Bzip2;
+  if (starts({0xFD, '7', 'z', 'X', 'Z', 0x00})) return Compression::Xz;
+  if (starts({'L', 'Z', 'I', 'P'})) return Compression::Lzip;
+  if (starts({0x1F, 0x9D})) return Compression::Compress;
+  if (starts({0x28, 0xB5, 0x2F, 0xFD})) return Compression::Zstd;
+  if (starts({0x04, 0x22, 0x4D, 0x18}) || starts({0x02, 0x21, 0x4C, 0x18})) return Compression::Lz4;
+  // lzma-alone: properties 0x5D and a dictionary size of a power of two, or an unknown size.
+  if (lead.size() >= 13 && lead[0] == 0x5D && lead[1] == 0x00 && lead[2] == 0x00) return Compression::Lzma;
+  return Compression::None;
+}
+
+namespace {
+
+bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats, const LibarchiveCalls& la, Pass pass) {
   ArchiveHandle handle(la);
   struct archive* a = handle.get();
   if (a == nullptr) return false;
-  supportBuiltInFilters(la, a);
-  if (formats == LibarchiveFormats::TarFamily) {
-    la.supportFormatTar(a);
-    la.supportFormatGnutar(a);
-    la.supportFormatRaw(a);
+  for (FilterSupport f : builtInFilters(la)) f(a);
+  auto offer = [a](FilterSupport support) {
+    if (support != nullptr) support(a);
+  };
+  if (pass == Pass::Stream) {
+    offer(la.supportFormatRaw);
+  } else if (formats == LibarchiveFormats::TarFamily) {
+    offer(la.supportFormatTar);
+    offer(la.supportFormatGnutar);
+    offer(la.supportFormatRaw);
   } else {
-    la.supportFilterRpm(a);
-    la.supportFormatCab(a);
-    la.supportFormatIso9660(a);
-    la.supportFormatCpio(a);
-    la.supportFormatAr(a);
-    la.supportFormatXar(a);
+    offer(la.supportFilterRpm);
+    offer(la.supportFormatCab);
+    offer(la.supportFormatIso9660);
+    offer(la.supportFormatCpio);
+    offer(la.supportFormatAr);
+    offer(la.supportFormatXar);
   }
   Feed feed{&source};
   la.setCallbackData(a, &feed);
@@ -145,24 +233,45 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
 
   struct archive_entry* entry = nullptr;
   int result = la.nextHeader(a, &entry);
-  if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return false;
+  if (result == ARCHIVE_EOF && pass == Pass::Archive && formats == LibarchiveFormats::TarFamily &&
+      la.filterCount(a) > 1) {
+    // A compressed stream that starts with a zero block reads as an empty tar: it is one
+    // member unless it is only an empty tar's end records.
+    return listPass(source, sink, formats, la, Pass::Stream);
+  }
+  if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+    // A format was recognised (or the bytes were compressed) but its first header cannot be
+    // read: the archive is damaged before its first member.
+    const int format = la.format(a);
+    if (result != ARCHIVE_EOF && ((format != 0 && format != ARCHIVE_FORMAT_RAW) || la.filterCount(a) > 1)) {
+      source.markDamaged();
+      return true;
+    }
+    return false;
+  }
   const bool raw = la.format(a) == ARCHIVE_FORMAT_RAW;
   if (raw && la.filterCount(a) <= 1) return false;  // uncompressed and no tar: not ours
+  const bool ar = (la.format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_AR;
   for (;;) {
     Member member;
     const bool directory = !raw && la.entryFiletype(entry) == AE_IFDIR;
     if (!raw) {
-      const char* name = la.entryPathname(entry);
-      member.name = name != nullptr ? unknownNameToCp437(name) : std::string();
+      member.name = memberName(la, entry);
       if (directory && (member.name.empty() || member.name.back() != '/')) member.name += '/';
       if (la.entryMtimeIsSet(entry)) setUnixStamp(member, la.entryMtime(entry));
     }
     // An image's root directory is no member; other formats' directories hold no data of their
-    // own to show (an ISO 9660 directory's records are the image's, not a member's).
-    if (formats == LibarchiveFormats::Other && directory) {
-      if (member.name != "./" && member.name != "/" && !sink(std::move(member))) return true;
+    // own to show (an ISO 9660 directory's records are the image's, not a member's). Nor are a
+    // static library's symbol and name tables.
+    const bool index = ar && isArIndex(member.name);
+    if ((formats == LibarchiveFormats::Other && directory) || index) {
+      if (!index && member.name != "./" && member.name != "/" && !sink(std::move(member))) return true;
       result = la.nextHeader(a, &entry);
-      if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return true;
+      if (result == ARCHIVE_EOF) return true;
+      if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+        source.markDamaged();
+        return true;
+      }
       continue;
     }
     // The CRC over the member's content, block by block as libarchive hands it over. A sparse
@@ -170,6 +279,7 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
     uLong crc = crc32(0, nullptr, 0);
     int64_t stored = 0;   // bytes of data the archive holds
     int64_t reached = 0;  // the content's length so far, holes included
+    bool allZeros = true;
     const void* block = nullptr;
     size_t blockSize = 0;
     la_int64_t offset = 0;
@@ -183,6 +293,10 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
       }
       if (offset > reached) crc = crcWithZeros(crc, offset - reached);
       crc = crc32(crc, static_cast<const Bytef*>(block), static_cast<uInt>(blockSize));
+      if (allZeros && pass == Pass::Stream) {
+        const auto* bytes = static_cast<const uint8_t*>(block);
+        allZeros = std::all_of(bytes, bytes + blockSize, [](uint8_t b) { return b == 0; });
+      }
       stored += static_cast<int64_t>(blockSize);
       reached = std::max<int64_t>(reached, offset + static_cast<int64_t>(blockSize));
       if (turn % 64 == 0 && source.pastDeadline()) {
@@ -191,10 +305,22 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
       }
     }
     const bool sized = !raw && la.entrySizeIsSet(entry);
-    const bool sparse = !raw && (la.entrySparseCount(entry) > 0 || reached > stored);
+    const bool sparse =
+        !raw && ((la.entrySparseCount != nullptr && la.entrySparseCount(entry) > 0) || reached > stored);
     if (!damaged && !timedOut && sparse && sized && la.entrySize(entry) > reached) {
       crc = crcWithZeros(crc, la.entrySize(entry) - reached);  // a hole at the end
     }
+    // Data that ends before the member's stated size is damage too, however the format says it.
+    if (!damaged && !timedOut && !sparse && sized && reached < la.entrySize(entry)) damaged = true;
+    if (damaged) {
+      // The member's data ends early: no CRC or size of it would be true, so the listing ends
+      // with the members before it.
+      source.markDamaged();
+      return true;
+    }
+    // An empty tar: its end records, padded to a block of at most a megabyte. A longer stream of
+    // zeros is a member (an empty disk image).
+    if (pass == Pass::Stream && allZeros && !timedOut && stored % 512 == 0 && stored <= kLongestTarEnd) return true;
     member.crc = timedOut ? 0 : static_cast<uint32_t>(crc);
     if (raw) {
       member.uncompressed = stored;
@@ -207,14 +333,82 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
       member.compressed = formats == LibarchiveFormats::TarFamily ? recordRounded(data) : data;
     }
     if (timedOut) source.markCutByTime();
-    if (!sink(std::move(member)) || damaged || raw || timedOut) return true;
+    if (!sink(std::move(member)) || raw || timedOut) return true;
     result = la.nextHeader(a, &entry);
-    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) return true;
+    if (result == ARCHIVE_EOF) return true;
+    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+      source.markDamaged();
+      return true;
+    }
   }
 }
 
-bool listOtherFormats(Source& source, const MemberSink& sink) {
-  return listWithLibarchive(source, sink, LibarchiveFormats::Other);
+}  // namespace
+
+bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormats formats,
+                        const LibarchiveCalls* calls) {
+  if (formats == LibarchiveFormats::TarFamily) {
+    std::array<uint8_t, 16> lead{};
+    const std::size_t got = source.readAt(0, lead);
+    const Compression compression = compressionOf(std::span<const uint8_t>(lead.data(), got));
+    if (compression != Compression::None && (calls == nullptr || !filterAvailable(*calls, compression))) {
+      // Compressed bytes that only libarchive would undo, and it cannot.
+      source.markNeedsLibrary();
+      return true;
+    }
+    if (calls == nullptr) return false;
+  }
+  if (calls == nullptr) return false;
+  const Utf8Locale utf8;
+  return listPass(source, sink, formats, *calls, Pass::Archive);
+}
+
+bool hasContainerSignature(Source& source) {
+  std::array<uint8_t, 8> lead{};
+  const std::size_t got = source.readAt(0, lead);
+  const std::span<const uint8_t> at0(lead.data(), got);
+  auto starts = [&](std::string_view magic) {
+    return at0.size() >= magic.size() && std::equal(magic.begin(), magic.end(), at0.begin(),
+                                                    [](char m, uint8_t b) { return static_cast<uint8_t>(m) == b; });
+  };
+  // cab: "MSCF" and four reserved zero bytes.
+  if (starts("MSCF") && got == 8 && lead[4] == 0 && lead[5] == 0 && lead[6] == 0 && lead[7] == 0) return true;
+  if (starts("!<arch>\n") || starts("xar!")) return true;
+  if (starts("070701") || starts("070702") || starts("070707")) return true;
+  if (got >= 2 && ((lead[0] == 0xC7 && lead[1] == 0x71) || (lead[0] == 0x71 && lead[1] == 0xC7))) {
+    // Binary cpio's magic is only two bytes: its header (26 bytes) must also end in a name of
+    // the stated length with its NUL, which an LZH header starting with the same bytes lacks.
+    std::array<uint8_t, 26> header{};
+    if (source.readAt(0, header) == header.size()) {
+      const bool little = lead[0] == 0xC7;
+      const unsigned low = little ? header[20] : header[21];
+      const unsigned high = little ? header[21] : header[20];
+      const unsigned nameSize = low | (high << 8);
+      std::array<uint8_t, 1> last{};
+      if (nameSize >= 1 && nameSize <= 4096 && source.readAt(26 + nameSize - 1, last) == 1 && last[0] == 0 &&
+          !(header[2] == '-' && header[3] == 'l')) {
+        return true;
+      }
+    }
+  }
+  if (got >= 4 && lead[0] == 0xED && lead[1] == 0xAB && lead[2] == 0xEE && lead[3] == 0xDB) return true;  // RPM
+  // ISO 9660: the first volume descriptor at sector 16, "CD001" after its type byte.
+  std::array<uint8_t, 5> volume{};
+  return source.readAt(32769, volume) == volume.size() && std::equal(volume.begin(), volume.end(), "CD001");
+}
+
+bool listOtherFormats(Source& source, const MemberSink& sink, LibarchiveLoader libarchive) {
+  const LibarchiveCalls* calls = libarchive();
+  const bool allReaders = calls != nullptr && calls->supportFormatCab != nullptr &&
+                          calls->supportFormatIso9660 != nullptr && calls->supportFormatCpio != nullptr &&
+                          calls->supportFormatAr != nullptr && calls->supportFormatXar != nullptr &&
+                          calls->supportFilterRpm != nullptr;
+  if (calls != nullptr && listWithLibarchive(source, sink, LibarchiveFormats::Other, calls)) return true;
+  if (allReaders || !hasContainerSignature(source)) return false;
+  // A container that only libarchive reads, and it (or the reader of that format) is missing:
+  // the listing says so rather than show what the container holds as the archive.
+  source.markNeedsLibrary();
+  return true;
 }
 
 }  // namespace kestrun::archive

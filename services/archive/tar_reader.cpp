@@ -17,13 +17,12 @@
 
 #include "archive_reader.h"
 #include "byte_window.h"
+#include "libarchive_calls.h"
 #include "libarchive_listing.h"
 #include "member_text.h"
+#include "tar_header.h"
 
 namespace kestrun::archive {
-namespace {
-
-constexpr std::size_t kBlock = 64 * 1024;
 
 bool isTarHeader(std::span<const uint8_t> block) {
   if (block.size() < 512) return false;
@@ -47,6 +46,36 @@ bool isTarHeader(std::span<const uint8_t> block) {
   for (std::size_t i = 0; i < 512; ++i) sum += (i >= 148 && i < 156) ? 32u : unsigned{block[i]};
   return sum == stored;
 }
+
+std::optional<int64_t> tarNumber(std::span<const uint8_t> field) {
+  if (field.empty()) return std::nullopt;
+  if ((field[0] & 0x80) != 0) {
+    // Base 256, big-endian, the first byte's top bit a marker; negative values are refused.
+    if ((field[0] & 0x40) != 0) return std::nullopt;
+    uint64_t value = field[0] & 0x3F;
+    for (std::size_t i = 1; i < field.size(); ++i) {
+      if (value > (uint64_t{INT64_MAX} >> 8)) return std::nullopt;
+      value = (value << 8) | field[i];
+    }
+    return static_cast<int64_t>(value);
+  }
+  std::size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  uint64_t value = 0;
+  bool digits = false;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '7'; ++i) {
+    if (value > (uint64_t{INT64_MAX} >> 3)) return std::nullopt;
+    value = value * 8 + static_cast<uint64_t>(field[i] - '0');
+    digits = true;
+  }
+  if (i < field.size() && field[i] != ' ' && field[i] != 0) return std::nullopt;
+  if (!digits) return int64_t{0};
+  return static_cast<int64_t>(value);
+}
+
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
 
 // ---- gzip, read by its own headers ----
 
@@ -163,7 +192,8 @@ int64_t sizeFromTrailer(uint64_t counted, uint32_t modulo) {
 // Each member's real size is counted while it is inflated (the trailer keeps it modulo 2^32
 // only). Past the deadline the rest of the file is taken as one last member, as its trailer at
 // the end of the file describes it.
-void listGzipMembers(ByteWindow& window, const Source& clock, const MemberSink& sink) {
+void listGzipMembers(ByteWindow& window, Source& source, const MemberSink& sink) {
+  const Source& clock = source;
   int64_t at = 0;
   while (at < window.size()) {
     auto header = readGzipHeader(window, at);
@@ -184,13 +214,14 @@ void listGzipMembers(ByteWindow& window, const Source& clock, const MemberSink& 
     }
     auto trailer = data.end ? window.get(*data.end, 8) : std::span<const uint8_t>{};
     if (trailer.empty()) {
-      // Damaged or cut short: the member is shown with what its header says.
-      member.compressed = window.size() - at;
-      sink(std::move(member));
+      // Damaged or cut short: the member has no true CRC or size, and the listing ends with the
+      // members before it.
+      source.markDamaged();
       return;
     }
+    // The whole stream was inflated: its counted size is its size, whatever the trailer keeps.
     member.crc = le32(trailer, 0);
-    member.uncompressed = sizeFromTrailer(data.produced, le32(trailer, 4));
+    member.uncompressed = static_cast<int64_t>(std::min<uint64_t>(data.produced, INT64_MAX));
     member.compressed = *data.end + 8 - at;
     if (!sink(std::move(member))) return;
     at = *data.end + 8;
@@ -208,7 +239,7 @@ bool gzipHoldsTar(ByteWindow& window, const Source& clock) {
 
 }  // namespace
 
-bool listTarFamily(Source& source, const MemberSink& sink) {
+bool listTarFamily(Source& source, const MemberSink& sink, LibarchiveLoader libarchive) {
   ByteWindow window(source);
   auto magic = window.get(0, 2);
   if (!magic.empty() && magic[0] == 0x1F && magic[1] == 0x8B && !gzipHoldsTar(window, source)) {
@@ -216,7 +247,12 @@ bool listTarFamily(Source& source, const MemberSink& sink) {
     listGzipMembers(window, source, sink);
     return true;
   }
-  return listWithLibarchive(source, sink, LibarchiveFormats::TarFamily);
+  const auto first = window.get(0, 512);
+  const bool plainTar = isTarHeader(first);
+  const LibarchiveCalls* calls = libarchive();
+  // Plain tar needs no library: without libarchive's tar reader it is read here.
+  if (plainTar && (calls == nullptr || calls->supportFormatTar == nullptr)) return listPlainTar(source, sink);
+  return listWithLibarchive(source, sink, LibarchiveFormats::TarFamily, calls);
 }
 
 }  // namespace kestrun::archive

@@ -64,13 +64,20 @@ void applyZip64Extra(std::span<const uint8_t> extra, Member& member, uint32_t si
 
 // The modification time of the extended-timestamp extra (0x5455, Unix seconds) or else of the
 // NTFS extra (0x000A, FILETIME). Both are UTC and shown in local time; the DOS field only holds
-// the creator's wall-clock time, whatever zone that was in.
+// the creator's wall-clock time, whatever zone that was in, and is already in `member`.
+//
+// The 0x5455 field is 32 bits. Its writers store the seconds unsigned (a file of 2038-02-01 has
+// its top bit set), and a file before 1970 as the two's complement of its negative count. The
+// DOS stamp tells which is meant: a DOS year from 2038 on is the unsigned reading; before that
+// (a file before 1970 gets 1980-01-01, the DOS field's first day) the signed one.
 void applyExtraTime(std::span<const uint8_t> extra, Member& member) {
+  const bool dosAfter2037 = member.year >= 2038;
   std::optional<uint64_t> filetime;
   bool unixTime = false;
   forEachExtra(extra, [&](uint16_t id, std::span<const uint8_t> body) {
     if (id == 0x5455 && body.size() >= 5 && (body[0] & 1) != 0) {
-      setUnixStamp(member, static_cast<int32_t>(le32(body, 1)));
+      const uint32_t seconds = le32(body, 1);
+      setUnixStamp(member, dosAfter2037 ? int64_t{seconds} : int64_t{static_cast<int32_t>(seconds)});
       unixTime = true;
       return false;
     }

@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos_path.h"
 #include "frm_compressed_file.h"
+#include "kestrun.h"
 #include "listing_line.h"
 #include "scripted_hexcraft_run.h"
 
@@ -161,6 +163,85 @@ class OneHugeMember final : public ArchiveServices {
   }
   void close() override {}
 };
+
+// An archive that takes long to read: findFirst reports its progress twice, with Esc pressed
+// before the second report, and then lists the one member read before Esc.
+class SlowArchive final : public ArchiveServices {
+ public:
+  SlowArchive(forms::HeadlessDisplay& display, std::function<void()> whileReading)
+      : display_(display), whileReading_(std::move(whileReading)) {}
+  void getFileDate(const std::string&, int16_t& month, int16_t& day, int16_t& year) override {
+    month = 11, day = 1, year = 1994;
+  }
+  void getFileTime(const std::string&, int16_t& hour, int16_t& minute, int16_t& second) override {
+    hour = minute = second = 0;
+  }
+  void setProgress(std::function<bool(int64_t)> progress) override { progress_ = std::move(progress); }
+  void findFirst(const std::string&, const std::string&, int16_t& status) override {
+    // No other input arrives while the archive is read.
+    const auto idle = std::exchange(display_.onIdle, nullptr);
+    goOn_.push_back(progress_ && progress_(0));
+    whileReading_();
+    display_.key(forms::key::Escape, 0, 27);
+    goOn_.push_back(progress_ && progress_(1));
+    display_.onIdle = idle;
+    status = 0;
+  }
+  void findNext(int16_t& status) override { status = goOn_.back() ? int16_t{1} : kestrun::kArchiveListingStopped; }
+  void entryName(std::string& text, int16_t& length) override {
+    text = "FIRST.TXT";
+    length = static_cast<int16_t>(text.size());
+    text.resize(80, ' ');
+  }
+  void entryDate(int16_t& month, int16_t& day, int16_t& year) override { month = 1, day = 2, year = 2000; }
+  void entryTime(int16_t& hour, int16_t& minute, int16_t& second) override { hour = 3, minute = 4, second = 6; }
+  void entryCrc(uint32_t& crc) override { crc = 0x12345678; }
+  void entrySizes(int64_t& uncompressed, int64_t& compressed) override { uncompressed = compressed = 10; }
+  void close() override {}
+
+  std::vector<bool> goOn_;  // what each progress report answered
+
+ private:
+  forms::HeadlessDisplay& display_;
+  std::function<void()> whileReading_;
+  std::function<bool(int64_t)> progress_;
+};
+
+TEST_F(ArchiveViewerScenario, WhileTheArchiveIsReadTheListSaysSoAndEscStopsIt) {
+  forms::HeadlessDisplay* display = nullptr;
+  std::function<void()> whileReading;
+  SlowArchive* services = nullptr;
+  HexcraftRun run([&] {
+    auto made = std::make_unique<SlowArchive>(*display, [&] { whileReading(); });
+    services = made.get();
+    return made;
+  });
+  display = &run.display;
+  bool sawReading = false, checked = false;
+  whileReading = [&] {
+    sawReading = true;
+    const auto lines = run.listLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], readingLine(0));
+    EXPECT_NE(run.display.find("Reading The Archive: 0 Members So Far (Esc Stops)").first, -1);
+  };
+  run.then("frmMainMenu", [&] { run.altKey('C'); });
+  run.then("frmCmnDlg", [&] { run.pick(archive); });
+  run.then("frmCompressedFile", [&] {
+    checked = true;
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(services->goOn_, (std::vector<bool>{true, false}));
+    const auto lines = run.listLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2].substr(0, 10), "FIRST.TXT ");
+    EXPECT_EQ(lines[3], kListingStopped);
+    run.altKey('X');
+  });
+  run.then("frmMainMenu", [&] { run.altKey('X'); });
+  EXPECT_EQ(run.runToEnd(), 0);
+  EXPECT_TRUE(sawReading);
+  EXPECT_TRUE(checked);
+}
 
 TEST_F(ArchiveViewerScenario, SizesOfThirteenCharactersAreShownWhole) {
   HexcraftRun run([] { return std::make_unique<OneHugeMember>(); });

@@ -2,6 +2,8 @@
 // closing of every listing, and what a failing service does to the listing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +46,7 @@ class FakeServices final : public ArchiveServices {
     status = 0;  // a failure below must not leave a member current
     step("ArchiveFindFirst " + archivePath + " " + mask);
     at_ = 0;
-    status = members.empty() ? 1 : 0;
+    status = members.empty() ? endStatus : int16_t{0};
   }
   void findNext(int16_t& status) override {
     step("ArchiveFindNext");
@@ -55,7 +57,7 @@ class FakeServices final : public ArchiveServices {
     step("ArchiveEntryName");
     text = current().name;
     if (text.size() < 80) text.resize(80, ' ');
-    length = static_cast<int16_t>(current().name.size());
+    length = static_cast<int16_t>(std::min<std::size_t>(current().name.size(), INT16_MAX));
   }
   void entryDate(int16_t& month, int16_t& day, int16_t& year) override {
     step("ArchiveEntryDate");
@@ -181,17 +183,38 @@ TEST(ListingBuilder, AFailingMoveToTheNextMemberEndsTheListingWithTheError) {
   EXPECT_EQ(services.calls.back(), "ArchiveClose");
 }
 
-TEST(ListingBuilder, AListingTheServicesCutShortEndsWithALineThatSaysSo) {
+TEST(ListingBuilder, AListingThatEndsEarlyEndsWithALineThatSaysWhy) {
+  const std::vector<std::pair<int16_t, std::string_view>> endings = {
+      {kestrun::kArchiveListingCut, kListingCut},
+      {kestrun::kArchiveDamaged, kListingDamaged},
+      {kestrun::kArchiveNeedsLibrary, kListingNeedsLibrary}};
+  for (const auto& [status, line] : endings) {
+    SCOPED_TRACE(line);
+    FakeServices services;
+    services.members = {{"ONE.TXT"}, {"TWO.TXT"}};
+    services.endStatus = status;
+    int count = 0;
+    const auto lines = build(services, &count);
+    EXPECT_EQ(count, 2);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3].substr(0, 8), "TWO.TXT ");
+    EXPECT_EQ(lines[4], line);
+    EXPECT_EQ(services.calls.back(), "ArchiveClose");
+    // With no whole member at all, the reason follows "No File(s) Found".
+    FakeServices none;
+    none.endStatus = status;
+    EXPECT_EQ(build(none, &count), (std::vector<std::string>{std::string(kListingHeader), std::string(kListingRule),
+                                                             std::string(kNoFilesFound), std::string(line)}));
+  }
+}
+
+TEST(ListingBuilder, ANameLongerThanTheLengthCanSayShowsItsRealEnd) {
+  // The services cap the length at 32,767 and hand over the whole name.
   FakeServices services;
-  services.members = {{"ONE.TXT"}, {"TWO.TXT"}};
-  services.endStatus = kestrun::kArchiveListingCut;
-  int count = 0;
-  const auto lines = build(services, &count);
-  EXPECT_EQ(count, 2);
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[3].substr(0, 8), "TWO.TXT ");
-  EXPECT_EQ(lines[4], kListingCut);
-  EXPECT_EQ(services.calls.back(), "ArchiveClose");
+  services.members = {{std::string(40000, 'a') + "/the-real-end.txt"}};
+  const auto lines = build(services);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].substr(0, 22), "...aa/the-real-end.txt");
 }
 
 TEST(ListingBuilder, AFailingFirstCallListsNothingAndStillCloses) {

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "archive_listing_support.h"
 #include "dos_path.h"
@@ -164,6 +166,60 @@ TEST_F(ArchiveServices, ABareCompressedStreamIsNamedAfterTheArchive) {
   run("cd " + quoted(dir_.path()) + " && xz -c text.txt > notes.txt.xz", &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(namesListed(dir_ / "notes.txt.xz", "*.*"), (std::vector<std::string>{"notes.txt"}));
+}
+
+// Eight threads list archives of several formats at once, each one its own listing, over and
+// over: every listing is whole and right. A second ArchiveFindFirst in a thread still ends that
+// thread's first listing, and no other thread's.
+TEST_F(ArchiveServices, ThreadsListSideBySideEachItsOwnListing) {
+  int status = 0;
+  run("cd " + quoted(dir_ / "in") + " && tar cf ../four.tar * && gzip -c ../four.tar > ../four.tgz", &status);
+  ASSERT_EQ(status, 0);
+  const std::vector<std::string> archives = {dir_ / "four.zip", dir_ / "four.tar", dir_ / "four.tgz"};
+  std::vector<std::vector<std::string>> expected;
+  for (const std::string& archive : archives) {
+    expected.push_back(namesListed(archive, "*.*"));
+    ASSERT_EQ(expected.back().size(), 4u) << archive;
+  }
+  constexpr int kThreads = 8, kRounds = 40;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const std::size_t which = static_cast<std::size_t>(t + round) % archives.size();
+        if (namesListed(archives[which], "*.*") != expected[which]) ++wrong;
+        // Two listings started in a row: the second is the thread's listing.
+        int16_t first = 1, second = 1;
+        ArchiveFindFirst(platform::dosPathOf(archives[which]), "A.*", first);
+        ArchiveFindFirst(platform::dosPathOf(archives[(which + 1) % archives.size()]), "C.*", second);
+        std::string text;
+        int16_t length = 0;
+        ArchiveEntryName(text, length);
+        if (first != 0 || second != 0 || text.substr(0, static_cast<std::size_t>(length)) != "C.TXT") ++wrong;
+        ArchiveFindNext(second);
+        if (second == 0) ++wrong;
+        ArchiveClose();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// The progress function is asked while the archive is read; when it answers false the listing
+// keeps the members read before and says it was stopped.
+TEST_F(ArchiveServices, AProgressFunctionThatSaysStopStopsTheReading) {
+  ArchiveListing listing(ListingBudget{.progressEvery = std::chrono::seconds(0)});
+  std::vector<int64_t> reported;
+  listing.open(dir_ / "four.zip", "*.*", [&](int64_t members) {
+    reported.push_back(members);
+    return members < 2;
+  });
+  EXPECT_EQ(reported, (std::vector<int64_t>{0, 1, 2}));
+  EXPECT_EQ(listing.size(), 2u);
+  EXPECT_TRUE(listing.stopped());
+  EXPECT_FALSE(listing.cut());
 }
 
 }  // namespace

@@ -164,6 +164,32 @@ TEST(HostileListings, AListingPastItsBudgetIsCutAndSaysSo) {
   EXPECT_EQ(listThroughServices(five).last, 1);
 }
 
+// The members' records and names together are held to the memory limit, however long the
+// names: a listing that fits is whole, one that does not is cut with what fits.
+TEST(HostileListings, ALongNamedListingUsesWhatItNeedsUpToItsMemoryLimit) {
+  if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  const std::string path = dir / "long-names.zip";
+  int status = 0;
+  run("python3 -c 'import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
+      "    for i in range(20000): z.writestr(\"%s/%06d.txt\" % (\"d\" * 186, i), b\"\")' " +
+          quoted(path),
+      &status);
+  ASSERT_EQ(status, 0);
+  // 20,000 names of 197 characters: about 4 MB of names, 1 MB of records.
+  ArchiveListing roomy(ListingBudget{.memoryLimit = std::size_t{8} << 20});
+  ASSERT_TRUE(roomy.open(path, "*.*"));
+  EXPECT_EQ(roomy.size(), 20000u);
+  EXPECT_FALSE(roomy.cut());
+  ArchiveListing tight(ListingBudget{.memoryLimit = std::size_t{3} << 20});
+  ASSERT_TRUE(tight.open(path, "*.*"));
+  EXPECT_TRUE(tight.cut());
+  EXPECT_GT(tight.size(), 5000u);
+  EXPECT_LT(tight.size(), 20000u);
+  EXPECT_LE(tight.bytesHeld(), std::size_t{3} << 20);
+}
+
 TEST(HostileListings, InputsTheFuzzerFoundListWithinTheLimit) {
   int replayed = 0;
   if (std::filesystem::is_directory(kFuzzRegressions)) {

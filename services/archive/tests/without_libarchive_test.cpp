@@ -1,0 +1,141 @@
+// Listing without libarchive, or with a libarchive that lacks a part: plain tar is read by the
+// suite's own reader exactly as libarchive lists it, and a format or compression that needs a
+// missing part is recognised and said to need it, never listed as empty or as something else.
+#include <gtest/gtest.h>
+
+#include "archive_listing_support.h"
+#include "libarchive_calls.h"
+
+namespace kestrun::archive::testing {
+namespace {
+
+const LibarchiveCalls* noLibarchive() { return nullptr; }
+
+// libarchive as installed, but without its lz4 filter (as an older libarchive would be).
+const LibarchiveCalls* withoutLz4() {
+  static const LibarchiveCalls calls = [] {
+    LibarchiveCalls c = *libarchiveCalls();
+    c.supportFilterLz4 = nullptr;
+    return c;
+  }();
+  return &calls;
+}
+
+struct Result {
+  bool recognised = false;
+  bool needsLibrary = false;
+  bool damaged = false;
+  std::vector<Member> members;
+};
+
+Result listWith(const std::string& path, LibarchiveLoader loader) {
+  const auto bytes = readFile(path);
+  MemorySource source{bytes};
+  Result result;
+  result.recognised = listAnyArchive(
+      source,
+      [&](Member&& m) {
+        result.members.push_back(std::move(m));
+        return true;
+      },
+      loader);
+  result.needsLibrary = source.needsLibrary();
+  result.damaged = source.damaged();
+  return result;
+}
+
+class WithoutLibarchive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    useUtc();
+    if (libarchiveCalls() == nullptr) GTEST_SKIP() << "libarchive cannot be loaded to compare with";
+    dir_.write("in/plain.txt", "Hello, tar.\n", "2001-02-03 04:05:06");
+    dir_.write("in/empty.dat", "", "1999-12-31 23:59:58");
+    dir_.write("in/" + std::string(120, 'l') + ".txt", std::string(3000, 'x'), "2010-06-07 08:09:10");
+    dir_.write(
+        "in/sub/gr\xC3\xBC\xC3\x9F"
+        "e.txt",
+        "hallo\n", "2020-01-02 03:04:06");
+    run("TZ=UTC touch -d '2005-05-05 05:05:04' " + quoted(dir_ / "in/sub"));
+    run("cd " + quoted(dir_ / "in") + " && ln -s plain.txt link.txt");
+  }
+  TempDir dir_;
+};
+
+TEST_F(WithoutLibarchive, PlainTarListsAsLibarchiveListsIt) {
+  int tried = 0;
+  for (const std::string format : {"gnu", "ustar", "pax"}) {
+    SCOPED_TRACE(format);
+    const std::string tar = dir_ / (format + ".tar");
+    int status = 0;
+    run("cd " + quoted(dir_ / "in") + " && tar --format=" + format + " -cf " + quoted(tar) + " * 2>&1", &status);
+    if (status != 0) continue;  // ustar cannot hold the 124-character name
+    const Result ours = listWith(tar, noLibarchive);
+    const Result theirs = listWith(tar, libarchiveCalls);
+    ASSERT_TRUE(ours.recognised);
+    EXPECT_FALSE(ours.needsLibrary);
+    EXPECT_FALSE(ours.damaged);
+    ASSERT_EQ(ours.members.size(), theirs.members.size());
+    ASSERT_EQ(ours.members.size(), 6u);
+    for (std::size_t i = 0; i < ours.members.size(); ++i) {
+      SCOPED_TRACE(theirs.members[i].name);
+      EXPECT_EQ(ours.members[i].name, theirs.members[i].name);
+      EXPECT_EQ(ours.members[i].crc, theirs.members[i].crc);
+      EXPECT_EQ(ours.members[i].uncompressed, theirs.members[i].uncompressed);
+      EXPECT_EQ(ours.members[i].compressed, theirs.members[i].compressed);
+      EXPECT_EQ(stampText(ours.members[i]), stampText(theirs.members[i]));
+    }
+    ++tried;
+    // Cut inside the data of its last member with data: the members before it, and damage.
+    const auto bytes = readFile(tar);
+    writeFile(dir_ / "cut.tar", std::string(bytes.begin(), bytes.begin() + 512 * 3 + 100));
+    const Result cut = listWith(dir_ / "cut.tar", noLibarchive);
+    EXPECT_TRUE(cut.damaged);
+    EXPECT_LT(cut.members.size(), 3u);
+  }
+  EXPECT_GE(tried, 2);
+}
+
+TEST_F(WithoutLibarchive, FormatsThatNeedItAreSaidToNeedIt) {
+  struct Case {
+    const char* tool;
+    const char* command;  // run in the input folder, $OUT the archive
+  };
+  int tried = 0;
+  for (const Case& c :
+       {Case{"gzip", "tar cf - plain.txt | gzip > \"$OUT\""}, Case{"xz", "tar cf - plain.txt | xz > \"$OUT\""},
+        Case{"genisoimage", "genisoimage -quiet -r -o \"$OUT\" plain.txt"},
+        Case{"cpio", "echo plain.txt | cpio -o -H newc --quiet > \"$OUT\""}, Case{"gcab", "gcab -c \"$OUT\" plain.txt"},
+        Case{"ar", "ar rc \"$OUT\" plain.txt"}}) {
+    if (!haveTool(c.tool)) continue;
+    SCOPED_TRACE(c.command);
+    const std::string out = dir_ / "archive";
+    std::filesystem::remove(out);
+    run("cd " + quoted(dir_ / "in") + " && OUT=" + quoted(out) + " && { " + c.command + "; }");
+    EXPECT_EQ(listWith(out, libarchiveCalls).members.size(), 1u);
+    const Result without = listWith(out, noLibarchive);
+    EXPECT_TRUE(without.recognised);
+    EXPECT_TRUE(without.needsLibrary);
+    EXPECT_TRUE(without.members.empty());
+    ++tried;
+  }
+  if (tried == 0) GTEST_SKIP() << "none of the archivers is installed";
+}
+
+TEST_F(WithoutLibarchive, AMissingFilterLosesOnlyThatFilter) {
+  if (!haveTool("lz4") || !haveTool("xz")) GTEST_SKIP() << "lz4 or xz is not installed";
+  run("cd " + quoted(dir_ / "in") +
+      " && tar cf - plain.txt | lz4 -q -c > ../t.tar.lz4 && tar cf - plain.txt | "
+      "xz -c > ../t.tar.xz");
+  const Result lz4 = listWith(dir_ / "t.tar.lz4", withoutLz4);
+  EXPECT_TRUE(lz4.recognised);
+  EXPECT_TRUE(lz4.needsLibrary);
+  EXPECT_TRUE(lz4.members.empty());
+  const Result xz = listWith(dir_ / "t.tar.xz", withoutLz4);
+  EXPECT_FALSE(xz.needsLibrary);
+  ASSERT_EQ(xz.members.size(), 1u);
+  EXPECT_EQ(xz.members[0].name, "plain.txt");
+}
+
+}  // namespace
+}  // namespace kestrun::archive::testing
