@@ -15,7 +15,7 @@ class ClocksetRun {
   // Runs the program on the command-line tail (code page 437, commandLineTail) and the same
   // arguments as the shell handed them (hostCommandLine), and returns the exit status: 0 after
   // the report, the help text or "No File(s) Found!", 1 after the fatal-error handler. A
-  // specification without wildcards that names an existing host file as given is that file;
+  // file pattern without wildcards that names an existing host file as given is that file;
   // any other is searched as a DOS-form pattern.
   int run(const std::string& commandTail, const std::string& hostLine);
 
