@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string_view>
 #include <vector>
 
@@ -165,9 +166,16 @@ class Utf8Locale {
 };
 
 // The member's name as code page 437: libarchive's UTF-8 form of it, or else its bytes.
+// libarchive ends the whole process ("No memory") when a name it cannot convert leaves errno at
+// ENOMEM, even an ENOMEM left over from an earlier request that failed and was got over (a huge
+// read-ahead on a machine with a memory limit), so errno is cleared before each call.
 std::string memberName(const LibarchiveCalls& la, struct archive_entry* entry) {
+  errno = 0;
   const char* name = la.entryPathnameUtf8 != nullptr ? la.entryPathnameUtf8(entry) : nullptr;
-  if (name == nullptr) name = la.entryPathname(entry);
+  if (name == nullptr) {
+    errno = 0;
+    name = la.entryPathname(entry);
+  }
   return name != nullptr ? unknownNameToCp437(name) : std::string();
 }
 

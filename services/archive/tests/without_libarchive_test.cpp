@@ -3,6 +3,8 @@
 // missing part is recognised and said to need it, never listed as empty or as something else.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "archive_listing_support.h"
 #include "libarchive_calls.h"
 
@@ -16,6 +18,21 @@ const LibarchiveCalls* withoutLz4() {
   static const LibarchiveCalls calls = [] {
     LibarchiveCalls c = *libarchiveCalls();
     c.supportFilterLz4 = nullptr;
+    return c;
+  }();
+  return &calls;
+}
+
+// libarchive as installed, but every header read leaves errno at ENOMEM, as one does whose
+// request for a large buffer failed and was got over.
+const LibarchiveCalls* withStaleOutOfMemory() {
+  static const LibarchiveCalls calls = [] {
+    LibarchiveCalls c = *libarchiveCalls();
+    c.nextHeader = [](struct archive* a, struct archive_entry** entry) {
+      const int result = libarchiveCalls()->nextHeader(a, entry);
+      errno = ENOMEM;
+      return result;
+    };
     return c;
   }();
   return &calls;
@@ -135,6 +152,22 @@ TEST_F(WithoutLibarchive, AMissingFilterLosesOnlyThatFilter) {
   EXPECT_FALSE(xz.needsLibrary);
   ASSERT_EQ(xz.members.size(), 1u);
   EXPECT_EQ(xz.members[0].name, "plain.txt");
+}
+
+// libarchive ends the process ("No memory") when it cannot convert a name while errno holds
+// ENOMEM, even one left over from a request it got over: a name of bytes that are no UTF-8 is
+// still listed, from its bytes, and the listing goes on.
+TEST_F(WithoutLibarchive, ANameLibarchiveCannotConvertAfterAFailedRequestIsListed) {
+  const std::string path = dir_ / "names.a";
+  auto field = [](std::string text, std::size_t width) { return text.append(width - text.size(), ' '); };
+  std::string ar = "!<arch>\n";
+  for (const char* name : {"\xff\xfe.txt/", "plain.txt/"})
+    ar += field(name, 16) + field("0", 12) + field("0", 6) + field("0", 6) + field("100644", 8) + field("2", 10) +
+          "`\n" + "x\n";
+  writeFile(path, ar);
+  const Result listed = listWith(path, withStaleOutOfMemory);
+  ASSERT_EQ(listed.members.size(), 2u);
+  EXPECT_EQ(listed.members[1].name, "plain.txt");
 }
 
 }  // namespace
