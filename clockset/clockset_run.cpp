@@ -32,7 +32,7 @@ Stamp stampOf(const std::string& path) {
   return stamp;
 }
 
-// Does the specification, as the shell handed it, name an existing host file? A name with a
+// Does the file specification, as the shell handed it, name an existing host file? A name with a
 // wildcard is always a pattern.
 bool namesHostFile(const std::string& hostSpec) {
   if (hostSpec.empty() || hostSpec.find_first_of("*?") != std::string::npos) return false;

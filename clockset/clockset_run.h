@@ -14,7 +14,7 @@ class ClocksetRun {
   explicit ClocksetRun(platform::TextScreen& screen) : screen_(screen) {}
   // Runs the program on the command-line tail (code page 437, commandLineTail) and the same
   // arguments as the shell handed them (hostCommandLine), and returns the exit status: 0 after
-  // the report, the help text or "No File(s) Found!", 1 after the fatal-error handler. A
+  // the report, the help text or "No File(s) Found!", 1 after the fatal-error handler. A file
   // specification without wildcards that names an existing host file as given is that file;
   // any other is searched as a DOS-form pattern.
   int run(const std::string& commandTail, const std::string& hostLine);

@@ -13,7 +13,7 @@ struct Options {
   // What is left of the command line: trimmed, upper case.
   std::string fileSpec;
   // The same, cut from the arguments as the shell handed them (byte for byte, case kept): the
-  // host name the specification may be.
+  // host name the file specification may be.
   std::string hostSpec;
   // The file spec is empty or holds "/?".
   bool showHelp = false;

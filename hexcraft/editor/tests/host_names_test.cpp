@@ -1,5 +1,6 @@
-// Host names through every way a name comes in: Tailwipe's argument and Clockset's specification
-// as the shell hands them, the file dialog's pick and its typed name, and Save As's typed name.
+// Host names through every way a name comes in: Tailwipe's argument and Clockset's file
+// specification as the shell hands them, the file dialog's pick and its typed name, and Save As's
+// typed name.
 // One table, run in a real folder: which host file each reaches, or the error it ends with.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -216,7 +217,7 @@ TEST_F(HostNames, EachEntryPointReachesTheFileItsRuleNames) {
     reset();
     EXPECT_EQ(tailwipe(row.given), row.tailwipe) << "Tailwipe's argument";
     reset();
-    EXPECT_EQ(clockset(row.given), row.clockset) << "Clockset's specification";
+    EXPECT_EQ(clockset(row.given), row.clockset) << "Clockset's file specification";
     if (row.listed != nullptr) {
       reset();
       EXPECT_EQ(pick(row.listed), row.pick) << "the dialog's pick of " << row.listed << " after names were added";
