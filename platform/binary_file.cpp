@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -36,21 +37,28 @@ bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == 
 // How often a name that changes between the look and the open is looked at again.
 constexpr int kLookAttempts = 8;
 
+// What the open descriptor `fd` is: nothing when it is a regular file (its status then in `st`),
+// else why it is refused, `fd` being closed.
+std::optional<RegularFileOpen> unlessRegular(int fd, struct stat& st) {
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return RegularFileOpen{-1, error, 0};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return RegularFileOpen{-1, 0, static_cast<int>(st.st_mode & S_IFMT)};
+  }
+  return std::nullopt;
+}
+
 // Opened by name without waiting (a pipe without a writer, a line without carrier would hold an
 // open that waits): what it turned out to be once open. The O_NONBLOCK is cleared again.
 RegularFileOpen openWithoutWaiting(const std::string& hostPath, int flags, unsigned mode) {
   const int fd = openRetrying(hostPath.c_str(), flags | O_NONBLOCK, mode);
   if (fd < 0) return {-1, errno, 0};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return {-1, error, 0};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {-1, 0, static_cast<int>(st.st_mode & S_IFMT)};
-  }
+  if (auto refused = unlessRegular(fd, st)) return *refused;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return {fd, 0, 0};
 }
@@ -74,15 +82,7 @@ RegularFileOpen openRegularFile(const std::string& hostPath, int flags, unsigned
       continue;  // a file got the name meanwhile: look at it
     }
     struct stat st {};
-    if (::fstat(looked, &st) != 0) {
-      const int error = errno;
-      ::close(looked);
-      return {-1, error, 0};
-    }
-    if (!S_ISREG(st.st_mode)) {
-      ::close(looked);
-      return {-1, 0, static_cast<int>(st.st_mode & S_IFMT)};
-    }
+    if (auto refused = unlessRegular(looked, st)) return *refused;
     // The very file looked at is opened, through the process's own view of its descriptors. The
     // open may wait: a regular file makes it wait only for a lease holder to let go.
     const std::string self = "/proc/self/fd/" + std::to_string(looked);

@@ -25,8 +25,8 @@ namespace hexcraft {
 
 namespace {
 
-// How often and how long an editor waits for a Save As in another Hexcraft that is replacing the
-// file it opens (the replacing Hexcraft holds the file's lock only while it renames).
+// How often and how long an editor waits for another program that holds an exclusive lock on
+// the file it opens (one that replaces the file holds it while it renames).
 constexpr int kLockAttempts = 200;
 constexpr useconds_t kLockWaitMicros = 10000;
 
@@ -425,7 +425,6 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   const Descriptor existing(opened.fd);
   if (!existing) platform::throwPathErrno(opened.error, targetHost);
   if (::fstat(existing.get(), &old) != 0) platform::throwErrno(errno);
-  if (!S_ISREG(old.st_mode)) throw platform::RunError(platform::kBadFileMode);
   // Refused before the first byte changes when the copy cannot be finished: the free-space check,
   // the reservation and the copy count the same bytes, those of `written` the file does not hold
   // blocks for yet.

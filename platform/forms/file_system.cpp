@@ -23,7 +23,7 @@ bool hasWildcard(const std::string& name) { return name.find_first_of("*?") != s
 
 std::vector<ListedFile> FileSystem::listedFiles(const std::string& path, const std::string& pattern) const {
   std::vector<ListedFile> listed;
-  for (std::string& name : files(path, pattern)) listed.push_back({std::move(name), {}});
+  for (std::string& name : files(path, pattern)) listed.push_back({std::move(name), {}, {}});
   return listed;
 }
 

@@ -10,11 +10,12 @@
 
 namespace forms {
 
-// A file as a list shows it: its name, and the host path of the file that name stood for when
-// the list was read ("" where the file system keeps none).
+// A file as a list shows it: its name, and the host file that name stood for when the list was
+// read, as its host directory and its name there (both "" where the file system keeps none).
 struct ListedFile {
   std::string name;
-  std::string hostPath;
+  std::string hostDirectory;
+  std::string hostName;
 };
 
 class FileSystem {

@@ -36,21 +36,16 @@ std::vector<std::string> HostFileSystem::files(const std::string& path, const st
 
 std::vector<ListedFile> HostFileSystem::listedFiles(const std::string& path, const std::string& pattern) const {
   platform::DirListing listing = platform::listDirectory(path, pattern);
-  const std::string& dir = listing.hostDirectory;
   std::vector<ListedFile> listed;
   listed.reserve(listing.files.size());
-  for (std::size_t i = 0; i < listing.files.size(); ++i) {
-    const std::string& host = listing.fileHostNames[i];
-    listed.push_back({std::move(listing.files[i]), dir == "/" ? "/" + host : dir + "/" + host});
-  }
+  for (std::size_t i = 0; i < listing.files.size(); ++i)
+    listed.push_back({std::move(listing.files[i]), listing.hostDirectory, std::move(listing.fileHostNames[i])});
   return listed;
 }
 
 std::optional<std::string> HostFileSystem::nameNow(const ListedFile& file) const {
-  if (file.hostPath.empty()) return file.name;
-  const auto slash = file.hostPath.rfind('/');
-  const std::string dir = slash == 0 ? std::string("/") : file.hostPath.substr(0, slash);
-  return platform::shownNameOf(dir, file.hostPath.substr(slash + 1));
+  if (file.hostName.empty()) return file.name;
+  return platform::shownNameOf(file.hostDirectory, file.hostName);
 }
 
 }  // namespace forms

@@ -364,7 +364,6 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
       source.markNeedsLibrary();
       return true;
     }
-    if (calls == nullptr) return false;
   }
   if (calls == nullptr) return false;
   const Utf8Locale utf8;

@@ -129,9 +129,10 @@ bool listPlainTar(Source& source, const MemberSink& sink) {
     else if (mtime) setUnixStamp(member, *mtime);
     // Links and folders hold no data of their own, whatever their size field says.
     const bool data = type == '0' || type == '\0' || type == '7' || type == 'S';
-    int64_t length = data ? pax.size.value_or(*size) : 0;
-    const int64_t stored = data ? length : 0;
-    if (stored > source.size() - dataAt) {
+    const int64_t length = data ? pax.size.value_or(*size) : 0;
+    const int64_t stored = length;
+    // A pax size below zero is no size, as much as one past the end of the file.
+    if (stored < 0 || stored > source.size() - dataAt) {
       source.markDamaged();
       return true;
     }

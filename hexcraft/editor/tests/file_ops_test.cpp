@@ -507,8 +507,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, ZeroTail, ::testing::Values("New", "Existing",
                          [](const auto& param) { return std::string(param.param); });
 
 // A sparse file of 4 GiB and a little more, with data before and across the 2 GiB and 4 GiB marks
-// and a typed page past 2 GiB, copied into a new file, over a file that is replaced and into a
-// file with two names (in place): every byte lands at its own offset, none at one cut to 32 bits.
+// and a typed page past 2 GiB, copied into a new file, over an existing file and into a file
+// with two names: every byte lands at its own offset, none at one cut to 32 bits.
 class PastFourGibibytes : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PastFourGibibytes, EveryByteLandsWhereItBelongs) {
@@ -557,7 +557,7 @@ TEST_P(PastFourGibibytes, EveryByteLandsWhereItBelongs) {
   ::close(fd);
   EXPECT_EQ(wrong, -1) << "the copy differs from the source in the MiB at this offset";
 }
-INSTANTIATE_TEST_SUITE_P(Targets, PastFourGibibytes, ::testing::Values("New", "Replaced", "InPlace"),
+INSTANTIATE_TEST_SUITE_P(Targets, PastFourGibibytes, ::testing::Values("New", "Existing", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
 
 // The edited file's name is given to a pipe by another program while the editor holds the file

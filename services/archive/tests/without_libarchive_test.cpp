@@ -113,6 +113,54 @@ TEST_F(WithoutLibarchive, PlainTarListsAsLibarchiveListsIt) {
   EXPECT_GE(tried, 2);
 }
 
+// A pax tar of one member, "a.txt" holding "hello", whose extended header gives `paxSize` as its
+// size.
+std::string paxTarWithSize(const std::string& paxSize) {
+  std::string tar;
+  const auto add = [&tar](const std::string& name, char type, const std::string& data) {
+    std::string header(512, '\0');
+    header.replace(0, name.size(), name);
+    const auto octal = [&header](std::size_t at, std::size_t width, uint64_t value) {
+      for (std::size_t i = width - 1; i-- > 0; value >>= 3) header[at + i] = static_cast<char>('0' + (value & 7));
+    };
+    octal(100, 8, 0644);
+    octal(124, 12, data.size());
+    octal(136, 12, 946684800);
+    header[156] = type;
+    header.replace(257, 8,
+                   std::string("ustar\0"
+                               "00",
+                               8));
+    unsigned sum = 8 * 32;  // the checksum field counts as blanks
+    for (std::size_t i = 0; i < 512; ++i)
+      if (i < 148 || i >= 156) sum += static_cast<uint8_t>(header[i]);
+    octal(148, 7, sum);
+    header[155] = ' ';
+    tar += header + data + std::string((512 - data.size() % 512) % 512, '\0');
+  };
+  const std::string record = " size=" + paxSize + "\n";
+  const std::size_t length = record.size() + 2;  // with its own two digits
+  add("PaxHeaders/a.txt", 'x', std::to_string(length) + record);
+  add("a.txt", '0', "hello");
+  return tar + std::string(1024, '\0');
+}
+
+TEST_F(WithoutLibarchive, APaxSizeThatIsNoSizeIsDamage) {
+  writeFile(dir_ / "sized.tar", paxTarWithSize("5"));
+  const Result sized = listWith(dir_ / "sized.tar", noLibarchive);
+  ASSERT_EQ(sized.members.size(), 1u);
+  EXPECT_EQ(sized.members[0].uncompressed, 5);
+  EXPECT_FALSE(sized.damaged);
+  for (const char* size : {"-1", "-70000", "99999999999"}) {
+    SCOPED_TRACE(size);
+    writeFile(dir_ / "bad.tar", paxTarWithSize(size));
+    const Result bad = listWith(dir_ / "bad.tar", noLibarchive);
+    EXPECT_TRUE(bad.recognised);
+    EXPECT_TRUE(bad.damaged);
+    EXPECT_TRUE(bad.members.empty());
+  }
+}
+
 TEST_F(WithoutLibarchive, FormatsThatNeedItAreSaidToNeedIt) {
   struct Case {
     const char* tool;
