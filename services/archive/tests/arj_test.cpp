@@ -140,15 +140,17 @@ TEST_F(ArjTest, TruncatedAtEveryLengthListsAPrefix) {
   }
 }
 
-TEST_F(ArjTest, HugeClaimedSizeListsThatMemberAndStops) {
+// A stated size past the file's end is a cut archive: the member is not listed.
+TEST_F(ArjTest, HugeClaimedSizeEndsTheListingAsDamaged) {
   const auto archive = makeArchive("-m0");
   if (archive.empty()) GTEST_SKIP() << "arj is not installed";
   auto bytes = readFile(archive);
   patchHeader(bytes, headerOffset(bytes, 1), 12, {0xFF, 0xFF, 0xFF, 0xFF});
   const Listing ours = listBytes(listArj, bytes);
   EXPECT_TRUE(ours.recognised);
-  ASSERT_EQ(ours.members.size(), 1u);
-  EXPECT_EQ(ours.members[0].compressed, 0xFFFFFFFFLL);
+  EXPECT_TRUE(ours.members.empty());
+  EXPECT_TRUE(ours.damaged);
+  EXPECT_FALSE(listBytes(listArj, readFile(archive)).damaged);
 }
 
 TEST_F(ArjTest, SinkCanStopTheListing) {

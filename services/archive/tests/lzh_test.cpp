@@ -234,15 +234,16 @@ TEST_F(LzhTest, TruncatedAtEveryLengthListsAPrefix) {
   }
 }
 
-TEST_F(LzhTest, HugeClaimedSizeListsThatMemberAndStops) {
+// A stated size past the file's end is a cut archive: the member is not listed.
+TEST_F(LzhTest, HugeClaimedSizeEndsTheListingAsDamaged) {
   auto archive = level2({extHeader(0x01, "big.bin")}, "abc", 1, 0);
   put32(archive, 7, 0xFFFFFFF0u);
   const auto second = level2({extHeader(0x01, "next.bin")}, "", 2, 0);
   archive.insert(archive.end(), second.begin(), second.end());
   const Listing ours = listBytes(listLzh, archive);
   EXPECT_TRUE(ours.recognised);
-  ASSERT_EQ(ours.members.size(), 1u);
-  EXPECT_EQ(ours.members[0].compressed, 0xFFFFFFF0LL);
+  EXPECT_TRUE(ours.members.empty());
+  EXPECT_TRUE(ours.damaged);
 }
 
 TEST_F(LzhTest, OtherFormatsAreNotLzh) {
