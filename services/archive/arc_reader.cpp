@@ -32,6 +32,8 @@ bool plausibleName(const ByteReader& h) {
 struct Entry {
   Member member;
   int64_t next = 0;
+  // The file ends inside the header (nothing else is set) or inside the member's data.
+  bool cut = false;
 };
 
 // The member header at `pos`; nothing at the end marker, the file's end or damage.
@@ -41,7 +43,12 @@ std::optional<Entry> readEntry(Source& source, int64_t pos) {
   const uint8_t method = h.u8(1);
   if (method == kEnd || method > kLastMethod) return std::nullopt;
   const std::size_t headerSize = method == kOldStored ? kOldHeaderSize : kHeaderSize;
-  if (h.size() < headerSize || !plausibleName(h)) return std::nullopt;
+  if (h.size() < headerSize) {
+    Entry cut;
+    cut.cut = true;
+    return cut;
+  }
+  if (!plausibleName(h)) return std::nullopt;
 
   Entry entry;
   Member& m = entry.member;
@@ -50,7 +57,7 @@ std::optional<Entry> readEntry(Source& source, int64_t pos) {
   setDosStamp(m, h.u16(19), h.u16(21));
   m.crc = h.u16(23);
   m.uncompressed = method == kOldStored ? m.compressed : h.u32(25);
-  // A claimed size past the file's end still lists the member; the walk then stops there.
+  entry.cut = m.compressed > source.size() - pos - static_cast<int64_t>(headerSize);
   entry.next = pos + static_cast<int64_t>(headerSize) + std::min(m.compressed, source.size());
   return entry;
 }
@@ -62,9 +69,16 @@ bool listArc(Source& source, const MemberSink& sink) {
   // A bare end marker is an archive with no members.
   if (source.size() == 2 && lead.u8(0) == kMarker && lead.u8(1) == kEnd) return true;
   auto entry = readEntry(source, 0);
-  if (!entry) return false;
+  // A marker and a method byte alone are too little to call the file an ARC.
+  if (!entry || (entry->cut && entry->member.name.empty())) return false;
   int64_t pos = 0;
+  // The member that the file's end cuts off (its header or its data) ends the listing as
+  // damaged; it is not listed, its sizes and CRC would not be those of the data that is there.
   while (entry) {
+    if (entry->cut) {
+      source.markDamaged();
+      break;
+    }
     const int64_t next = entry->next;
     if (!sink(std::move(entry->member))) break;
     pos = next;

@@ -37,20 +37,29 @@ constexpr std::size_t kFileCrc = 20;
 
 struct Header {
   bool end = false;   // the end header (basic-header size 0)
+  bool cut = false;   // the file ends inside the header: nothing else is set
   ByteReader basic;   // the basic header, CRC checked
   int64_t after = 0;  // the offset just past the header and its extended headers
 };
 
-// The header at `offset`, or nothing when the bytes there are no intact ARJ header.
+// The header at `offset`, or nothing when the bytes there are no intact ARJ header. A header
+// whose start is there but which the file's end cuts off comes back marked `cut`.
 std::optional<Header> readHeader(Source& source, int64_t offset) {
+  Header cut;
+  cut.cut = true;
   const ByteReader lead = ByteReader::at(source, offset, 4);
-  if (lead.size() < 4 || lead.u8(0) != kId0 || lead.u8(1) != kId1) return std::nullopt;
+  if (lead.size() < 4) {
+    // One to three bytes left: an ID's start is all that fits.
+    if (lead.size() == 0 || lead.u8(0) != kId0 || (lead.size() > 1 && lead.u8(1) != kId1)) return std::nullopt;
+    return cut;
+  }
+  if (lead.u8(0) != kId0 || lead.u8(1) != kId1) return std::nullopt;
   const std::size_t basicSize = lead.u16(2);
-  if (basicSize == 0) return Header{true, {}, offset + 4};
+  if (basicSize == 0) return Header{true, false, {}, offset + 4};
   if (basicSize > kMaxBasicHeader || basicSize < kMinFixedPart) return std::nullopt;
 
   const ByteReader block = ByteReader::at(source, offset + 4, static_cast<int64_t>(basicSize) + 4);
-  if (!block.has(0, basicSize + 4)) return std::nullopt;
+  if (!block.has(0, basicSize + 4)) return cut;
   const auto basicBytes = block.bytes(0, basicSize);
   const auto crc = crc32(0UL, basicBytes.data(), static_cast<uInt>(basicBytes.size()));
   if (crc != block.u32(basicSize)) return std::nullopt;
@@ -65,12 +74,12 @@ std::optional<Header> readHeader(Source& source, int64_t offset) {
   const int64_t fileSize = source.size();
   for (;;) {
     const ByteReader sizeField = ByteReader::at(source, pos, 2);
-    if (sizeField.size() < 2) return std::nullopt;
+    if (sizeField.size() < 2) return cut;
     const uint16_t extSize = sizeField.u16(0);
     pos += 2;
     if (extSize == 0) break;
     pos += extSize + 4;
-    if (pos > fileSize) return std::nullopt;
+    if (pos > fileSize) return cut;
   }
   header.after = pos;
   return header;
@@ -79,7 +88,7 @@ std::optional<Header> readHeader(Source& source, int64_t offset) {
 // The main header: at the start, or after a self-extracting stub.
 std::optional<Header> findMainHeader(Source& source) {
   const auto isMain = [](const std::optional<Header>& h) {
-    return h && !h->end && h->basic.u8(kFileType) == kTypeMain;
+    return h && !h->end && !h->cut && h->basic.u8(kFileType) == kTypeMain;
   };
   if (auto first = readHeader(source, 0); isMain(first)) return first;
   const int64_t limit = std::min(source.size(), kStubScanLimit);
@@ -120,11 +129,26 @@ bool listArj(Source& source, const MemberSink& sink) {
   if (!mainHeader) return false;
   const int64_t fileSize = source.size();
   int64_t pos = mainHeader->after;
-  while (pos < fileSize) {
+  // Every archive closes with the end header; the file ending before it (inside a header,
+  // inside a member's data, or between two members) means it was cut. The member cut off is
+  // not listed: its sizes and CRC would not be those of the data that is there.
+  for (;;) {
+    if (pos >= fileSize) {
+      source.markDamaged();
+      break;
+    }
     const auto header = readHeader(source, pos);
     if (!header || header->end) break;
+    if (header->cut) {
+      source.markDamaged();
+      break;
+    }
     const uint8_t type = header->basic.u8(kFileType);
     const int64_t compressed = header->basic.u32(kCompressed);
+    if (compressed > fileSize - header->after) {
+      source.markDamaged();
+      break;
+    }
     if (type == kTypeBinary || type == kTypeText || type == kTypeDirectory) {
       if (!sink(memberOf(header->basic))) break;
     }

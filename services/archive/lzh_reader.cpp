@@ -64,10 +64,28 @@ std::string cp437FromUtf16(std::span<const uint8_t> bytes) {
   return text;
 }
 
+// How much of a member the file holds.
+enum class Held {
+  kWhole,
+  kDataCut,    // the header is whole, its data runs past the file's end
+  kHeaderCut,  // the file ends inside the header: the member and `next` are not set
+};
+
 struct Entry {
   Member member;
   int64_t next = 0;  // offset of the following header
+  Held held = Held::kWhole;
 };
+
+Entry cutHeader() {
+  Entry entry;
+  entry.held = Held::kHeaderCut;
+  return entry;
+}
+
+// Do the bytes, short of a whole header, start as a header would: a size, a checksum and a
+// method id such as "-lh5-"?
+bool startsLikeHeader(const ByteReader& h) { return h.size() >= 7 && h.u8(0) != 0 && isMethodId(h); }
 
 // What the extended headers say about a member.
 struct Extended {
@@ -113,13 +131,16 @@ void walkInBlock(const ByteReader& block, std::size_t pos, uint64_t size, std::s
   }
 }
 
-// Level 1 keeps its extended headers outside the base header, between it and the data.
-bool walkInFile(Source& source, int64_t pos, uint16_t size, Extended& ext) {
-  const int64_t fileSize = source.size();
+// Level 1 keeps its extended headers outside the base header, between it and the data. Sets
+// `cut` when the file ends inside them.
+bool walkInFile(Source& source, int64_t pos, uint16_t size, Extended& ext, bool& cut) {
   while (size != 0) {
-    if (size < 3 || pos + size > fileSize) return false;
+    if (size < 3) return false;
     const ByteReader header = ByteReader::at(source, pos, size);
-    if (header.size() < size) return false;
+    if (header.size() < size) {
+      cut = true;
+      return false;
+    }
     ext.take(header.u8(0), header.bytes(1, size - 3u));
     ext.totalSize += size;
     pos += size;
@@ -157,12 +178,17 @@ void fillName(Member& member, const Extended& ext, std::string baseName, bool is
   member.name = std::move(name);
 }
 
-// The header at `pos`, or nothing at the end marker, the file's end or damage.
+// The header at `pos`, or nothing at the end marker, the file's end or damage. A header that
+// the file's end cuts off, or whose data it cuts off, comes back marked so.
 std::optional<Entry> readEntry(Source& source, int64_t pos) {
   const int64_t fileSize = source.size();
   if (pos >= fileSize) return std::nullopt;
   const ByteReader lead = ByteReader::at(source, pos, 24);
-  if (lead.size() < 22 || lead.u8(0) == 0 || !isMethodId(lead)) return std::nullopt;
+  if (lead.size() < 22) {
+    if (startsLikeHeader(lead)) return cutHeader();
+    return std::nullopt;
+  }
+  if (lead.u8(0) == 0 || !isMethodId(lead)) return std::nullopt;
   const uint8_t level = lead.u8(kLevel);
   const bool isDirectory = lead.u8(5) == 'd';
 
@@ -176,7 +202,8 @@ std::optional<Entry> readEntry(Source& source, int64_t pos) {
   if (level == 0 || level == 1) {
     headerSize = static_cast<int64_t>(lead.u8(0)) + 2;
     const ByteReader h = ByteReader::at(source, pos, headerSize);
-    if (static_cast<int64_t>(h.size()) < headerSize || !checksumHolds(h)) return std::nullopt;
+    if (static_cast<int64_t>(h.size()) < headerSize) return cutHeader();
+    if (!checksumHolds(h)) return std::nullopt;
     const std::size_t nameLength = h.u8(21);
     const std::size_t crcAt = 22 + nameLength;
     if (!h.has(crcAt, level == 0 ? 2 : 5)) return std::nullopt;
@@ -186,7 +213,11 @@ std::optional<Entry> readEntry(Source& source, int64_t pos) {
     dataSize = h.u32(kSizeField);
     if (level == 1) {
       // The skip size covers the extended headers and the data together.
-      if (!walkInFile(source, pos + headerSize, h.u16(h.size() - 2), ext)) return std::nullopt;
+      bool cut = false;
+      if (!walkInFile(source, pos + headerSize, h.u16(h.size() - 2), ext, cut)) {
+        if (cut) return cutHeader();
+        return std::nullopt;
+      }
       dataSize -= ext.totalSize;
       if (dataSize < 0) return std::nullopt;
       if (ext.unixTime) setUnixStamp(m, *ext.unixTime);
@@ -198,9 +229,10 @@ std::optional<Entry> readEntry(Source& source, int64_t pos) {
     const bool wide = level == 3;
     if (wide && lead.u16(0) != 4) return std::nullopt;
     const ByteReader fixed = ByteReader::at(source, pos, wide ? 32 : 26);
-    if (fixed.size() < (wide ? 32u : 26u)) return std::nullopt;
+    if (fixed.size() < (wide ? 32u : 26u)) return cutHeader();
     headerSize = wide ? static_cast<int64_t>(fixed.u32(24)) : fixed.u16(0);
-    if (headerSize < (wide ? 32 : 26) || headerSize > fileSize - pos) return std::nullopt;
+    if (headerSize < (wide ? 32 : 26)) return std::nullopt;
+    if (headerSize > fileSize - pos) return cutHeader();
     const ByteReader h = ByteReader::at(source, pos, headerSize);
     if (static_cast<int64_t>(h.size()) < headerSize) return std::nullopt;
     walkInBlock(h, wide ? 32 : 26, wide ? h.u32(28) : h.u16(24), wide ? 4 : 2, ext);
@@ -212,12 +244,14 @@ std::optional<Entry> readEntry(Source& source, int64_t pos) {
   } else {
     return std::nullopt;
   }
-  // A claimed data size past the file's end still lists the member; the walk then stops there.
+  if (dataSize > fileSize - pos - headerSize) entry.held = Held::kDataCut;
   entry.next = pos + headerSize + std::min(dataSize, fileSize);
   return entry;
 }
 
 // Where the first header is: at the start, or after a self-extracting stub.
+// A header that the file's end cuts off counts at the start only; a stub is looked through for
+// a header that is whole (its data may be cut off).
 std::optional<int64_t> findFirstHeader(Source& source) {
   if (readEntry(source, 0)) return 0;
   const int64_t limit = std::min(source.size(), kStubScanLimit);
@@ -228,7 +262,7 @@ std::optional<int64_t> findFirstHeader(Source& source) {
       const int64_t start = base + static_cast<int64_t>(i) - 2;
       if (start == 0 || start >= limit) continue;
       if (chunk.u8(i) != '-' || chunk.u8(i + 1) != 'l' || chunk.u8(i + 4) != '-') continue;
-      if (readEntry(source, start)) return start;
+      if (auto entry = readEntry(source, start); entry && entry->held != Held::kHeaderCut) return start;
     }
   }
   return std::nullopt;
@@ -240,7 +274,13 @@ bool listLzh(Source& source, const MemberSink& sink) {
   const auto first = findFirstHeader(source);
   if (!first) return false;
   int64_t pos = *first;
+  // The member that the file's end cuts off is not listed: its sizes and CRC would not be those
+  // of the data that is there. An archive may end without its closing 0 byte.
   while (auto entry = readEntry(source, pos)) {
+    if (entry->held != Held::kWhole) {
+      source.markDamaged();
+      break;
+    }
     if (!sink(std::move(entry->member))) break;
     if (entry->next <= pos) break;
     pos = entry->next;

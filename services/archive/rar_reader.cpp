@@ -88,26 +88,38 @@ std::string slashes(std::string name) {
   return name;
 }
 
-void listRar4(ByteWindow& window, int64_t start, const MemberSink& sink) {
+// A RAR 4 block type, from the marker block (0x72) to the end of the archive (0x7B).
+bool isRar4Block(uint8_t type) { return type >= 0x72 && type <= 0x7B; }
+
+// Lists the blocks from `start` (the signature). Returns false when the file ends inside a
+// block: its header, or the data a header states, runs past the file's end. A file cut off so
+// is not listed (its sizes and CRC would not be those of the data that is there). Archives of
+// the oldest versions have no end block and end with their last member's data.
+bool listRar4(ByteWindow& window, int64_t start, const MemberSink& sink) {
   int64_t at = start + static_cast<int64_t>(kRar4Signature.size());
-  while (at + 7 <= window.size()) {
+  while (at < window.size()) {
     auto base = window.get(at, 7);
-    if (base.empty()) return;
+    if (base.empty()) {
+      // The file ends inside a block's first seven bytes.
+      const int64_t left = window.size() - at;
+      auto some = window.get(at, static_cast<std::size_t>(left));
+      return left >= 3 && !some.empty() && !isRar4Block(some[2]);
+    }
     const uint8_t type = base[2];
     const uint16_t flags = le16(base, 3);
     const uint16_t headerSize = le16(base, 5);
-    if (headerSize < 7) return;
+    if (headerSize < 7) return true;
     auto header = window.get(at, headerSize);
-    if (header.empty()) return;
+    if (header.empty()) return !isRar4Block(type);
     uint64_t dataSize = 0;
     if ((flags & kLongBlock) != 0 || type == kFileHead) {
-      if (headerSize < 11) return;
+      if (headerSize < 11) return true;
       dataSize = le32(header, 7);
     }
-    if (type == kMainHead && (flags & kMainEncryptedHeaders) != 0) return;
-    if (type == kEndArchive) return;
+    if (type == kMainHead && (flags & kMainEncryptedHeaders) != 0) return true;
+    if (type == kEndArchive) return true;
     if (type == kFileHead) {
-      if (headerSize < 32) return;
+      if (headerSize < 32) return true;
       Member member;
       member.compressed = le32(header, 7);
       member.uncompressed = le32(header, 11);
@@ -117,13 +129,14 @@ void listRar4(ByteWindow& window, int64_t start, const MemberSink& sink) {
       const uint16_t nameSize = le16(header, 26);
       std::size_t field = 32;
       if ((flags & kFileLarge) != 0) {
-        if (field + 8 > headerSize) return;
+        if (field + 8 > headerSize) return true;
         member.compressed |= static_cast<int64_t>(le32(header, field) & 0x7FFFFFFF) << 32;
         member.uncompressed |= static_cast<int64_t>(le32(header, field + 4) & 0x7FFFFFFF) << 32;
         dataSize = static_cast<uint64_t>(member.compressed);
         field += 8;
       }
-      if (field + nameSize > headerSize) return;
+      if (field + nameSize > headerSize) return true;
+      if (dataSize > static_cast<uint64_t>(window.size() - at - headerSize)) return false;
       auto rawName = header.subspan(field, nameSize);
       field += nameSize;
       std::string name;
@@ -149,12 +162,15 @@ void listRar4(ByteWindow& window, int64_t start, const MemberSink& sink) {
       }
       if ((flags & kFileDirectoryMask) == kFileDirectoryMask && (name.empty() || name.back() != '/')) name += '/';
       member.name = std::move(name);
-      if (!sink(std::move(member))) return;
+      if (!sink(std::move(member))) return true;
     }
-    const int64_t next = at + headerSize + static_cast<int64_t>(std::min<uint64_t>(dataSize, INT64_MAX / 4));
-    if (next <= at) return;
+    // Data (of a file, a comment, a recovery record) that runs past the file's end.
+    if (dataSize > static_cast<uint64_t>(window.size() - at - headerSize)) return false;
+    const int64_t next = at + headerSize + static_cast<int64_t>(dataSize);
+    if (next <= at) return true;
     at = next;
   }
+  return true;
 }
 
 // ---- RAR 5 ----
@@ -224,69 +240,75 @@ void applyRar5Extra(std::span<const uint8_t> extra, Member& member) {
   }
 }
 
-void listRar5(ByteWindow& window, int64_t start, const MemberSink& sink) {
+// Lists the headers from `start` (the signature). Returns false when the file ends before the
+// end-of-archive header that every RAR 5 archive closes with: inside a header, inside the data
+// a header states (that file is not listed), or right after a member.
+bool listRar5(ByteWindow& window, int64_t start, const MemberSink& sink) {
   int64_t at = start + static_cast<int64_t>(kRar5Signature.size());
-  while (at + 5 <= window.size()) {
+  while (at < window.size()) {
     // CRC32 (4 bytes), then the header size as a number of at most 3 bytes.
     auto lead = window.get(at, static_cast<std::size_t>(std::min<int64_t>(11, window.size() - at)));
-    if (lead.size() < 5) return;
+    if (lead.size() < 5) return false;
     VintCursor sizeCursor(lead.subspan(4));
     auto headerSize = sizeCursor.vint();
-    if (!headerSize || *headerSize == 0 || *headerSize > (2u << 20)) return;
+    if (!headerSize) return lead.size() == 11;
+    if (*headerSize == 0 || *headerSize > (2u << 20)) return true;
     const int64_t headerStart = at + 4 + static_cast<int64_t>(sizeCursor.position());
     auto header = window.get(headerStart, static_cast<std::size_t>(*headerSize));
-    if (header.empty()) return;
+    if (header.empty()) return false;
     VintCursor cursor(header);
     auto type = cursor.vint();
     auto flags = cursor.vint();
-    if (!type || !flags) return;
+    if (!type || !flags) return true;
     uint64_t extraSize = 0, dataSize = 0;
     if ((*flags & 1) != 0) {
       auto v = cursor.vint();
-      if (!v) return;
+      if (!v) return true;
       extraSize = *v;
     }
     if ((*flags & 2) != 0) {
       auto v = cursor.vint();
-      if (!v) return;
+      if (!v) return true;
       dataSize = *v;
     }
-    if (*type == kRar5Encryption || *type == kRar5End) return;
+    if (*type == kRar5Encryption || *type == kRar5End) return true;
+    const int64_t afterHeader = headerStart + static_cast<int64_t>(*headerSize);
+    if (dataSize > static_cast<uint64_t>(window.size() - afterHeader)) return false;
     if (*type == kRar5File) {
       auto fileFlags = cursor.vint();
       auto size = cursor.vint();
       auto attributes = cursor.vint();
-      if (!fileFlags || !size || !attributes) return;
+      if (!fileFlags || !size || !attributes) return true;
       Member member;
       member.uncompressed = static_cast<int64_t>(std::min<uint64_t>(*size, INT64_MAX));
       member.compressed = static_cast<int64_t>(std::min<uint64_t>(dataSize, INT64_MAX));
       if ((*fileFlags & 2) != 0) {
         auto t = cursor.u32();
-        if (!t) return;
+        if (!t) return true;
         setUnixStamp(member, *t);
       }
       if ((*fileFlags & 4) != 0) {
         auto crc = cursor.u32();
-        if (!crc) return;
+        if (!crc) return true;
         member.crc = *crc;
       }
       auto compression = cursor.vint();
       auto host = cursor.vint();
       auto nameLength = cursor.vint();
-      if (!compression || !host || !nameLength) return;
+      if (!compression || !host || !nameLength) return true;
       auto name = cursor.bytes(*nameLength);
-      if (!name) return;
+      if (!name) return true;
       member.name = utf8ToCp437Lossy(std::string(name->begin(), name->end()));
       if ((*fileFlags & 1) != 0 && (member.name.empty() || member.name.back() != '/')) member.name += '/';
       if (extraSize > 0 && extraSize <= header.size())
         applyRar5Extra(header.subspan(header.size() - extraSize), member);
-      if (!sink(std::move(member))) return;
+      if (!sink(std::move(member))) return true;
     }
-    const int64_t next = headerStart + static_cast<int64_t>(*headerSize) +
-                         static_cast<int64_t>(std::min<uint64_t>(dataSize, INT64_MAX / 4));
-    if (next <= at) return;
+    const int64_t next = afterHeader + static_cast<int64_t>(dataSize);
+    if (next <= at) return true;
     at = next;
   }
+  return false;
 }
 
 // Is there a RAR 4 main header, with its CRC, right after a signature at `at`?
@@ -335,11 +357,11 @@ bool listRarSfx(Source& source, const MemberSink& sink) {
     const auto here = stub.subspan(static_cast<std::size_t>(at), 8);
     if (here[0] != 'R' || here[1] != 'a' || here[2] != 'r' || here[3] != '!') continue;
     if (std::equal(kRar5Signature.begin(), kRar5Signature.end(), here.begin()) && rar5MainFollows(window, at)) {
-      listRar5(window, at, sink);
+      if (!listRar5(window, at, sink)) source.markDamaged();
       return true;
     }
     if (std::equal(kRar4Signature.begin(), kRar4Signature.end(), here.begin()) && rar4MainFollows(window, at)) {
-      listRar4(window, at, sink);
+      if (!listRar4(window, at, sink)) source.markDamaged();
       return true;
     }
     stub = window.get(0, static_cast<std::size_t>(end));  // the checks above may have moved the window
@@ -352,11 +374,11 @@ bool listRar(Source& source, const MemberSink& sink) {
   auto start = window.get(0, 8);
   if (start.empty()) return false;
   if (std::equal(kRar5Signature.begin(), kRar5Signature.end(), start.begin())) {
-    listRar5(window, 0, sink);
+    if (!listRar5(window, 0, sink)) source.markDamaged();
     return true;
   }
   if (std::equal(kRar4Signature.begin(), kRar4Signature.end(), start.begin())) {
-    listRar4(window, 0, sink);
+    if (!listRar4(window, 0, sink)) source.markDamaged();
     return true;
   }
   return false;

@@ -548,12 +548,24 @@ void listHeader(Cursor& cursor, const MemberSink& sink) {
 bool listSevenZip(Source& source, const MemberSink& sink) {
   ByteWindow window(source);
   auto start = window.get(0, 32);
-  if (start.empty() || !std::equal(kSignature.begin(), kSignature.end(), start.begin())) return false;
+  if (start.empty()) {
+    // The signature, then the file ends inside the start header.
+    auto signature = window.get(0, kSignature.size());
+    if (signature.empty() || !std::equal(kSignature.begin(), kSignature.end(), signature.begin())) return false;
+    source.markDamaged();
+    return true;
+  }
+  if (!std::equal(kSignature.begin(), kSignature.end(), start.begin())) return false;
   const uint64_t nextOffset = le64(start, 12);
   const uint64_t nextSize = le64(start, 20);
   if (nextSize == 0) return true;  // an empty archive
   const auto available = static_cast<uint64_t>(window.size() - 32);
-  if (nextOffset > available || nextSize > available - nextOffset) return true;  // cut short
+  // The archive header lies past the file's end: the archive was cut (its header is written
+  // last), and none of its members can be listed.
+  if (nextOffset > available || nextSize > available - nextOffset) {
+    source.markDamaged();
+    return true;
+  }
   auto header = window.get(static_cast<int64_t>(32 + nextOffset), static_cast<std::size_t>(nextSize));
   std::vector<uint8_t> bytes(header.begin(), header.end());
   try {

@@ -1,7 +1,8 @@
 // ZIP: the central directory is the listing. It is found from the end-of-central-directory
 // record (searched back from the end, through the ZIP64 locator when there is one), so a stub
 // before the archive (a self-extractor) is allowed for. Without a usable central directory the
-// local headers are walked from the start, as in an archive streamed to a pipe.
+// local headers are walked from the start; an archive whose end record is missing, or whose
+// members run past the file's end, was cut and is listed up to its last whole member as damaged.
 #include <zlib.h>
 
 #include <algorithm>
@@ -292,47 +293,50 @@ std::optional<Descriptor> findDescriptor(ByteWindow& window, int64_t dataStart, 
   return std::nullopt;
 }
 
-void listLocal(ByteWindow& window, const MemberSink& sink) {
+// Walks the local headers from the start. Returns false when the walk ended at damage: a header,
+// a member's data or its data descriptor cut off by the file's end. The member cut off is not
+// listed: its sizes and CRC would not be those of the data that is there.
+bool listLocal(ByteWindow& window, const MemberSink& sink) {
   int64_t at = 0;
-  while (at + 30 <= window.size()) {
+  while (at < window.size()) {
+    // Less than a local header's signature is left: the file ends where a header would stand.
+    if (window.size() - at < 4) return false;
+    auto signature = window.get(at, 4);
+    if (signature.empty() || le32(signature, 0) != kLocalHeader) return true;
     auto fixed = window.get(at, 30);
-    if (fixed.empty() || le32(fixed, 0) != kLocalHeader) return;
+    if (fixed.empty()) return false;
     const HeaderFields fields(fixed.subspan(4));
     const std::size_t variable = fields.variableLength();
     auto rest = window.get(at + 30, variable);
-    if (rest.empty() && variable > 0) return;
+    if (rest.empty() && variable > 0) return false;
     Member member = fields.member(rest, kUnknownHost);
     const bool zip64 = hasZip64Extra(rest.subspan(fields.nameLength));
     const int64_t dataStart = at + 30 + static_cast<int64_t>(variable);
     int64_t next = 0;
     if ((fields.flags & kDescriptorFlag) != 0 && member.compressed == 0) {
       auto descriptor = findDescriptor(window, dataStart, zip64);
-      if (!descriptor) {
-        sink(std::move(member));
-        return;
-      }
+      if (!descriptor) return false;
       member.crc = descriptor->crc;
       member.compressed = descriptor->packed;
       member.uncompressed = descriptor->size;
       next = descriptor->next;
     } else {
-      // Data said to run past the end of the file: the member is listed, nothing follows it.
-      if (member.compressed > window.size() - dataStart) {
-        sink(std::move(member));
-        return;
-      }
+      if (member.compressed > window.size() - dataStart) return false;
       next = dataStart + member.compressed;
       if ((fields.flags & kDescriptorFlag) != 0) {
         // The descriptor after known-size data: skip it, signature or not.
         auto probe = window.get(next, 4);
         if (!probe.empty() && le32(probe, 0) == kDataDescriptor) next += 4;
         next += zip64 ? 20 : 12;
+        if (next > window.size()) return false;
       }
     }
-    if (!sink(std::move(member))) return;
-    if (next <= at) return;
+    if (!sink(std::move(member))) return true;
+    if (next <= at) return true;
     at = next;
   }
+  // The members end with the file: the central directory and its end record are cut off.
+  return false;
 }
 
 }  // namespace
@@ -345,7 +349,10 @@ bool listZip(Source& source, const MemberSink& sink) {
   }
   auto signature = window.get(0, 4);
   if (signature.empty() || le32(signature, 0) != kLocalHeader) return false;
-  listLocal(window, sink);
+  // Without an end record the archive was cut (a whole ZIP, streamed or not, ends with one);
+  // with one whose directory cannot be used, only a member cut off is damage.
+  const bool whole = listLocal(window, sink);
+  if (!whole || !findEndRecord(window)) source.markDamaged();
   return true;
 }
 

@@ -20,6 +20,7 @@ constexpr std::size_t kMinusAt = 28;
 // Directory entry fields.
 constexpr std::size_t kType = 4;
 constexpr std::size_t kNext = 6;
+constexpr std::size_t kDataAt = 10;
 constexpr std::size_t kDate = 14;
 constexpr std::size_t kTime = 16;
 constexpr std::size_t kCrc = 18;
@@ -63,17 +64,37 @@ bool listZoo(Source& source, const MemberSink& sink) {
   // The archive header keeps the first entry's offset twice, once negated.
   if (static_cast<uint32_t>(start + header.u32(kMinusAt)) != 0) return false;
 
-  // Each next offset must lie beyond the entry that names it, so the walk cannot loop.
+  // Each next offset must lie beyond the entry that names it, so the walk cannot loop. The list
+  // ends with a closing entry; the file ending before it (inside an entry, inside a member's
+  // data, or where the next entry should stand) means it was cut. The member cut off is not
+  // listed: its sizes and CRC would not be those of the data that is there.
   int64_t pos = start;
-  while (pos > 0 && pos < fileSize) {
+  while (pos > 0) {
+    if (pos >= fileSize) {
+      source.markDamaged();
+      break;
+    }
     const ByteReader e = ByteReader::at(source, pos, kFixedEntrySize + 5 + kMaxVarPart);
-    if (e.size() < kFixedEntrySize || e.u32(0) != kTag) break;
+    // The tag, as far as the file holds it.
+    bool tagged = e.size() > 0;
+    for (std::size_t i = 0; i < 4 && i < e.size(); ++i) tagged = tagged && e.u8(i) == ((kTag >> (8 * i)) & 0xFF);
+    if (e.size() < kFixedEntrySize) {
+      if (tagged) source.markDamaged();
+      break;
+    }
+    if (!tagged) break;
     const int64_t next = e.u32(kNext);
     if (next == 0) break;  // the closing entry of the list
-    // An entry cut short by the file's end is not listed.
     if (e.u8(kType) == 2 &&
-        (e.size() < kVarPart || (e.u16(kVarLength) <= kMaxVarPart && !e.has(kVarPart, e.u16(kVarLength)))))
+        (e.size() < kVarPart || (e.u16(kVarLength) <= kMaxVarPart && !e.has(kVarPart, e.u16(kVarLength))))) {
+      source.markDamaged();
       break;
+    }
+    const int64_t dataAt = e.u32(kDataAt);
+    if (e.u8(kDeleted) == 0 && (dataAt > fileSize || e.u32(kCompressed) > fileSize - dataAt)) {
+      source.markDamaged();
+      break;
+    }
     if (e.u8(kDeleted) == 0) {
       Member m;
       m.name = storedPath(e);

@@ -69,6 +69,7 @@ using Reader = bool (*)(Source&, const MemberSink&);
 struct Listing {
   bool recognised = false;
   std::vector<Member> members;
+  bool damaged = false;  // the reader ended the listing at damage
 };
 
 inline Listing listBytes(Reader reader, const std::vector<uint8_t>& bytes) {
@@ -78,6 +79,7 @@ inline Listing listBytes(Reader reader, const std::vector<uint8_t>& bytes) {
     listing.members.push_back(std::move(m));
     return true;
   });
+  listing.damaged = source.damaged();
   return listing;
 }
 

@@ -105,14 +105,16 @@ TEST_F(ArcTest, TruncatedAtEveryLengthListsAPrefix) {
   }
 }
 
-TEST_F(ArcTest, HugeClaimedSizeListsThatMemberAndStops) {
+// A stated size past the file's end is a cut archive: the member is not listed.
+TEST_F(ArcTest, HugeClaimedSizeEndsTheListingAsDamaged) {
   auto archive = header(2, "BIG.BIN", 5, 5);
   for (std::size_t i = 15; i < 19; ++i) archive[i] = 0xFF;
   const auto next = header(2, "NEXT.BIN", 0, 0);
   archive.insert(archive.end(), next.begin(), next.end());
   const Listing ours = listBytes(listArc, archive);
-  ASSERT_EQ(ours.members.size(), 1u);
-  EXPECT_EQ(ours.members[0].compressed, 0xFFFFFFFFLL);
+  EXPECT_TRUE(ours.recognised);
+  EXPECT_TRUE(ours.members.empty());
+  EXPECT_TRUE(ours.damaged);
 }
 
 }  // namespace

@@ -133,22 +133,36 @@ TEST_F(ArjTest, TruncatedAtEveryLengthListsAPrefix) {
   if (archive.empty()) GTEST_SKIP() << "arj is not installed";
   const auto bytes = readFile(archive);
   const Listing whole = listBytes(listArj, bytes);
+  EXPECT_FALSE(whole.damaged);
+  // Every archive closes with an end header (0x60 0xEA and a size of 0): any shorter prefix that
+  // is still taken for an ARJ is a cut one.
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t>{0x60, 0xEA, 0, 0}));
   for (std::size_t length = 0; length <= bytes.size(); ++length) {
     const Listing cut = listBytes(listArj, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)});
     ASSERT_LE(cut.members.size(), whole.members.size()) << length;
     for (std::size_t i = 0; i < cut.members.size(); ++i) EXPECT_EQ(cut.members[i].name, whole.members[i].name);
+    if (cut.recognised && length < bytes.size()) {
+      EXPECT_TRUE(cut.damaged) << length;
+    }
+    // Short of the last member's last byte, that member is not listed.
+    if (length < bytes.size() - 4) {
+      EXPECT_LT(cut.members.size(), whole.members.size()) << length;
+    }
   }
 }
 
-TEST_F(ArjTest, HugeClaimedSizeListsThatMemberAndStops) {
+// A stated size past the file's end is a cut archive: the member is not listed.
+TEST_F(ArjTest, HugeClaimedSizeEndsTheListingAsDamaged) {
   const auto archive = makeArchive("-m0");
   if (archive.empty()) GTEST_SKIP() << "arj is not installed";
   auto bytes = readFile(archive);
   patchHeader(bytes, headerOffset(bytes, 1), 12, {0xFF, 0xFF, 0xFF, 0xFF});
   const Listing ours = listBytes(listArj, bytes);
   EXPECT_TRUE(ours.recognised);
-  ASSERT_EQ(ours.members.size(), 1u);
-  EXPECT_EQ(ours.members[0].compressed, 0xFFFFFFFFLL);
+  EXPECT_TRUE(ours.members.empty());
+  EXPECT_TRUE(ours.damaged);
+  EXPECT_FALSE(listBytes(listArj, readFile(archive)).damaged);
 }
 
 TEST_F(ArjTest, SinkCanStopTheListing) {

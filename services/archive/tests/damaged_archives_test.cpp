@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <set>
 
 #include "archive_listing_support.h"
 #include "dos_path.h"
@@ -165,6 +167,143 @@ TEST(DamagedArchives, AMemberCutOffOrOverrunningTheFileEndsTheListingAsDamaged) 
     EXPECT_EQ(cut.members[0].name, "src/first.txt");
     EXPECT_EQ(cut.members[0].crc, crcOf(first));
   }
+}
+
+}  // namespace
+}  // namespace kestrun::archive::testing
+
+namespace kestrun::archive::testing {
+namespace {
+
+// Where each member's stored name first stands in the archive, searched in member order
+// (npos when it is not found: a name stored in another form).
+std::vector<std::size_t> nameOffsets(const std::string& bytes, const std::vector<Listed>& members) {
+  std::vector<std::size_t> offsets;
+  std::size_t from = 0;
+  for (const Listed& member : members) {
+    std::string name = member.name;
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    std::string dos = name;
+    for (char& c : dos)
+      if (c == '/') c = '\\';
+    std::size_t at = name.empty() ? std::string::npos : std::min(bytes.find(name, from), bytes.find(dos, from));
+    offsets.push_back(at);
+    if (at != std::string::npos) from = at + 1;
+  }
+  return offsets;
+}
+
+// Archives of each format that the suite reads itself, cut as `head -c` cuts them: inside a
+// member's data, inside a later member's header, and (ZIP) before or inside its central
+// directory. Each lists the members before the cut, whole, and ends with the damaged status;
+// the whole archive lists every member with the normal end. The archives are made here by the
+// installed archivers; RAR and LZH, which no installable tool writes, come from the corpus.
+TEST(DamagedArchives, TheSuitesOwnReadersEndACutArchiveAfterItsLastWholeMember) {
+  useUtc();
+  TempDir dir;
+  std::string compressible, incompressible;
+  for (int i = 0; i < 2000; ++i) compressible += "line " + std::to_string(i) + "\n";
+  uint32_t seed = 12345;
+  for (int i = 0; i < 60000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    incompressible.push_back(static_cast<char>(seed >> 24));
+  }
+  writeFile(dir / "in/A.TXT", compressible);
+  writeFile(dir / "in/B.BIN", incompressible);
+  writeFile(dir / "in/C.TXT", "the last one\n");
+  const std::vector<std::pair<std::string, std::string>> makers = {
+      {"zip", "zip -q -X ../t.zip A.TXT B.BIN C.TXT"},
+      {"zip", "zip -q -X - A.TXT B.BIN C.TXT | cat > ../streamed.zip"},
+      {"7z", "7z a -bd -ms=off ../t.7z A.TXT B.BIN C.TXT"},
+      {"7z", "7z a -bd ../solid.7z A.TXT B.BIN C.TXT"},
+      {"arj", "arj a ../t.arj A.TXT B.BIN C.TXT"},
+      {"arc", "arc a ../t.arc A.TXT B.BIN C.TXT"},
+  };
+  std::vector<std::filesystem::path> archives;
+  for (const auto& [tool, command] : makers) {
+    if (!haveTool(tool)) {
+      std::printf("%s is not installed: its archives are not cut here\n", tool.c_str());
+      continue;
+    }
+    int status = 0;
+    const std::string out = run("cd " + quoted(dir / "in") + " && " + command + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << command << "\n" << out;
+  }
+  for (const char* made : {"t.zip", "streamed.zip", "t.7z", "solid.7z", "t.arj", "t.arc"}) {
+    if (std::filesystem::exists(dir / made)) archives.push_back(dir / made);
+  }
+  if (corpusHas()) {
+    for (const char* sample : {"test_read_format_rar_windows.rar", "test_read_format_rar5_win32.rar",
+                               "made/lzh_lv0.lzh", "made/lzh_lv1.lzh", "made/lzh_lv2.lzh"}) {
+      archives.push_back(std::filesystem::path(kCorpus) / sample);
+    }
+  }
+  ASSERT_FALSE(archives.empty());
+  for (const auto& archive : archives) {
+    SCOPED_TRACE(archive.string());
+    const Ended whole = listThroughServices(archive);
+    EXPECT_EQ(whole.status, 1);
+    ASSERT_GE(whole.members.size(), 2u);
+    const auto file = readFile(archive);
+    const std::string bytes(file.begin(), file.end());
+    // (where the file is cut, how many members stay listed)
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    if (archive.extension() == ".7z") {
+      // The archive header is written last: a cut archive lists nothing.
+      cuts = {{bytes.size() / 2, 0}, {bytes.size() - 1, 0}, {20, 0}};
+    } else {
+      const auto offsets = nameOffsets(bytes, whole.members);
+      std::optional<std::size_t> data, header;
+      for (std::size_t k = 1; k < whole.members.size(); ++k) {
+        if (offsets[k] == std::string::npos) continue;
+        header = k;
+        if (whole.members[k].packed >= 200 && (!data || whole.members[k].packed > whole.members[*data].packed))
+          data = k;
+      }
+      ASSERT_TRUE(data && header);
+      const Listed& big = whole.members[*data];
+      cuts.emplace_back(offsets[*data] + big.name.size() + static_cast<std::size_t>(big.packed / 2), *data);
+      cuts.emplace_back(offsets[*header] + 1, *header);
+      if (archive.extension() == ".zip") {
+        const std::size_t central = bytes.find("PK\x01\x02");
+        ASSERT_NE(central, std::string::npos);
+        cuts.emplace_back(central, whole.members.size());
+        cuts.emplace_back(central + 50, whole.members.size());
+        cuts.emplace_back(bytes.size() - 10, whole.members.size());
+      }
+    }
+    for (const auto& [length, kept] : cuts) {
+      SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
+      const auto cutPath = dir / ("cut" + archive.extension().string());
+      writeFile(cutPath, bytes.substr(0, length));
+      const Ended cut = listThroughServices(cutPath);
+      EXPECT_EQ(cut.status, kArchiveDamaged);
+      ASSERT_EQ(cut.members.size(), kept);
+      for (std::size_t i = 0; i < kept; ++i) {
+        EXPECT_EQ(cut.members[i].name, whole.members[i].name);
+        EXPECT_EQ(cut.members[i].crc, whole.members[i].crc);
+        EXPECT_EQ(cut.members[i].packed, whole.members[i].packed);
+        EXPECT_EQ(cut.members[i].size, whole.members[i].size);
+      }
+    }
+  }
+}
+
+// The corpus archives of the formats read here, which the field's tools list whole, keep the
+// normal end.
+TEST(DamagedArchives, WholeCorpusArchivesAreNotReportedDamaged) {
+  if (!corpusHas()) GTEST_SKIP() << kNoCorpus;
+  const std::set<std::string> ownFormats = {".zip", ".7z", ".rar", ".lzh", ".arj", ".arc", ""};
+  std::size_t listed = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kCorpus)) {
+    const auto& path = entry.path();
+    if (!entry.is_regular_file() || ownFormats.count(path.extension().string()) == 0) continue;
+    SCOPED_TRACE(path.string());
+    const Ended whole = listThroughServices(path);
+    EXPECT_NE(whole.status, kArchiveDamaged);
+    ++listed;
+  }
+  EXPECT_GT(listed, 40u);
 }
 
 }  // namespace

@@ -227,22 +227,34 @@ TEST_F(LzhTest, TruncatedAtEveryLengthListsAPrefix) {
   const auto bytes = readFile(file);
   const Listing whole = listBytes(listLzh, bytes);
   ASSERT_EQ(whole.members.size(), 6u);
+  EXPECT_FALSE(whole.damaged);
   for (std::size_t length = 0; length <= bytes.size(); ++length) {
     const Listing cut = listBytes(listLzh, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)});
     ASSERT_LE(cut.members.size(), whole.members.size()) << length;
     for (std::size_t i = 0; i < cut.members.size(); ++i) EXPECT_EQ(cut.members[i].name, whole.members[i].name);
   }
+  // The last member's data ends before the closing 0 byte: without its last byte that member is
+  // cut off; without the 0 byte alone the archive is whole (archives without it exist).
+  ASSERT_EQ(bytes.back(), 0);
+  const auto prefix = [&](std::size_t drop) {
+    return listBytes(listLzh, {bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(drop)});
+  };
+  EXPECT_EQ(prefix(1).members.size(), 6u);
+  EXPECT_FALSE(prefix(1).damaged);
+  EXPECT_EQ(prefix(2).members.size(), 5u);
+  EXPECT_TRUE(prefix(2).damaged);
 }
 
-TEST_F(LzhTest, HugeClaimedSizeListsThatMemberAndStops) {
+// A stated size past the file's end is a cut archive: the member is not listed.
+TEST_F(LzhTest, HugeClaimedSizeEndsTheListingAsDamaged) {
   auto archive = level2({extHeader(0x01, "big.bin")}, "abc", 1, 0);
   put32(archive, 7, 0xFFFFFFF0u);
   const auto second = level2({extHeader(0x01, "next.bin")}, "", 2, 0);
   archive.insert(archive.end(), second.begin(), second.end());
   const Listing ours = listBytes(listLzh, archive);
   EXPECT_TRUE(ours.recognised);
-  ASSERT_EQ(ours.members.size(), 1u);
-  EXPECT_EQ(ours.members[0].compressed, 0xFFFFFFF0LL);
+  EXPECT_TRUE(ours.members.empty());
+  EXPECT_TRUE(ours.damaged);
 }
 
 TEST_F(LzhTest, OtherFormatsAreNotLzh) {

@@ -48,9 +48,11 @@ void addLocalMember(std::vector<uint8_t>& out, const std::string& name, uint64_t
   for (char c : std::string("hello")) out.push_back(static_cast<uint8_t>(c));
 }
 
-TEST(StatedSizes, ZipLocalSizePastTheEndListsTheMemberAndStops) {
+TEST(StatedSizes, ZipLocalSizePastTheEndEndsTheListingAsDamaged) {
   // 0xFFFF... is read as the largest 63-bit size; 2^62 and one byte too many are merely past
-  // the end. The walk must not step to the next header by adding them to the position.
+  // the end of the file, one byte too many runs into the next header. The walk must not step to
+  // the next header by adding them to the position. A member whose data would run past the
+  // file's end is not listed; without an end record the listing says the archive is damaged.
   for (uint64_t packed : {uint64_t{0xFFFFFFFFFFFFFFFF}, uint64_t{1} << 62, uint64_t{6}}) {
     SCOPED_TRACE(packed);
     std::vector<uint8_t> zip;
@@ -58,14 +60,12 @@ TEST(StatedSizes, ZipLocalSizePastTheEndListsTheMemberAndStops) {
     addLocalMember(zip, "b.txt", 5);
     MemorySource source(zip);
     std::vector<std::string> names;
-    std::vector<int64_t> packedSizes;
     EXPECT_TRUE(listZip(source, [&](Member&& m) {
       names.push_back(m.name);
-      packedSizes.push_back(m.compressed);
       return true;
     }));
-    ASSERT_EQ(names, std::vector<std::string>{"a.txt"});
-    EXPECT_EQ(packedSizes.front(), static_cast<int64_t>(packed & 0x7FFFFFFFFFFFFFFF));
+    EXPECT_EQ(names.size(), packed == 6 ? 1u : 0u);
+    EXPECT_TRUE(source.damaged());
   }
 }
 

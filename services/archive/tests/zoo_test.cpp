@@ -154,15 +154,30 @@ TEST_F(ZooTest, HeaderChecks) {
   EXPECT_EQ(listBytes(listZoo, badLength).members.at(0).name, "A.TXT");
 }
 
+// Every prefix that ends before the closing entry's fixed part is a cut archive: it lists the
+// members whose entry and data it holds whole, and says it is damaged.
 TEST_F(ZooTest, TruncatedAtEveryLengthListsAPrefix) {
   const auto bytes = zooArchive(kMembers);
+  const std::size_t closingRead = bytes.size() - entry({}, 0, 0).size() + 51;
+  std::size_t before = 0;
   for (std::size_t length = 0; length <= bytes.size(); ++length) {
     const Listing cut = listBytes(listZoo, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)});
     ASSERT_LE(cut.members.size(), 3u) << length;
+    EXPECT_GE(cut.members.size(), before) << length;
+    before = cut.members.size();
     if (!cut.members.empty()) {
       EXPECT_EQ(cut.members[0].name.substr(0, 4), "dir/") << length;
     }
+    if (cut.recognised) {
+      EXPECT_EQ(cut.damaged, length < closingRead) << length;
+    }
   }
+  EXPECT_EQ(before, 3u);
+  // The last member's data is cut off by a byte: the two before it are listed.
+  const Listing lastCut = listBytes(
+      listZoo, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() - entry({}, 0, 0).size() - 1)});
+  EXPECT_EQ(lastCut.members.size(), 2u);
+  EXPECT_TRUE(lastCut.damaged);
 }
 
 }  // namespace
