@@ -118,7 +118,8 @@ TEST(HexEditorE2e, AltKeysWithTheEighthBitSetActAndTypeNoByte) {
 }
 
 // Under LANG=C the terminal sends Alt+E as the one byte 0xE5, which the locale has no character
-// for: it is Alt+E still, and the keys after it arrive (the byte does not stall the input).
+// for: it is Alt+E still, and the keys after it arrive (the byte does not stall the input); the
+// same key in UTF-8, as a multiplexer hands it on, is Alt+E too.
 TEST(HexEditorE2e, EightBitAltBytesUnderLangC) {
   EditFolder folder;
   ASSERT_FALSE(folder.path().empty());
@@ -129,6 +130,17 @@ TEST(HexEditorE2e, EightBitAltBytesUnderLangC) {
   t.send("\xe5");  // Alt+E
   ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
   t.settle(30ms);
+  t.send(keys::Esc);
+  ASSERT_TRUE(t.waitForGone("Open File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
+  t.settle(30ms);
+  // tmux speaks UTF-8 to its panes whatever their locale: the same Alt+E arrives as C3 A5, which
+  // is one character, not Alt+C (View Compressed File) and a stray byte typed into its name box.
+  t.send("\xc3\xa5");
+  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
+  t.settle(50ms);
+  EXPECT_FALSE(t.contains("Open Compressed File")) << t.screenText();
+  EXPECT_TRUE(t.contains("*.*")) << t.screenText();  // nothing typed over the pattern
   t.send(keys::Esc);
   ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
   t.settle(30ms);
