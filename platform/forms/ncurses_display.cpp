@@ -360,6 +360,20 @@ int NcursesDisplay::Impl::readKey(wint_t& ch) const {
   if (c == ERR) return ERR;
   ch = static_cast<wint_t>(c);
   if (c >= KEY_MIN) return KEY_CODE_YES;
+  if (c >= 0xC2 && c <= 0xDF) {
+    // A terminal multiplexer speaks UTF-8 to its panes whatever their locale: tmux hands Alt+E
+    // of an xterm that sends 8-bit Alt on as "\u00e5", the bytes C3 A5, at once. A lead byte
+    // whose continuation is already there is that one character, not Alt+C and a stray byte.
+    const int delay = wgetdelay(stdscr);
+    wtimeout(stdscr, 0);
+    const int next = wgetch(stdscr);
+    wtimeout(stdscr, delay);
+    if (next >= 0x80 && next <= 0xBF) {
+      ch = static_cast<wint_t>((c & 0x1F) << 6 | (next & 0x3F));
+      return OK;
+    }
+    if (next != ERR) ungetch(next);
+  }
   if (c >= 0x80) {
     const wint_t wide = btowc(c);
     if (wide != WEOF) ch = wide;

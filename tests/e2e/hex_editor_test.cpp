@@ -118,7 +118,8 @@ TEST(HexEditorE2e, AltKeysWithTheEighthBitSetActAndTypeNoByte) {
 }
 
 // Under LANG=C the terminal sends Alt+E as the one byte 0xE5, which the locale has no character
-// for: it is Alt+E still, and the keys after it arrive (the byte does not stall the input).
+// for: it is Alt+E still, and the keys after it arrive (the byte does not stall the input); the
+// same key in UTF-8, as a multiplexer hands it on, is Alt+E too.
 TEST(HexEditorE2e, EightBitAltBytesUnderLangC) {
   EditFolder folder;
   ASSERT_FALSE(folder.path().empty());
@@ -130,8 +131,47 @@ TEST(HexEditorE2e, EightBitAltBytesUnderLangC) {
   ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
   t.settle(30ms);
   t.send(keys::Esc);
+  ASSERT_TRUE(t.waitForGone("Open File")) << t.screenText();
   ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
   t.settle(30ms);
+  // tmux speaks UTF-8 to its panes whatever their locale: the same Alt+E arrives as C3 A5, which
+  // is one character, not Alt+C (View Compressed File) and a stray byte typed into its name box.
+  t.send("\xc3\xa5");
+  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
+  t.settle(50ms);
+  EXPECT_FALSE(t.contains("Open Compressed File")) << t.screenText();
+  EXPECT_TRUE(t.contains("*.*")) << t.screenText();  // nothing typed over the pattern
+  t.send(keys::Esc);
+  ASSERT_TRUE(t.waitForGone("Open File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
+  t.settle(30ms);
+  // A lead byte followed at once by a byte that does not continue it stays the 8-bit Alt+Shift+E,
+  // and the byte after it is the next key, typed into the name box.
+  t.send("\xc5x");
+  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("\u2502x   ")) << t.screenText();
+  EXPECT_FALSE(t.contains("*.*")) << t.screenText();
+  t.send(keys::Esc);
+  ASSERT_TRUE(t.waitForGone("Open File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
+  t.settle(30ms);
+  // In ASCII mode "\u00e9" in UTF-8 types the one code page 437 byte of that letter, 0x82.
+  t.send(keys::alt('e'));
+  ASSERT_TRUE(e2e::pickFile(t, "Open File", "DATA.BIN"));
+  ASSERT_TRUE(t.waitFor("<00>01 02 03")) << t.screenText();
+  t.settle(50ms);
+  t.send(keys::alt('a'));
+  t.settle(50ms);
+  t.send("\xc3\xa9");
+  ASSERT_TRUE(t.waitFor(" 82<01>02 03")) << t.screenText();
+  t.send(keys::alt('x'));
+  ASSERT_TRUE(t.waitFor("Save Block?")) << t.screenText();
+  t.settle(30ms);
+  t.type("n");
+  ASSERT_TRUE(t.waitForGone("First Byte:")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
+  t.settle(30ms);
+  EXPECT_EQ(folder.data(), folder.original());
   t.send("\xf8");  // Alt+X
   EXPECT_TRUE(e2e::exitsWithZero(t));
 }
