@@ -402,7 +402,13 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   written = joined(std::move(written));
 
   if (!exists) {
-    NewFile built(parentOf(targetHost), targetHost);
+    // The copy gives the group and others no more than the file it copies did (a private file's
+    // copy stays private, as cp keeps it), and its owner may read and write it, so a read-only
+    // file's copy can be edited.
+    struct stat sourceStat {};
+    const mode_t rights =
+        ::stat(source.hostPath().c_str(), &sourceStat) == 0 ? 0600 | (sourceStat.st_mode & 0066) : 0600;
+    NewFile built(parentOf(targetHost), targetHost, NewFile::Kind::Unnamed, rights);
     requireFileSizeLimit(length);
     requireFreeSpace(built.descriptor(), written);
     status("Building New File...");

@@ -32,9 +32,9 @@ std::string randomDigits() {
   return text;
 }
 
-// The folder's default access list as a file made in it with mode 0666 gets it, written as the
+// The folder's default access list as a file made in it with `mode` gets it, written as the
 // file's own access list; false when the folder has none.
-bool inheritDefaultAccessList(int fd, const std::string& directory) {
+bool inheritDefaultAccessList(int fd, const std::string& directory, mode_t mode) {
   const ssize_t size = ::getxattr(directory.c_str(), "system.posix_acl_default", nullptr, 0);
   if (size <= 4) return false;
   std::vector<uint8_t> list(static_cast<std::size_t>(size));
@@ -48,19 +48,21 @@ bool inheritDefaultAccessList(int fd, const std::string& directory) {
   for (std::size_t at = 4; at < list.size(); at += 8) hasMask = hasMask || tagAt(at) == kMask;
   for (std::size_t at = 4; at < list.size(); at += 8) {
     const uint16_t tag = tagAt(at);
-    // The mode 0666 grants reading and writing to owner, group class and others, no execution.
-    if (tag == kUserObj || tag == kOther || tag == kMask || (tag == kGroupObj && !hasMask)) list[at + 2] &= 06;
+    // The mode limits the owner's, the group class's and the others' entries to its own bits.
+    if (tag == kUserObj) list[at + 2] &= static_cast<uint8_t>((mode >> 6) & 07);
+    if (tag == kMask || (tag == kGroupObj && !hasMask)) list[at + 2] &= static_cast<uint8_t>((mode >> 3) & 07);
+    if (tag == kOther) list[at + 2] &= static_cast<uint8_t>(mode & 07);
   }
   if (::fsetxattr(fd, "system.posix_acl_access", list.data(), list.size(), 0) != 0) platform::throwErrno(errno);
   return true;
 }
 
-// The rights a file made in `directory` with the usual permissions gets.
-void takeNewFileRights(int fd, const std::string& directory) {
-  if (inheritDefaultAccessList(fd, directory)) return;
+// The rights a file made in `directory` with `mode` gets.
+void takeNewFileRights(int fd, const std::string& directory, mode_t mode) {
+  if (inheritDefaultAccessList(fd, directory, mode)) return;
   const mode_t mask = ::umask(077);
   ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) platform::throwErrno(errno);
+  if (::fchmod(fd, mode & ~mask) != 0) platform::throwErrno(errno);
 }
 
 [[noreturn]] void throwCreateError(int hostErrno, const std::string& target) {
@@ -70,9 +72,10 @@ void takeNewFileRights(int fd, const std::string& directory) {
 
 }  // namespace
 
-NewFile::NewFile(const std::string& directory, const std::string& target, Kind kind) : directory_(directory) {
+NewFile::NewFile(const std::string& directory, const std::string& target, Kind kind, mode_t mode)
+    : mode_(mode & 0777), directory_(directory) {
   if (kind == Kind::Unnamed) {
-    fd_ = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    fd_ = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_);
     if (fd_ >= 0) return;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throwCreateError(errno, target);
   }
@@ -106,7 +109,7 @@ void NewFile::name(const std::string& target) {
     if (errno == EEXIST) taken();
     platform::throwPathErrno(failure, target);
   }
-  takeNewFileRights(fd_, directory_);
+  takeNewFileRights(fd_, directory_, mode_);
   if (::renameat2(AT_FDCWD, scratch_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
     scratch_.clear();
     return;

@@ -2,6 +2,8 @@
 // built, and given its name only once it is whole.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace hexcraft {
@@ -20,10 +22,11 @@ class NewFile {
     Named,
   };
 
-  // Makes the file in the folder `directory` (a host path). Throws platform::RunError as the
-  // folder's errors say, `target` (the host path the file is to take) naming the file in them: 76
-  // for a missing folder, 70 for one where no file may be made.
-  NewFile(const std::string& directory, const std::string& target, Kind kind = Kind::Unnamed);
+  // Makes the file in the folder `directory` (a host path). `mode` is the rights it is made with,
+  // as open(2) takes them: the umask, or the folder's default access list, applies to them. Throws
+  // platform::RunError as the folder's errors say, `target` (the host path the file is to take)
+  // naming the file in them: 76 for a missing folder, 70 for one where no file may be made.
+  NewFile(const std::string& directory, const std::string& target, Kind kind = Kind::Unnamed, mode_t mode = 0666);
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
   // Removes the file unless it was named.
@@ -35,11 +38,12 @@ class NewFile {
 
   // Gives the file the name `target`, which must still name nothing (58 when a file of that name
   // appeared meanwhile, which is left as it is). A Named file first gets the rights a file made
-  // there with the usual permissions gets: the folder's default access list or the umask.
+  // there with `mode` gets: the folder's default access list or the umask applied to it.
   void name(const std::string& target);
 
  private:
   int fd_ = -1;
+  mode_t mode_ = 0666;
   std::string directory_;
   std::string scratch_;
 };

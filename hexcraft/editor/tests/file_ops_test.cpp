@@ -166,6 +166,31 @@ TEST_F(SaveCopyTest, TargetsThatCannotBeOpenedStopBeforeAnythingIsWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(host("ADIR")));
 }
 
+// A copy under a new name gives the group and others no more than the file it copies did (a
+// private file's copy stays private), and its owner may read and write it (a read-only file's
+// copy can be edited); the umask and the folder's rules apply as to any new file.
+TEST_F(SaveCopyTest, ANewNameGetsNoMoreRightsThanTheFileItCopies) {
+  struct Case {
+    fs::perms source, copy;
+  };
+  const Case cases[] = {{fs::perms(0600), fs::perms(0600)},
+                        {fs::perms(0640), fs::perms(0640)},
+                        {fs::perms(0444), fs::perms(0644)},
+                        {fs::perms(0666), fs::perms(0644)},
+                        {fs::perms(0755), fs::perms(0644)}};
+  makeFile("SRC.BIN", "secret");
+  const mode_t mask = ::umask(022);
+  int i = 0;
+  for (const Case& c : cases) {
+    fs::permissions(host("SRC.BIN"), c.source);
+    const std::string name = "NEW" + std::to_string(i++) + ".BIN";
+    EXPECT_EQ(saveAs(name), 0);
+    EXPECT_EQ(fs::status(host(name)).permissions(), c.copy)
+        << "a copy of a file of mode " << std::oct << static_cast<unsigned>(c.source);
+  }
+  ::umask(mask);
+}
+
 TEST_F(SaveCopyTest, AReadOnlyTargetIsReportedAndKept) {
   makeFile("SRC.BIN", "data");
   makeFile("RO.BIN", "keep me");

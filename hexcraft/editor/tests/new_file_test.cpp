@@ -104,6 +104,19 @@ TEST_P(NewFileTest, GetsTheFoldersDefaultAccessListAsAnyNewFileThere) {
   EXPECT_FALSE(accessList(host("MADE.BIN")).empty());
   EXPECT_EQ(accessList(host("T.BIN")), accessList(host("MADE.BIN")));
   EXPECT_EQ(fs::status(host("T.BIN")).permissions(), fs::status(host("MADE.BIN")).permissions());
+
+  // Made with fewer rights (a private file's copy), the list is cut to them as open() cuts it.
+  const int own = ::open(host("OWN.BIN").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(own, 0);
+  ::close(own);
+  {
+    NewFile file(dir_.string(), host("T2.BIN"), GetParam(), 0600);
+    put(file, "data");
+    file.name(host("T2.BIN"));
+  }
+  EXPECT_EQ(accessList(host("T2.BIN")), accessList(host("OWN.BIN")));
+  EXPECT_EQ(fs::status(host("T2.BIN")).permissions(), fs::status(host("OWN.BIN")).permissions());
+  EXPECT_FALSE(nobodyOpens(host("T2.BIN")));
 }
 
 TEST_P(NewFileTest, ANameTakenMeanwhileIsLeftAsItIs) {
