@@ -95,8 +95,8 @@ TEST(HexEditorE2e, AltKeysWithTheEighthBitSetActAndTypeNoByte) {
   t.send(keys::PageDown);
   ASSERT_TRUE(t.waitFor("First Byte: 241")) << t.screenText();  // no "Save Block?" on the way
   EXPECT_FALSE(t.contains("Save Block?")) << t.screenText();
-  // The wheel over the hex view pages back up.
-  const auto digits = t.find(" F0 F1 F2");
+  // The wheel over the hex view pages back up. (The first byte may show the cursor's mark.)
+  const auto digits = t.find("F1 F2 F3");
   ASSERT_TRUE(digits) << t.screenText();
   t.mouseMove(digits->first + 2, digits->second + 4);
   t.wheel(digits->first + 2, digits->second + 4, true);
