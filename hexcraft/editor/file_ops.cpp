@@ -39,6 +39,11 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { reset(); }
   int get() const noexcept { return fd_; }
+  int release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   explicit operator bool() const noexcept { return fd_ >= 0; }
   void reset(int fd = -1) noexcept {
     if (fd_ >= 0) ::close(fd_);
@@ -300,18 +305,32 @@ std::vector<Range> typedRanges(std::span<const uint8_t> page, const TypedBytes& 
   return ranges;
 }
 
-// Where a chain of symbolic links that leads to no file ends: the path of the file the last
-// link names.
-std::string linkEnd(std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {
-    std::vector<char> text(PATH_MAX + 1);
-    const ssize_t size = ::readlink(path.c_str(), text.data(), text.size() - 1);
-    if (size < 0) return path;  // no link (any more): it is the name
-    const std::string to(text.data(), static_cast<std::size_t>(size));
-    const std::string parent = parentOf(path);
-    path = to.starts_with('/') ? to : (parent == "/" ? "" : parent) + "/" + to;
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Takes the shared lock of an edited file: false while another program holds an exclusive one
+// (as one that replaces the file may, while it renames). A file system that keeps no locks
+// counts as locked.
+bool lockShared(platform::BinaryFile& file) {
+  try {
+    return file.tryLockShared();
+  } catch (const platform::RunError&) {
+    return true;
   }
-  throw platform::RunError(platform::kPathFileAccessError, ELOOP);
+}
+
+// Would a copy written into the existing file `file` (its status), reached by the name `name`,
+// hand this user's data to another user? So in a folder that anyone may write and only owners may
+// rename in (a sticky /tmp), for a file that belongs neither to this user nor to the folder's
+// owner: the kernel refuses to open such a file with O_CREAT (protected_regular), and the copy,
+// which opens an existing file without it, keeps to the same rule, in the folder of the name
+// and in the one the file lies in.
+bool handsToAnotherUser(const struct stat& file, const std::string& name, const std::string& place) {
+  const auto refusedIn = [&](const std::string& folderPath) {
+    struct stat folder {};
+    return ::stat(folderPath.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+           (folder.st_mode & S_IWOTH) != 0 && file.st_uid != ::geteuid() && file.st_uid != folder.st_uid;
+  };
+  return refusedIn(parentOf(name)) || (!place.empty() && refusedIn(parentOf(place)));
 }
 
 }  // namespace
@@ -357,35 +376,74 @@ platform::BinaryFile openForEditing(const std::string& path) {
   }
 }
 
-NameLeads followName(platform::BinaryFile& held, const std::string& path) {
-  const std::string hostPath = platform::hostPathOf(path);
-  struct stat named {};
-  if (::stat(hostPath.c_str(), &named) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? NameLeads::toNothing : NameLeads::toHeldFile;
-  if (held.isNamedBy(hostPath)) return NameLeads::toHeldFile;
-  held = openForEditing(path);
-  return NameLeads::toAnotherFile;
+NameLeads followName(platform::BinaryFile& held) {
+  const std::string& name = held.hostPath();
+  for (int attempt = 1;; ++attempt) {
+    struct stat named {};
+    if (::stat(name.c_str(), &named) != 0)
+      return errno == ENOENT || errno == ENOTDIR ? NameLeads::toNothing : NameLeads::toHeldFile;
+    const struct stat open = held.status();
+    if (sameFile(named, open)) return NameLeads::toHeldFile;
+    // A file of another owner, or one with a second name (a hard link another user made to a
+    // file they could not open), is not the file replaced by its own user.
+    if (!S_ISREG(named.st_mode) || named.st_uid != open.st_uid || named.st_nlink != 1) return NameLeads::toForeignFile;
+    platform::BinaryFile other;
+    try {
+      other = platform::BinaryFile::openExistingHost(name, held.readOnly());
+    } catch (const platform::RunError& e) {
+      if (e.number() == platform::kFileNotFound) return NameLeads::toNothing;
+      if (e.number() != platform::kPermissionDenied || held.readOnly()) throw;
+      other = platform::BinaryFile::openExistingHost(name, true);
+    }
+    const struct stat opened = other.status();
+    if (!sameFile(opened, named)) {
+      // The name changed again between the look and the open: look again.
+      if (attempt < kLockAttempts) continue;
+      return NameLeads::toForeignFile;
+    }
+    // Where the file lies tells whether a symbolic link led there that did not lead to the held
+    // file: one that replaced the file or a folder on the way.
+    const std::string& place = other.openedPlace();
+    if (place.empty() || (place != name && place != held.openedPlace())) return NameLeads::toForeignFile;
+    if (!lockShared(other) && attempt < kLockAttempts) {
+      ::usleep(kLockWaitMicros);
+      continue;
+    }
+    held = std::move(other);
+    return NameLeads::toAnotherFile;
+  }
 }
 
-void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
-                const TypedBytes& typed, int64_t pageStart, int64_t fileSize,
-                const std::function<void(std::string_view)>& status) {
-  std::string targetHost = platform::hostPathOf(target);
+void requireFollowed(NameLeads leads) {
+  if (leads == NameLeads::toNothing) throw platform::RunError(platform::kFileNotFound, ENOENT);
+  if (leads == NameLeads::toForeignFile) throw platform::RunError(platform::kPathFileAccessError, EXDEV);
+}
+
+platform::BinaryFile reopenForEditing(const platform::BinaryFile& held) {
+  platform::BinaryFile again = held.reopened();
+  lockShared(again);
+  return again;
+}
+
+platform::BinaryFile saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
+                                const TypedBytes& typed, int64_t pageStart, int64_t fileSize,
+                                const std::function<void(std::string_view)>& status) {
+  const std::string targetHost = platform::hostPathOf(target);
+  // The source as it is held, not as its name leads now.
+  const struct stat sourceStat = source.status();
   struct stat named {};
-  bool exists = ::lstat(targetHost.c_str(), &named) == 0;
+  const bool exists = ::lstat(targetHost.c_str(), &named) == 0;
   if (!exists && errno != ENOENT) platform::throwPathErrno(errno, targetHost);
   struct stat old {};
   if (exists && S_ISLNK(named.st_mode) && ::stat(targetHost.c_str(), &old) != 0) {
     if (errno != ENOENT) platform::throwPathErrno(errno, targetHost);
-    // A link that leads to no file: the file it names is made, as a new file.
-    targetHost = linkEnd(targetHost);
-    exists = false;
-  } else if (exists) {
+    // A link that leads to no file: nothing is made through it (cp will not write through one),
+    // since whoever put the link there would choose where root's copy appears.
+    throw platform::RunError(platform::kPathFileAccessError, ENOENT);
+  }
+  if (exists) {
     if (!S_ISLNK(named.st_mode)) old = named;
-    struct stat sourceStat {};
-    if (::stat(source.hostPath().c_str(), &sourceStat) == 0 && sourceStat.st_dev == old.st_dev &&
-        sourceStat.st_ino == old.st_ino)
-      throw platform::RunError(platform::kFileAlreadyOpen);
+    if (sameFile(sourceStat, old)) throw platform::RunError(platform::kFileAlreadyOpen);
     if (S_ISDIR(old.st_mode)) throw platform::RunError(platform::kPathFileAccessError, EISDIR);
     if (!S_ISREG(old.st_mode)) throw platform::RunError(platform::kBadFileMode);
   }
@@ -405,9 +463,7 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
     // The copy gives the group and others no more than the file it copies did (a private file's
     // copy stays private, as cp keeps it), and its owner may read and write it, so a read-only
     // file's copy can be edited.
-    struct stat sourceStat {};
-    const mode_t rights =
-        ::stat(source.hostPath().c_str(), &sourceStat) == 0 ? 0600 | (sourceStat.st_mode & 0066) : 0600;
+    const mode_t rights = 0600 | (sourceStat.st_mode & 0066);
     NewFile built(parentOf(targetHost), targetHost, NewFile::Kind::Unnamed, rights);
     requireFileSizeLimit(length);
     requireFreeSpace(built.descriptor(), written);
@@ -418,7 +474,7 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
     // copy instead of letting it take the name.
     if (held.arrived()) platform::throwErrno(EINTR);
     built.name(targetHost);
-    return;
+    return platform::BinaryFile::adopt(built.release(), targetHost, false);
   }
 
   // An existing file is written in place, through a symbolic link into the file it leads to: its
@@ -428,9 +484,13 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   // it was looked at. A file under another program's lease opens once the lease is let go.
   const platform::RegularFileOpen opened = platform::openRegularFile(targetHost, O_RDWR);
   if (opened.type != 0) throw platform::RunError(platform::kBadFileMode);
-  const Descriptor existing(opened.fd);
+  Descriptor existing(opened.fd);
   if (!existing) platform::throwPathErrno(opened.error, targetHost);
   if (::fstat(existing.get(), &old) != 0) platform::throwErrno(errno);
+  // What was opened decides, not what the name led to a moment before.
+  if (sameFile(sourceStat, old)) throw platform::RunError(platform::kFileAlreadyOpen);
+  if (handsToAnotherUser(old, targetHost, platform::placeOfDescriptor(existing.get())))
+    throw platform::RunError(platform::kPermissionDenied, EACCES);
   // Refused before the first byte changes when the copy cannot be finished: the free-space check,
   // the reservation and the copy count the same bytes, those of `written` the file does not hold
   // blocks for yet.
@@ -446,6 +506,7 @@ void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::sp
   zeroRanges(existing.get(), without(inFile, written));
   const int64_t copied = copyRanges(source, existing.get(), written, length, present, held, false);
   finishCopy(existing.get(), copied, shown, typed, pageStart);
+  return platform::BinaryFile::adopt(existing.release(), targetHost, false);
 }
 
 int64_t readSizeAnswer(std::string_view answer) {

@@ -41,16 +41,33 @@ std::vector<ByteRun> typedRuns(const TypedBytes& typed, std::size_t limit);
 // platform::RunError as platform::BinaryFile does.
 platform::BinaryFile openForEditing(const std::string& path);
 
-// Where the DOS-form path of an edited file leads now.
+// The error a save reports when the name of the edited file leads elsewhere: 53 (File not found)
+// when it leads to no file, 75 (Path/File access error) when to a file that is not followed; the
+// file held, and the page, stay for Save As. Nothing is thrown for the other two.
+enum class NameLeads;
+void requireFollowed(NameLeads leads);
+
+// Where the host name an edited file was opened under leads now.
 enum class NameLeads {
   toHeldFile,     // to the file the editor holds open (or it cannot be told: the folder may not be searched)
   toAnotherFile,  // to another file, which is now held instead
   toNothing,      // to no file: the file held stays open, its data readable
+  toForeignFile,  // to another file that is not followed (see followName): the file held stays
 };
-// Makes `held` the file that `path` leads to now: another program may have replaced the file
-// (renamed another over it, removed it and made it again) since it was opened. The new file is
-// opened as openForEditing opens it; when that fails, RunError is thrown and `held` stays.
-NameLeads followName(platform::BinaryFile& held, const std::string& path);
+// Makes `held` the file that its host name (held.hostPath(), exactly as it was opened; never the
+// DOS form shown, which may lead to another file by now, a case twin or a "~N" alias) leads to
+// now: its own user may have replaced the file (renamed another over it as sed -i does, removed
+// it and made it again) since it was opened. Another file is followed only when it is a regular
+// file of the held file's owner, with no other name, that lies where the held file lay or where
+// the name itself says (so reached through no symbolic link that the held file was not reached
+// through); it is opened without ever being made, and only as the very file looked at. Any other
+// file is toForeignFile, and nothing of it is opened. When the open fails, RunError is thrown and
+// `held` stays.
+NameLeads followName(platform::BinaryFile& held);
+
+// A second handle on the held file itself, with the shared lock openForEditing takes; the name
+// plays no part. Throws RunError.
+platform::BinaryFile reopenForEditing(const platform::BinaryFile& held);
 
 // Copies `source` (all of it, as it is stored now) to the file named by the DOS-form path
 // `target`, with the bytes of `page` that `typed` marks written over the copy at `pageStart`
@@ -60,7 +77,7 @@ NameLeads followName(platform::BinaryFile& held, const std::string& path);
 // its tail.
 //
 // How the target gets its new content:
-// - A new name (also the file a symbolic link names that leads to no file): the copy is built in
+// - A new name: the copy is built in
 //   a new file in the target's folder that no other user can open meanwhile (an unnamed file;
 //   where the file system has none, a file under a name that cannot be guessed with no rights for
 //   the group or others), and takes the name only once it is complete, so a failure half-way
@@ -82,13 +99,20 @@ NameLeads followName(platform::BinaryFile& held, const std::string& path);
 // `status` is told "Building New File..." once the target is known to be writable and the
 // copying begins.
 //
+// Returns the copy, open for reading and writing (the very file written, whatever its name leads to
+// by now), for the editor to go on with.
+//
 // Throws platform::RunError: the target's open errors (70 read-only, 75 a directory, 76 a
-// missing directory, 64 a bad name); 55 when the target names the source file itself under
-// another spelling; 61 when the file-size limit or the free space is too small; 58 when a file
-// of the new name appears while the copy is built; the read and write errors of the copy.
-void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
-                const TypedBytes& typed, int64_t pageStart, int64_t fileSize,
-                const std::function<void(std::string_view)>& status);
+// missing directory, 64 a bad name); 75 for a symbolic link that leads to no file (nothing is
+// made through it); 70 for an existing file in a folder that anyone may write and only owners
+// may rename in (a sticky /tmp) that belongs neither to this user nor to the folder's owner
+// (another user's file, which the copy would be handed to); 55 when the target is the source
+// file itself under another spelling; 61 when the file-size limit or the free space is too
+// small; 58 when a file of the new name appears while the copy is built; the read and write
+// errors of the copy.
+platform::BinaryFile saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
+                                const TypedBytes& typed, int64_t pageStart, int64_t fileSize,
+                                const std::function<void(std::string_view)>& status);
 
 // The new size typed into the Change Size prompt: the typed number rounded to the nearest whole
 // number (an exact half to the even neighbour). No number gives 0. Throws RunError 6 (Overflow)

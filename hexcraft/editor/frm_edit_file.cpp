@@ -179,7 +179,7 @@ void FrmEditFile::ShowPage() {
       // The page comes from the file the name leads to now; when it leads to none, or to one that
       // cannot be opened, from the file held, whose data is still there to be seen and saved
       // under another name (a save reports why it cannot follow the name).
-      forms::skipOnError([&] { followName(state.editFile, state.editPath); });
+      forms::skipOnError([&] { followName(state.editFile); });
       const int64_t length = state.editFile.length();
       if (length != state.fileSize) {
         state.fileSize = length;
@@ -220,10 +220,10 @@ bool FrmEditFile::SaveBlock() {
   int64_t length = state.fileSize;
   bool followed = false;
   if (!forms::reportOnError(app(), kErrorBoxTitle, [&] {
-        // The bytes go to the file the name leads to now: another program may have replaced the
-        // file. A name that leads to no file keeps the page, for Save As.
-        const NameLeads leads = followName(state.editFile, state.editPath);
-        if (leads == NameLeads::toNothing) throw platform::RunError(platform::kFileNotFound, ENOENT);
+        // The bytes go to the file the name leads to now: its user may have replaced the file. A
+        // name that leads to no file, or to one that is not followed, keeps the page, for Save As.
+        const NameLeads leads = followName(state.editFile);
+        requireFollowed(leads);
         followed = leads == NameLeads::toAnotherFile;
         if (state.editFile.readOnly()) throw platform::RunError(platform::kPermissionDenied);
         // Only typed bytes are written, and only those that the page holds and that lie inside the

@@ -96,6 +96,12 @@ NewFile::~NewFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+int NewFile::release() noexcept {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
 void NewFile::name(const std::string& target) {
   const auto taken = [] { throw platform::RunError(platform::kFileAlreadyExists, EEXIST); };
   if (scratch_.empty()) {

@@ -40,6 +40,8 @@ class NewFile {
   // appeared meanwhile, which is left as it is). A Named file first gets the rights a file made
   // there with `mode` gets: the folder's default access list or the umask applied to it.
   void name(const std::string& target);
+  // Gives up the descriptor of the named file to the caller, who closes it.
+  int release() noexcept;
 
  private:
   int fd_ = -1;
