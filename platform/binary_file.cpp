@@ -308,6 +308,15 @@ std::optional<BinaryFile::DataRun> BinaryFile::dataRunFrom(int64_t position) con
   return DataRun{*first, end};
 }
 
+void BinaryFile::flush() {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  int rc = 0;
+  do {
+    rc = ::fsync(fd_);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EINVAL && errno != EROFS) throwErrno(errno);
+}
+
 void BinaryFile::close() {
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);

@@ -105,6 +105,10 @@ class BinaryFile {
   // that keeps no holes reports the whole rest of the file as one run); nothing when only a hole,
   // or nothing at all, follows `position`. The run never starts before `position`. Throws RunError 52 when the file is closed, 63 for a position below 1.
   std::optional<DataRun> dataRunFrom(int64_t position) const;
+  // Asks the host to put the file's data and length on the disk (fsync), so that what was written
+  // survives a power cut; a file system that keeps nothing to flush (EINVAL) counts as flushed.
+  // Throws RunError (57 for a disk that failed to take it).
+  void flush();
   // Closes the file (nothing happens when it is closed already); throws RunError when the host
   // reports a failure on close, the handle being closed all the same.
   void close();

@@ -52,6 +52,7 @@ void changeLength(FrmEditFile& editor, forms::Form& status, int64_t shownSize, i
     try {
       forms::failFatal([&] {
         if (length < newSize) state.editFile.setLength(newSize);
+        state.editFile.flush();
       });
       forms::skipOnError([&] {
         status.setPrintPosition(0, 0);
@@ -67,6 +68,7 @@ void changeLength(FrmEditFile& editor, forms::Form& status, int64_t shownSize, i
     try {
       forms::failFatal([&] {
         if (length > newSize) state.editFile.setLength(newSize);
+        state.editFile.flush();
       });
     } catch (const platform::RunError&) {
       app.messageBox(kTruncateFailed, 0);

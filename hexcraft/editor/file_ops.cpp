@@ -87,6 +87,14 @@ void syncToDisk(int fd) {
   if (::fsync(fd) != 0 && errno != EINVAL) platform::throwErrno(errno);
 }
 
+// Asks the host to put the folder's names on the disk, so a new name given to a copy survives a
+// power cut. A folder that cannot be opened or flushed (a file system that keeps nothing to
+// flush) is left as it is: the copy itself is on the disk.
+void syncFolder(const std::string& folder) {
+  const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd && ::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) platform::throwErrno(errno);
+}
+
 bool allZero(std::span<const uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }
@@ -179,7 +187,9 @@ void requireFileSizeLimit(int64_t length) {
 // the file holds already): 61 otherwise.
 void requireFreeSpace(int fd, const std::vector<Range>& ranges, const std::vector<Range>& present = {}) {
   struct statvfs disk {};
-  if (ranges.empty() || ::fstatvfs(fd, &disk) != 0 || disk.f_frsize == 0) return;
+  // A file system that reports no size at all (FUSE drivers may give 0 blocks in all) says
+  // nothing of its free room: the writes find out.
+  if (ranges.empty() || ::fstatvfs(fd, &disk) != 0 || disk.f_frsize == 0 || disk.f_blocks == 0) return;
   const auto blockSize = static_cast<int64_t>(disk.f_frsize);
   const uint64_t free = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
   const int64_t needed = blocksOf(without(ranges, present), blockSize);
@@ -291,7 +301,10 @@ void finishCopy(int fd, int64_t length, std::span<const uint8_t> page, const Typ
     const auto inFile = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(run.length), length - at));
     writeAll(fd, page.subspan(run.offset, inFile), at);
   }
-  setLength(fd, length);
+  // A file system that refuses to set a length (some FUSE drivers) is asked only when the copy's
+  // length is not already the one wanted.
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || now.st_size != length) setLength(fd, length);
   syncToDisk(fd);
 }
 
@@ -474,6 +487,7 @@ platform::BinaryFile saveCopyAs(platform::BinaryFile& source, const std::string&
     // copy instead of letting it take the name.
     if (held.arrived()) platform::throwErrno(EINTR);
     built.name(targetHost);
+    syncFolder(parentOf(targetHost));
     return platform::BinaryFile::adopt(built.release(), targetHost, false);
   }
 

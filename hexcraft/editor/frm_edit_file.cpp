@@ -232,9 +232,12 @@ bool FrmEditFile::SaveBlock() {
         const int64_t end = std::min(length, state.pageDataEnd());
         const std::size_t inFile = pageBytesInFile(end, state.pageStart, EditorState::kPageSize);
         const std::span<const uint8_t> page(state.pageBytes);
-        for (const ByteRun& run : typedRuns(state.pageTyped, inFile))
+        const std::vector<ByteRun> runs = typedRuns(state.pageTyped, inFile);
+        for (const ByteRun& run : runs)
           state.editFile.writeAt(state.pageStart + static_cast<int64_t>(run.offset),
                                  page.subspan(run.offset, run.length));
+        // Saved means on the disk: a power cut after the save leaves the bytes there.
+        if (!runs.empty()) state.editFile.flush();
       }))
     return false;
   state.blockChanged = false;
