@@ -136,6 +136,9 @@ struct Row {
   // What notes.txt's place, the other user's files and the names must hold afterwards.
   std::function<void(const fs::path& work)> check;
   std::vector<std::string> namesAfter;
+  // In a sticky folder the kernel (protected_symlinks) may refuse to follow the other user's link
+  // before the suite looks: 70 then.
+  bool kernelMayRefuse = false;
 };
 
 std::string dosOf(const fs::path& path) { return platform::dosPathOf(path.string()); }
@@ -225,7 +228,8 @@ TEST_F(OtherUserInTheFolder, CannotSteerRootsSaveChangeSizeOrSaveAs) {
        [&](platform::BinaryFile& held, const fs::path& work) { return saveAs(held, dosOf(work) + "\\out.bin"); },
        platform::kPathFileAccessError,
        [](const fs::path& work) { EXPECT_TRUE(fs::is_symlink(work / "OUT.BIN")); },
-       {"OUT.BIN", "notes.txt"}},
+       {"OUT.BIN", "notes.txt"},
+       true},
       {"another user's file as the target in a sticky folder",
        {Folder::Sticky},
        [](const fs::path& work, const fs::path&) { writeFile(work / "out2.bin", "THEIRS", 0666); },
@@ -275,7 +279,10 @@ TEST_F(OtherUserInTheFolder, CannotSteerRootsSaveChangeSizeOrSaveAs) {
       } else {
         ASSERT_TRUE(asOther([&] { row.act(work, vault_); })) << "the other user's step";
       }
-      EXPECT_EQ(row.command(held, work), row.expected);
+      const int result = row.command(held, work);
+      if (!(row.kernelMayRefuse && kind == Folder::Sticky && result == platform::kPermissionDenied)) {
+        EXPECT_EQ(result, row.expected);
+      }
       EXPECT_EQ(readFile(vault_ / "secret"), "ROOT-ONLY SECRET");
       EXPECT_EQ(fs::status(vault_ / "secret").permissions(), fs::perms(0600));
       EXPECT_FALSE(fs::exists(vault_ / "made")) << "nothing made through the link";
