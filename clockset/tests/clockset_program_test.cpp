@@ -168,6 +168,7 @@ TEST_F(ClocksetProgram, EveryHostNameIsReportedAndStampedUnderItsOwnName) {
       {"TWIN.TXT", "TWIN.TXT", utc(1993, 1, 1, 0, 0, 0)},
       {"twin.txt", "TWIN~1.TXT", utc(1994, 1, 1, 0, 0, 0)},
       {"\xC3\xA4\xC3\xB6\xC3\xBC.txt", "\xC3\x84\xC3\x96\xC3\x9C.TXT", utc(1995, 1, 1, 0, 0, 0)},
+      {"x\xE2\x82\xAC.txt", "X_~1.TXT", utc(1996, 1, 1, 0, 0, 0)},  // the euro sign: not in code page 437
   };
   std::filesystem::remove(file("A.TXT"));
   for (const auto& n : names) setStamp(dir_.write(n.host, n.host), n.old);
@@ -186,21 +187,28 @@ TEST_F(ClocksetProgram, EveryHostNameIsReportedAndStampedUnderItsOwnName) {
   }
   EXPECT_EQ(r.output, kBanner + kHeader + lines + "\n");
 
+  // The option is found in the line as the shell handed it in either case, so a host name
+  // after a lower-case one is still that file.
   const struct {
+    const char* option;
     const char* spec;
     const char* host;
   } typed[] = {
-      {"twin.txt", "twin.txt"},  // a host name is that file
-      {"Twin.Txt", "TWIN.TXT"},  // no host file of that name: the DOS rules
-      {"twin~1.txt", "twin.txt"}, {"\xC3\xA4\xC3\xB6\xC3\xBC.txt", "\xC3\xA4\xC3\xB6\xC3\xBC.txt"},
-      {"lead~1.*", " LEAD.TXT"},
+      {"/D:07-08-2009", "twin.txt", "twin.txt"},  // a host name is that file
+      {"/D:07-08-2009", "Twin.Txt", "TWIN.TXT"},  // no host file of that name: the DOS rules
+      {"/D:07-08-2009", "twin~1.txt", "twin.txt"},
+      {"/D:07-08-2009", "\xC3\xA4\xC3\xB6\xC3\xBC.txt", "\xC3\xA4\xC3\xB6\xC3\xBC.txt"},
+      {"/D:07-08-2009", "lead~1.*", " LEAD.TXT"},
+      {"/D:07-08-2009", "x\xE2\x82\xAC.txt", "x\xE2\x82\xAC.txt"},
+      {"/d:07-08-2009", "x\xE2\x82\xAC.txt", "x\xE2\x82\xAC.txt"},
+      {"/t:05:06:07", "twin.txt", "twin.txt"},
   };
   for (const auto& t : typed) {
     for (const auto& n : names) setStamp(file(n.host), n.old);
-    EXPECT_EQ(runClockset(dir_.path(), {"/D:07-08-2009", t.spec}).exitStatus, 0);
+    EXPECT_EQ(runClockset(dir_.path(), {t.option, t.spec}).exitStatus, 0) << t.option << " " << t.spec;
     for (const auto& n : names) {
       const bool reached = std::string(n.host) == t.host;
-      EXPECT_EQ(stampOf(file(n.host)) != n.old, reached) << t.spec << " -> " << n.host;
+      EXPECT_EQ(stampOf(file(n.host)) != n.old, reached) << t.option << " " << t.spec << " -> " << n.host;
     }
   }
 }

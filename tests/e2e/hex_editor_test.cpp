@@ -155,6 +155,16 @@ TEST(HexEditorE2e, EightBitAltBytesUnderLangC) {
   ASSERT_TRUE(t.waitForGone("Open File")) << t.screenText();
   ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
   t.settle(30ms);
+  // Two 8-bit Alt keys at once, a lead byte and a byte of 0xC0 or more (which continues no
+  // character): Alt+Shift+Z, which the menu has no use for, then Alt+E.
+  t.send("\xda\xe5");
+  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
+  t.settle(50ms);
+  EXPECT_TRUE(t.contains("*.*")) << t.screenText();
+  t.send(keys::Esc);
+  ASSERT_TRUE(t.waitForGone("Open File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
+  t.settle(30ms);
   // In ASCII mode "\u00e9" in UTF-8 types the one code page 437 byte of that letter, 0x82.
   t.send(keys::alt('e'));
   ASSERT_TRUE(e2e::pickFile(t, "Open File", "DATA.BIN"));

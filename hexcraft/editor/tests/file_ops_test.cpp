@@ -26,6 +26,7 @@
 #include "child_process.h"
 #include "file_ops.h"
 #include "lease_holder.h"
+#include "refuse_unnamed_files.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -671,28 +672,51 @@ INSTANTIATE_TEST_SUITE_P(Target, DiskFullTest, ::testing::Values("New", "Existin
                          [](const auto& param) { return std::string(param.param); });
 
 // A copy the disk has no room for is refused before the target is touched, whether the target
-// is new, an existing file or one with two names. The disk is a 1 MiB tmpfs mounted in a mount namespace
-// of the child's own, so it goes with the child.
-class NoRoomTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
+// is new, an existing file or one with two names; the blocks an existing target holds already
+// count as room, so 3 MiB over a 3 MiB target on a nearly full disk is written. The disk is a
+// tmpfs mounted in a mount namespace of the child's own, so it goes with the child.
+struct NoRoomCase {
+  const char* name;
+  const char* target;       // New, Existing or InPlace (a second name)
+  std::size_t sourceBytes;  // over a target of "the old target", or of as many bytes
+  const char* diskSize;     // the tmpfs
+  int64_t leftFree;         // the bytes left free before the copy (-1: as the disk is)
+  int result;
+};
+void PrintTo(const NoRoomCase& c, std::ostream* out) { *out << c.name; }
+class NoRoomTest : public SaveCopyTest, public ::testing::WithParamInterface<NoRoomCase> {};
 
-TEST_P(NoRoomTest, ACopyTheDiskCannotHoldIsRefused) {
+TEST_P(NoRoomTest, ACopyIsRefusedOnlyWhenTheDiskCannotHoldIt) {
   constexpr int kNoMount = 77;
-  const std::string kind = GetParam();
-  const std::string original = pattern(2'000'000);
+  const NoRoomCase& c = GetParam();
+  const std::string kind = c.target;
+  const std::string original = pattern(c.sourceBytes);
   makeFile("SRC.BIN", original);
   fs::create_directory(host("DISK"));
+  const std::string disk = std::string("size=") + c.diskSize;
   const int result = inChild([&] {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", host("DISK").c_str(), "tmpfs", 0, "size=1m") != 0)
+        ::mount("tmpfs", host("DISK").c_str(), "tmpfs", 0, disk.c_str()) != 0)
       return kNoMount;
-    if (kind != "New") makeFile("DISK/T.BIN", "the old target");
+    const std::string old = c.result == 0 ? pattern(c.sourceBytes, 'A') : "the old target";
+    if (kind != "New") makeFile("DISK/T.BIN", old);
     if (kind == "InPlace") fs::create_hard_link(host("DISK/T.BIN"), host("DISK/OTHER.BIN"));
-    EXPECT_EQ(saveAs("DISK\\T.BIN", "page", 1), platform::kDiskFull);
-    if (kind == "New") {
-      EXPECT_TRUE(names("DISK").empty());
+    if (c.leftFree >= 0) {
+      struct statvfs info {};
+      ::statvfs(host("DISK").c_str(), &info);
+      const auto free = static_cast<int64_t>(info.f_bfree * info.f_frsize);
+      makeFile("DISK/FILL", std::string(static_cast<std::size_t>(free - c.leftFree), 'F'));
+    }
+    EXPECT_EQ(saveAs("DISK\\T.BIN", "page", 1), c.result);
+    const std::vector<std::string> fill =
+        c.leftFree >= 0 ? std::vector<std::string>{"FILL"} : std::vector<std::string>{};
+    if (c.result == 0) {
+      EXPECT_TRUE(readFile(host("DISK/T.BIN")) == "page" + original.substr(4)) << "the copy differs from the source";
+    } else if (kind == "New") {
+      EXPECT_EQ(names("DISK"), fill);
     } else {
-      EXPECT_EQ(readFile(host("DISK/T.BIN")), "the old target");
-      EXPECT_EQ(names("DISK").size(), kind == "InPlace" ? 2u : 1u);
+      EXPECT_EQ(readFile(host("DISK/T.BIN")), old);
+      EXPECT_EQ(names("DISK").size(), fill.size() + (kind == "InPlace" ? 2u : 1u));
     }
     return kestrel_test::childResult();
   });
@@ -700,8 +724,14 @@ TEST_P(NoRoomTest, ACopyTheDiskCannotHoldIsRefused) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readFile(host("SRC.BIN")), original);
 }
-INSTANTIATE_TEST_SUITE_P(Targets, NoRoomTest, ::testing::Values("New", "Existing", "InPlace"),
-                         [](const auto& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, NoRoomTest,
+    ::testing::Values(NoRoomCase{"New", "New", 2'000'000, "1m", -1, platform::kDiskFull},
+                      NoRoomCase{"Existing", "Existing", 2'000'000, "1m", -1, platform::kDiskFull},
+                      NoRoomCase{"InPlace", "InPlace", 2'000'000, "1m", -1, platform::kDiskFull},
+                      NoRoomCase{"SameSizeOnANearlyFullDisk", "Existing", 3 << 20, "8m", 1 << 20, 0},
+                      NoRoomCase{"SameSizeInPlaceOnANearlyFullDisk", "InPlace", 3 << 20, "8m", 1 << 20, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // A source of 40,000,000 bytes with a byte 1 every 32,000 bytes (a few MB of data, the rest
 // holes) saved over a 4 MB file with a second name on a nearly full 12 MiB disk: with too little
@@ -795,6 +825,38 @@ TEST_F(SaveCopyTest, NoOtherUserCanOpenTheCopyWhileItIsBuilt) {
   EXPECT_EQ(status_.size(), 1u);
   EXPECT_LE(looked, 1);
   EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
+}
+
+// A Save As to a new name on a file system without unnamed files (O_TMPFILE fails with
+// EOPNOTSUPP): the copy is built under a scratch name nobody else may open, and takes the name
+// with the rights a new file gets there; nothing else is left.
+TEST_F(SaveCopyTest, WithoutUnnamedFilesTheCopyIsBuiltUnderAScratchName) {
+  constexpr int kNoFilter = 77;
+  const std::string original = pattern(100000);
+  makeFile("SRC.BIN", original);
+  ::chmod(host("SRC.BIN").c_str(), 0644);
+  const int result = inChild([&] {
+    ::umask(022);
+    if (!kestrel_test::refuseUnnamedFiles()) return kNoFilter;
+    std::vector<std::string> scratch;
+    onStatus_ = [&] {
+      for (const std::string& name : names()) {
+        if (name == "SRC.BIN") continue;
+        scratch.push_back(name);
+        struct stat st {};
+        EXPECT_EQ(::stat(host(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << name << " is open to the group or others while it is built";
+      }
+    };
+    EXPECT_EQ(saveAs("NEW.BIN", "page", 1), 0);
+    EXPECT_EQ(scratch.size(), 1u) << "no scratch file was built";
+    EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
+    EXPECT_TRUE(readFile(host("NEW.BIN")) == "page" + original.substr(4));
+    EXPECT_EQ(fs::status(host("NEW.BIN")).permissions(), fs::perms(0644));
+    return kestrel_test::childResult();
+  });
+  if (result == kNoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
+  EXPECT_EQ(result, 0);
 }
 
 // A symbolic link that leads to no file: another program makes that file while the copy is

@@ -315,41 +315,61 @@ TEST_F(EditorErrorScenario, ASaveGoesToTheFileTheNameLeadsToNow) {
   }
 }
 
-// The edited file removed by another program: the save is refused with 53 and makes no file of
-// the name; the page keeps its typed bytes, and Save As saves them with the file held.
+// The edited file removed by another program, or its folder replaced by a plain file (the name
+// then leads nowhere: ENOTDIR is no file there, not the file held): the save is refused with 53
+// and makes no file of the name; the page keeps its typed bytes, and Save As saves them with the
+// file held.
 TEST_F(EditorErrorScenario, ASaveToARemovedFileIsRefusedAndSaveAsStillSavesIt) {
-  EditorRun run;
-  bool reported = false, kept = false, copied = false;
-  run.then("frmEditFile", [&] {
-    run.display.inner.type("41");
-    fs::remove(host("DATA.BIN"));
-    run.altKey('S');
-  });
-  run.then("MsgBox", [&] {
-    reported = true;
-    EXPECT_EQ(run.activeCaption(), kErrorTitle);
-    EXPECT_TRUE(run.shows("Error #53, File not found"));
-    run.enter();
-  });
-  run.then("frmEditFile", [&] {
-    kept = true;
-    FrmEditFile& e = run.editor();
-    EXPECT_TRUE(e.state.blockChanged);
-    EXPECT_EQ(hexRow(run, 0).substr(0, 10), " 41<62>63 ");
-    EXPECT_FALSE(fs::exists(host("DATA.BIN")));
-    run.altKey('V');
-  });
-  run.then("InputBox", [&] { run.answer("COPY.BIN"); });
-  run.then("frmEditFile", [&] {
-    copied = true;
-    EXPECT_EQ(run.editor().state.editPath, "COPY.BIN");
-    EXPECT_FALSE(run.editor().state.blockChanged);
-  });
-  run.thenExit();
-  EXPECT_EQ(run.editFile(platform::dosPathOf(host("DATA.BIN"))), 0);
-  EXPECT_TRUE(reported && kept && copied);
-  EXPECT_FALSE(fs::exists(host("DATA.BIN")));
-  EXPECT_EQ(readFile(host("COPY.BIN")), "A" + original.substr(1));
+  const struct {
+    const char* what;
+    const char* edited;  // the host path under the folder
+    std::function<void()> remove;
+  } cases[] = {
+      {"removed", "DATA.BIN", [&] { fs::remove(host("DATA.BIN")); }},
+      {"its folder replaced by a plain file", "SUB/DATA.BIN",
+       [&] {
+         fs::rename(host("SUB"), host("GONE"));
+         makeFile("SUB", "a plain file");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directory(host("SUB"));
+    makeFile("SUB/DATA.BIN", original);
+    EditorRun run;
+    bool reported = false, kept = false, copied = false;
+    run.then("frmEditFile", [&] {
+      run.display.inner.type("41");
+      c.remove();
+      run.altKey('S');
+    });
+    run.then("MsgBox", [&] {
+      reported = true;
+      EXPECT_EQ(run.activeCaption(), kErrorTitle);
+      EXPECT_TRUE(run.shows("Error #53, File not found"));
+      run.enter();
+    });
+    run.then("frmEditFile", [&] {
+      kept = true;
+      FrmEditFile& e = run.editor();
+      EXPECT_TRUE(e.state.blockChanged);
+      EXPECT_EQ(hexRow(run, 0).substr(0, 10), " 41<62>63 ");
+      EXPECT_FALSE(fs::exists(host(c.edited)));
+      run.altKey('V');
+    });
+    run.then("InputBox", [&] { run.answer("COPY.BIN"); });
+    run.then("frmEditFile", [&] {
+      copied = true;
+      EXPECT_EQ(run.editor().state.editPath, "COPY.BIN");
+      EXPECT_FALSE(run.editor().state.blockChanged);
+    });
+    run.thenExit();
+    EXPECT_EQ(run.editFile(platform::dosPathOf(host(c.edited))), 0);
+    EXPECT_TRUE(reported && kept && copied);
+    EXPECT_FALSE(fs::exists(host(c.edited)));
+    EXPECT_EQ(readFile(host("COPY.BIN")), "A" + original.substr(1));
+    for (const char* name : {"COPY.BIN", "SUB", "GONE"}) fs::remove_all(host(name));
+  }
 }
 
 // ---- Reading.
