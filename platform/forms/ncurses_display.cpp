@@ -112,6 +112,7 @@ struct NcursesDisplay::Impl {
   std::string restoreBefore;
   std::string restoreAfter;
   std::unordered_map<int, KeyInput> keys;           // ncurses key codes to key strokes
+  std::vector<KeySequence> sequences;               // the key sequences those codes stand for
   std::array<wchar_t, 256> glyphs{};
   std::array<wchar_t, 256> dataGlyphs{};  // for cells of data (see Cell)
   std::array<char, 256> lineDrawing{};    // the terminal's line-drawing key, 0: none or UTF-8
@@ -121,6 +122,7 @@ struct NcursesDisplay::Impl {
 
   std::string askModes();
   void setUpKeys();
+  void takeTypedAhead(std::string_view bytes);
   bool setUpMouse();
   void draw(bool whole);
   void writeRow(int row);
@@ -166,6 +168,14 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // Asked before anything changes the modes asked about (the cursor keys' mode changes with the
+  // keypad), with the terminal sending byte by byte and without echo already. Until the answers
+  // are in, an end by a signal gives back what it always did.
+  std::string basicReset = "\x1b[0m";
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) basicReset += capability(name);
+  guard->setResetSequence(basicReset);
+  guard->setActive(true);
+  const std::string typedAhead = askModes();
   keypad(stdscr, TRUE);
   set_escdelay(25);
   // cbreak keeps Ctrl+C, Ctrl+\ and Ctrl+Z as signals; flow control and Ctrl+V go.
@@ -176,12 +186,6 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &mode);
     def_prog_mode();
   }
-  // Until the answers are in, an end by a signal gives back what it always did.
-  std::string basicReset = "\x1b[0m";
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) basicReset += capability(name);
-  guard->setResetSequence(basicReset);
-  guard->setActive(true);
-  const std::string typedAhead = askModes();
 
   if (has_colors() && start_color() == OK) palette = TerminalPalette(COLORS, COLOR_PAIRS);
   const int noColourWith = tigetnum("ncv");
@@ -209,7 +213,7 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
   restoreAfter = modes.restore(TerminalModes::descriptionModes(), TerminalModes::Unanswered::Untouched);
   guard->setResetSequence(restoreBefore + basicReset + restoreAfter);
   // Keys typed before the forms screen came are read as input now, in their order.
-  for (auto c = typedAhead.rbegin(); c != typedAhead.rend(); ++c) ungetch(static_cast<unsigned char>(*c));
+  takeTypedAhead(typedAhead);
 
   draw(true);
   sendRaw(kAltSendsEscapeOn);
@@ -251,7 +255,10 @@ void NcursesDisplay::Impl::setUpKeys() {
     const char* bytes = tigetstr(name.c_str());
     if (!isString(bytes)) continue;
     const int code = key_defined(bytes);
-    if (code > 0) keys.emplace(code, *keyForCapability(name));
+    if (code > 0) {
+      keys.emplace(code, *keyForCapability(name));
+      sequences.push_back({bytes, *keyForCapability(name)});
+    }
   }
   // Sequences of xterm-like terminals that the terminal description does not name.
   int code = kFirstOwnKeyCode;
@@ -263,7 +270,47 @@ void NcursesDisplay::Impl::setUpKeys() {
       std::free(bound);
       ++code;
     }
-    if (define_key(sequence.bytes.c_str(), code) == OK) keys.emplace(code++, sequence.key);
+    if (define_key(sequence.bytes.c_str(), code) == OK) {
+      keys.emplace(code++, sequence.key);
+      sequences.push_back(sequence);
+    }
+  }
+}
+
+// Keys typed before the forms screen came were read with the answers about the modes, past the
+// screen library: they are decoded here as it would have (the longest key sequence that matches,
+// else a character of the locale) and come first.
+void NcursesDisplay::Impl::takeTypedAhead(std::string_view bytes) {
+  const auto now = Clock::now();
+  std::mbstate_t state{};
+  while (!bytes.empty()) {
+    const KeySequence* longest = nullptr;
+    for (const auto& sequence : sequences) {
+      if (bytes.starts_with(sequence.bytes) && (longest == nullptr || sequence.bytes.size() > longest->bytes.size()))
+        longest = &sequence;
+    }
+    if (longest != nullptr) {
+      if (auto held = escape.interrupt()) pending.push_back(*held);
+      pending.push_back(longest->key);
+      bytes.remove_prefix(longest->bytes.size());
+      continue;
+    }
+    wchar_t wide = 0;
+    std::size_t length = 1;
+    char32_t ch = static_cast<unsigned char>(bytes.front());
+    if (MB_CUR_MAX > 1) {
+      const std::size_t n = std::mbrtowc(&wide, bytes.data(), bytes.size(), &state);
+      if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+        state = {};  // not a character: the byte alone, as Latin-1
+      } else {
+        ch = static_cast<char32_t>(wide);
+        length = std::max<std::size_t>(n, 1);
+      }
+    } else if (const wint_t w = btowc(static_cast<unsigned char>(bytes.front())); w != WEOF) {
+      ch = static_cast<char32_t>(w);
+    }
+    for (const auto& k : escape.character(ch, now)) pending.push_back(k);
+    bytes.remove_prefix(length);
   }
 }
 
