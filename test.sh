@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: the formatting check of every C++ file, the optimised build with
-# warnings as errors, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short fuzzing run.
+# warnings as errors and its tests, clang-tidy over every C++ file of that build, then the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$top"
@@ -13,6 +13,11 @@ for preset in ci asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
   ctest --preset "$preset"
+  if [ "$preset" = ci ]; then
+    # Reads the ci build's compile commands; about three and a half minutes of wall time on two cores.
+    echo "== clang-tidy"
+    "$top/scripts/lint.sh" --tidy-only --all -j "$(nproc)"
+  fi
 done
 if [ -x "$top/fuzz/run.sh" ]; then
   echo "== short fuzzing run"
