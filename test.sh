@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: the formatting check of every C++ file, the optimised build with
+# Sets up and runs every test: the formatting check of every C++ file, the check of the folder
+# include graph against the layers of docs/architecture.md, the optimised build with
 # warnings as errors and its tests, clang-tidy over every C++ file of that build, then the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing run.
 set -euo pipefail
@@ -8,6 +9,8 @@ cd "$top"
 "$top/scripts/setup.sh" test
 echo "== formatting check"
 "$top/scripts/lint.sh" --format-only --all
+echo "== include layers"
+"$top/scripts/check_layers.py"
 for preset in ci asan; do
   echo "== $preset build and tests"
   cmake --preset "$preset" >/dev/null
