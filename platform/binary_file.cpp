@@ -115,22 +115,27 @@ RegularFileOpen openRegularFile(const std::string& hostPath, int flags, unsigned
   return {-1, EBUSY, 0};
 }
 
+int openRegularFileOrThrow(const std::string& hostPath, int flags, const OpenRefusals& refusals, unsigned mode) {
+  const RegularFileOpen opened = openRegularFile(hostPath, flags, mode);
+  if (opened.type == S_IFDIR && refusals.folderAsHostError) throwPathErrno(EISDIR, hostPath);
+  if (opened.type != 0) throw RunError(refusals.notAFile);
+  if (opened.fd < 0) {
+    if (refusals.pathErrors) throwPathErrno(opened.error, hostPath);
+    throwErrno(opened.error);
+  }
+  return opened.fd;
+}
+
 BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
-  // A device is refused without being opened: an open alone may act (a tape rewinds).
-  const RegularFileOpen opened = openRegularFile(hostPath_, O_RDWR | O_CREAT);
-  if (opened.type == S_IFDIR) throwPathErrno(EISDIR, hostPath_);
-  if (opened.type != 0) throw RunError(kBadFileMode);  // a device, pipe or socket is no file of bytes at positions
-  if (opened.fd < 0) throwPathErrno(opened.error, hostPath_);
-  fd_ = opened.fd;
+  // A device is refused without being opened: an open alone may act (a tape rewinds). A device,
+  // pipe or socket is no file of bytes at positions (54).
+  fd_ = openRegularFileOrThrow(hostPath_, O_RDWR | O_CREAT, {.folderAsHostError = true});
 }
 
 BinaryFile BinaryFile::openForReading(const std::string& path) {
   BinaryFile file;
   file.hostPath_ = hostPathOf(path);
-  const RegularFileOpen opened = openRegularFile(file.hostPath_, O_RDONLY);
-  if (opened.type != 0) throw RunError(kBadFileMode);
-  if (opened.fd < 0) throwPathErrno(opened.error, file.hostPath_);
-  file.fd_ = opened.fd;
+  file.fd_ = openRegularFileOrThrow(file.hostPath_, O_RDONLY);
   file.readOnly_ = true;
   return file;
 }
