@@ -124,14 +124,22 @@ std::string placeOfDescriptor(int fd) {
   return place;
 }
 
-BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
-  // A device is refused without being opened: an open alone may act (a tape rewinds).
-  const RegularFileOpen opened = openRegularFile(hostPath_, O_RDWR | O_CREAT);
-  if (opened.type == S_IFDIR) throwPathErrno(EISDIR, hostPath_);
+int openRegularFileOrThrow(const std::string& hostPath, int flags, const OpenRefusals& refusals, unsigned mode) {
+  const RegularFileOpen opened = openRegularFile(hostPath, flags, mode);
+  if (opened.type == S_IFDIR && refusals.folderAsHostError) throwPathErrno(EISDIR, hostPath);
   if (opened.type == S_IFLNK) throw RunError(kPathFileAccessError, ENOENT);  // a link to no file
-  if (opened.type != 0) throw RunError(kBadFileMode);  // a device, pipe or socket is no file of bytes at positions
-  if (opened.fd < 0) throwPathErrno(opened.error, hostPath_);
-  fd_ = opened.fd;
+  if (opened.type != 0) throw RunError(refusals.notAFile);
+  if (opened.fd < 0) {
+    if (refusals.pathErrors) throwPathErrno(opened.error, hostPath);
+    throwErrno(opened.error);
+  }
+  return opened.fd;
+}
+
+BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
+  // A device is refused without being opened: an open alone may act (a tape rewinds). A device,
+  // pipe or socket is no file of bytes at positions (54).
+  fd_ = openRegularFileOrThrow(hostPath_, O_RDWR | O_CREAT, {.folderAsHostError = true});
   openedPlace_ = placeOfDescriptor(fd_);
 }
 
@@ -140,11 +148,7 @@ BinaryFile BinaryFile::openForReading(const std::string& path) { return openExis
 BinaryFile BinaryFile::openExistingHost(const std::string& hostPath, bool readOnly) {
   BinaryFile file;
   file.hostPath_ = hostPath;
-  const RegularFileOpen opened = openRegularFile(file.hostPath_, readOnly ? O_RDONLY : O_RDWR);
-  if (opened.type == S_IFDIR && !readOnly) throwPathErrno(EISDIR, hostPath);
-  if (opened.type != 0) throw RunError(kBadFileMode);
-  if (opened.fd < 0) throwPathErrno(opened.error, file.hostPath_);
-  file.fd_ = opened.fd;
+  file.fd_ = openRegularFileOrThrow(file.hostPath_, readOnly ? O_RDONLY : O_RDWR, {.folderAsHostError = !readOnly});
   file.openedPlace_ = placeOfDescriptor(file.fd_);
   file.readOnly_ = readOnly;
   return file;

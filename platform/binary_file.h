@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "run_error.h"
+
 namespace platform {
 
 // What opening a name as a regular file came to: the descriptor, or why there is none.
@@ -25,6 +27,22 @@ struct RegularFileOpen {
 // program holds under a lease (an oplock or a delegation of a file server) is opened once the
 // holder lets it go, as an open that may wait does.
 RegularFileOpen openRegularFile(const std::string& hostPath, int flags, unsigned mode = 0666);
+
+// How openRegularFileOrThrow reports a name it cannot open.
+struct OpenRefusals {
+  // A folder gives the host's EISDIR through the path (75 "Path/File access error", as an open
+  // of a folder for writing would), rather than `notAFile`.
+  bool folderAsHostError = false;
+  // What a name that leads to no regular file (a device, pipe or socket) gives.
+  int notAFile = kBadFileMode;
+  // A failed open gives the error of the path (a missing folder on the way is 76, not 53;
+  // errorNumberForPath), rather than that of the errno alone.
+  bool pathErrors = true;
+};
+
+// openRegularFile, its failure thrown as the RunError `refusals` says; the open descriptor.
+int openRegularFileOrThrow(const std::string& hostPath, int flags, const OpenRefusals& refusals = {},
+                           unsigned mode = 0666);
 
 class BinaryFile {
  public:

@@ -8,9 +8,9 @@
 #include "basic_text.h"
 #include "clock.h"
 #include "deferred_display.h"
-#include "hexcraft_app.h"
 #include "ncurses_display.h"
 #include "process_signals.h"
+#include "run_hexcraft.h"
 #include "standard_options.h"
 #include "text_screen.h"
 
