@@ -861,6 +861,26 @@ TEST_F(SaveCopyTest, WithoutUnnamedFilesTheCopyIsBuiltUnderAScratchName) {
 
 // A symbolic link that leads to no file: another program makes that file while the copy is
 // built. The Save As fails with 58 and the other program's file stays as it made it.
+// The editor goes on with the file Save As returns: the very file written, open for writing,
+// whether the name was new or an existing file's.
+TEST_F(SaveCopyTest, TheCopyReturnedIsTheFileWrittenAndTakesASave) {
+  makeFile("SRC.BIN", "source bytes");
+  makeFile("OLD.BIN", "an old target that is longer");
+  for (const char* name : {"NEW.BIN", "OLD.BIN"}) {
+    SCOPED_TRACE(name);
+    platform::BinaryFile source = platform::BinaryFile::openForReading("SRC.BIN");
+    platform::BinaryFile copy = saveCopyAs(source, name, {}, TypedBytes{}, 1, source.length(), [](std::string_view) {});
+    struct stat named {};
+    ASSERT_EQ(::stat(host(name).c_str(), &named), 0);
+    EXPECT_EQ(copy.status().st_ino, named.st_ino);
+    EXPECT_FALSE(copy.readOnly());
+    const uint8_t byte = 'S';
+    copy.writeAt(1, std::span(&byte, 1));
+    copy.flush();
+    EXPECT_EQ(readFile(host(name)), "Source bytes");
+  }
+}
+
 // A symbolic link that leads to no file gets nothing made through it, whether it stood there
 // before the save (refused at once) or was put there while the copy was built (the copy does not
 // take the name).
