@@ -153,4 +153,31 @@ TEST(ControlCenterE2e, NamesAnotherUserAddsOnTheWayDoNotChooseTheTool) {
   }
 }
 
+// Started through a symbolic link in another user's folder, with their own clockset beside the
+// link and first on PATH, the Control Center still starts the clockset beside its own program.
+TEST(ControlCenterE2e, ALinkToItInAnotherFolderStartsTheRealSibling) {
+  namespace fs = std::filesystem;
+  const e2e::ScratchFolder top("kestrel-cc-link");
+  ASSERT_FALSE(top.path().empty());
+  const fs::path theirs = top.path() / "theirs";
+  fs::create_directories(theirs);
+  fs::create_symlink(kestrelPath(), theirs / "kestrel");
+  const fs::path marker = top.path() / "planted-ran";
+  for (const char* name : {"clockset", "CLOCKSET"}) {
+    std::ofstream(theirs / name) << "#!/bin/sh\ntouch '" << marker.string() << "'\n";
+    fs::permissions(theirs / name, fs::perms(0755));
+  }
+  Terminal::Options options;
+  options.env = {{"PATH", theirs.string() + ":/usr/bin:/bin"}};
+  Terminal t({(theirs / "kestrel").string()}, options);
+  ASSERT_TRUE(mainMenuShown(t));
+  t.send(keys::alt('c'));
+  ASSERT_TRUE(t.waitFor("Please Enter Command Line Options:")) << t.screenText();
+  t.type("/?");
+  t.send(keys::Enter);
+  ASSERT_TRUE(t.waitFor("Syntax: CLOCKSET.EXE", 10s)) << t.screenText();
+  ASSERT_TRUE(t.waitExit(10s).has_value()) << t.screenText();
+  EXPECT_FALSE(fs::exists(marker)) << "a clockset beside the link ran";
+}
+
 }  // namespace
