@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   });
   ::close(raw);
   const double oursPage = seconds([&] {
-    hexcraft::requireFollowed(hexcraft::followName(edited));
+    platform::requireFollowed(platform::followName(edited));
     edited.writeAt(101, std::span(&byte, 1));
     edited.flush();
   });

@@ -33,7 +33,7 @@ void showPageWithCursor(FrmEditFile& editor) {
 // its real length. Throws RunError 53 when the name leads to no file, 75 when to one that is not
 // followed: the file held stays.
 void followFile(EditorState& state) {
-  requireFollowed(followName(state.editFile));
+  platform::requireFollowed(followName(state.editFile));
   state.fileSize = state.editFile.length();
 }
 
@@ -108,7 +108,7 @@ void changeSizeCommand(FrmEditFile& editor, forms::Form& status) {
         bool followed = false;
         try {
           forms::failFatal([&] {
-            requireFollowed(followName(state.editFile));
+            platform::requireFollowed(followName(state.editFile));
             followed = true;
           });
         } catch (const platform::RunError& e) {
@@ -131,7 +131,7 @@ void changeSizeCommand(FrmEditFile& editor, forms::Form& status) {
     // The file is opened again: the very file held, whatever its name leads to now (an open by
     // a name that leads to none would make an empty file, and the file held would be lost).
     forms::skipOnError([&] {
-      platform::BinaryFile again = reopenForEditing(state.editFile);
+      platform::BinaryFile again = platform::reopenForEditing(state.editFile);
       forms::skipOnError([&] { state.editFile.close(); });
       state.editFile = std::move(again);
     });

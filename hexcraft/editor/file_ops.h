@@ -1,5 +1,7 @@
 // Whole-file work of the hex editor that needs no screen: copying the edited file under a new
-// name (Save As) and changing its length (Change Size), with 64-bit positions throughout.
+// name (Save As) and changing its length (Change Size), with 64-bit positions throughout. The
+// host writes themselves are platform's (save_target.h decides what a target is, file_copy.h
+// writes it); the editor says which bytes of the page go over the copy.
 #pragma once
 
 #include <bitset>
@@ -12,11 +14,13 @@
 #include <vector>
 
 #include "binary_file.h"
+#include "file_copy.h"
+#include "held_file.h"
 
 namespace hexcraft {
 
 // The whole-file commands move data in pieces of this many bytes.
-inline constexpr std::size_t kFileChunkBytes = 32000;
+inline constexpr std::size_t kFileChunkBytes = platform::kCopyChunkBytes;
 
 // The number of bytes of a 240-byte page at `pageStart` that lie inside a file of `fileSize`
 // bytes: the bytes that may be written back without making the file longer.
@@ -34,40 +38,7 @@ struct ByteRun {
 // The runs of typed bytes among the first `limit` bytes of a page, in order.
 std::vector<ByteRun> typedRuns(const TypedBytes& typed, std::size_t limit);
 
-// Opens the DOS-form path `path` for editing: for reading and writing, or for reading only when
-// the file may be read but not written (its saves then fail with 70). The handle holds a shared
-// advisory lock (flock) on the file. While another program holds an exclusive one (as one that
-// replaces the file may), the open waits for it a little and then opens the name again. Throws
-// platform::RunError as platform::BinaryFile does.
-platform::BinaryFile openForEditing(const std::string& path);
-
-// The error a save reports when the name of the edited file leads elsewhere: 53 (File not found)
-// when it leads to no file, 75 (Path/File access error) when to a file that is not followed; the
-// file held, and the page, stay for Save As. Nothing is thrown for the other two.
-enum class NameLeads;
-void requireFollowed(NameLeads leads);
-
-// Where the host name an edited file was opened under leads now.
-enum class NameLeads {
-  toHeldFile,     // to the file the editor holds open (or it cannot be told: the folder may not be searched)
-  toAnotherFile,  // to another file, which is now held instead
-  toNothing,      // to no file: the file held stays open, its data readable
-  toForeignFile,  // to another file that is not followed (see followName): the file held stays
-};
-// Makes `held` the file that its host name (held.hostPath(), exactly as it was opened; never the
-// DOS form shown, which may lead to another file by now, a case twin or a "~N" alias) leads to
-// now: its own user may have replaced the file (renamed another over it as sed -i does, removed
-// it and made it again) since it was opened. Another file is followed only when it is a regular
-// file of the held file's owner, with no other name, that lies where the held file lay or where
-// the name itself says (so reached through no symbolic link that the held file was not reached
-// through); it is opened without ever being made, and only as the very file looked at. Any other
-// file is toForeignFile, and nothing of it is opened. When the open fails, RunError is thrown and
-// `held` stays.
-NameLeads followName(platform::BinaryFile& held);
-
-// A second handle on the held file itself, with the shared lock openForEditing takes; the name
-// plays no part. Throws RunError.
-platform::BinaryFile reopenForEditing(const platform::BinaryFile& held);
+// Opening, following and reopening the edited file: held_file.h (platform).
 
 // Copies `source` (all of it, as it is stored now) to the file named by the DOS-form path
 // `target`, with the bytes of `page` that `typed` marks written over the copy at `pageStart`

@@ -50,7 +50,7 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
     forms::failFatal([&] {
       // The copy is of the file the name leads to now (another program may have replaced it); of
       // the file held when the name leads to none, or to one that cannot be opened.
-      forms::skipOnError([&] { followName(state.editFile); });
+      forms::skipOnError([&] { platform::followName(state.editFile); });
       // The copy holds the file as it is now with the typed bytes of the page over it, and takes
       // the new name only once it is whole.
       // Only the bytes the page holds go over the copy (none when the page could not be read).

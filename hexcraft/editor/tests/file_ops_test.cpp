@@ -410,7 +410,7 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
     if (editor == 0) {
       char byte = 1;
       if (during && ::read(go[0], &byte, 1) != 1) ::_exit(100);
-      platform::BinaryFile edited = openForEditing("T.BIN");
+      platform::BinaryFile edited = platform::openForEditing("T.BIN");
       if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(100);
       std::vector<uint8_t> seen(expected.size() + 10);
       const std::size_t got = edited.readAt(1, seen);

@@ -88,7 +88,7 @@ class OtherUserInTheFolder : public ::testing::Test {
   // Root's Save of two typed bytes at the start; the error number, 0 when saved.
   static int save(platform::BinaryFile& held) {
     try {
-      requireFollowed(followName(held));
+      platform::requireFollowed(followName(held));
       const std::string typed = "XY";
       held.writeAt(1, std::span(reinterpret_cast<const uint8_t*>(typed.data()), typed.size()));
     } catch (const platform::RunError& e) {
@@ -99,7 +99,7 @@ class OtherUserInTheFolder : public ::testing::Test {
   // Root's Change Size to 3 bytes.
   static int changeSize(platform::BinaryFile& held) {
     try {
-      requireFollowed(followName(held));
+      platform::requireFollowed(followName(held));
       held.setLength(3);
     } catch (const platform::RunError& e) {
       return e.number();
@@ -110,7 +110,7 @@ class OtherUserInTheFolder : public ::testing::Test {
   static int saveAs(platform::BinaryFile& held, const std::string& target) {
     try {
       try {
-        followName(held);
+        platform::followName(held);
       } catch (const platform::RunError&) {
       }
       saveCopyAs(held, target, {}, TypedBytes{}, 1, held.length(), [](std::string_view) {});
@@ -273,7 +273,7 @@ TEST_F(OtherUserInTheFolder, CannotSteerRootsSaveChangeSizeOrSaveAs) {
         writeFile(vault_ / "notes.txt", "ROOT-ONLY NOTES!", 0600);
         file = work / "sub" / "notes.txt";
       }
-      platform::BinaryFile held = openForEditing(dosOf(file));
+      platform::BinaryFile held = platform::openForEditing(dosOf(file));
       if (row.actAsRoot) {
         row.act(work, vault_);
       } else {
@@ -309,7 +309,7 @@ TEST_F(OtherUserInTheFolder, NothingIsCreatedThroughTheirDanglingLink) {
       fs::create_symlink(vault_ / "made", work / "WIPE.TXT");
     }));
     try {
-      openForEditing(dosOf(work / "EDIT.BIN"));
+      platform::openForEditing(dosOf(work / "EDIT.BIN"));
       ADD_FAILURE() << "Edit File opened a link to no file";
     } catch (const platform::RunError& e) {
       // protected_symlinks may refuse to follow the other user's link in a sticky folder first.
