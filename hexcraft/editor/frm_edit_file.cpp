@@ -174,25 +174,24 @@ void FrmEditFile::ShowPage() {
   state.pageTyped.reset();
   std::size_t got = 0;
   std::string failure;
-  try {
-    forms::failFatal([&] {
-      // The page comes from the file the name leads to now; when it leads to none, or to one that
-      // cannot be opened, from the file held, whose data is still there to be seen and saved
-      // under another name (a save reports why it cannot follow the name).
-      forms::skipOnError([&] { platform::followName(state.editFile); });
-      const int64_t length = state.editFile.length();
-      if (length != state.fileSize) {
-        state.fileSize = length;
-        lblSize.setCaption(labelNumber(length));
-      }
-      got = state.editFile.readAt(state.pageStart, page);
-    });
-    state.pageHeld = got;
-  } catch (const platform::RunError& e) {
+  const auto failed = forms::caughtHere([&] {
+    // The page comes from the file the name leads to now; when it leads to none, or to one that
+    // cannot be opened, from the file held, whose data is still there to be seen and saved
+    // under another name (a save reports why it cannot follow the name).
+    forms::skipOnError([&] { platform::followName(state.editFile); });
+    const int64_t length = state.editFile.length();
+    if (length != state.fileSize) {
+      state.fileSize = length;
+      lblSize.setCaption(labelNumber(length));
+    }
+    got = state.editFile.readAt(state.pageStart, page);
+  });
+  state.pageHeld = got;
+  if (failed) {
     // How much of the page came in before the error is not known: the page holds nothing.
     got = 0;
     state.pageHeld = 0;
-    failure = forms::errorBoxText(e);
+    failure = forms::errorBoxText(*failed);
   }
   // Past the end of the file the buffer holds no file data; keep it free of the previous page.
   std::fill(page.begin() + static_cast<std::ptrdiff_t>(got), page.end(), uint8_t{0});

@@ -14,15 +14,6 @@ namespace {
 // OK, Cancel.
 constexpr FilePanel::Layout kLayout{21, 1, 2, 7, 6, 5, 8, 3, 4};
 
-// Runs a load step: another run-time error skips only this step, a memory shortage the rest.
-template <class Step>
-void loadStep(Step&& step) {
-  try {
-    forms::failFatal(step);
-  } catch (const platform::RunError& e) {
-    if (e.number() == platform::kOutOfMemory) throw;
-  }
-}
 }  // namespace
 
 FrmSetDateAndTime::FrmSetDateAndTime(forms::Application& app, forms::Form& mainMenu)
@@ -39,18 +30,12 @@ FrmSetDateAndTime::FrmSetDateAndTime(forms::Application& app, forms::Form& mainM
     if (insideOk_) return select();
     // A file that cannot be read (gone since the list was read, in a directory that may not be
     // searched) is reported; the form stays open.
-    try {
-      forms::failFatal([this] { select(); });
-    } catch (const platform::RunError& e) {
-      report(e);
-    }
+    if (const auto error = forms::caughtHere([this] { select(); })) report(*error);
   };
   panel.onChoose = [this] {
     if (insideOk_) return change();
-    try {
-      forms::failFatal([this] { change(); });
-    } catch (const platform::RunError& e) {
-      report(e);
+    if (const auto error = forms::caughtHere([this] { change(); })) {
+      report(*error);
       panel.txtOpenFile.setFocus();
     }
   };
@@ -59,21 +44,22 @@ FrmSetDateAndTime::FrmSetDateAndTime(forms::Application& app, forms::Form& mainM
 }
 
 void FrmSetDateAndTime::formLoad() {
+  // A run-time error skips only its step, a memory shortage the rest of the load.
   try {
-    loadStep([this] { setCaption(kTitle); });
-    loadStep([this] { setMainMenuState(forms::WindowState::Minimized); });
-    loadStep([this] { panel.holdDrive(); });
-    loadStep([this] { panel.filOpenList.setPattern("*.*"); });
-    loadStep([this] { panel.lblOpenPath.setCaption(panel.filOpenList.path()); });
-    loadStep([this] { panel.txtOpenFile.setText(panel.filOpenList.pattern()); });
-    loadStep([this] {
+    forms::skipUnlessOutOfMemory([this] { setCaption(kTitle); });
+    forms::skipUnlessOutOfMemory([this] { setMainMenuState(forms::WindowState::Minimized); });
+    forms::skipUnlessOutOfMemory([this] { panel.holdDrive(); });
+    forms::skipUnlessOutOfMemory([this] { panel.filOpenList.setPattern("*.*"); });
+    forms::skipUnlessOutOfMemory([this] { panel.lblOpenPath.setCaption(panel.filOpenList.path()); });
+    forms::skipUnlessOutOfMemory([this] { panel.txtOpenFile.setText(panel.filOpenList.pattern()); });
+    forms::skipUnlessOutOfMemory([this] {
       panel.cmdOpenOK.setDefault(true);
       panel.cmdOpenCancel.setCancel(true);
     });
-    loadStep([this] { show(); });
+    forms::skipUnlessOutOfMemory([this] { show(); });
     // Lists that cannot read the current directory (it has been deleted) say so; the form
     // stays open for a path from the root or a drive.
-    loadStep([this] { panel.reportUnknownDirectory(); });
+    forms::skipUnlessOutOfMemory([this] { panel.reportUnknownDirectory(); });
   } catch (const platform::RunError&) {
     app().messageBox("Out of memory.  Can't load dialog.", forms::mb::OkOnly, kTitle);
   }
