@@ -12,6 +12,7 @@
 #include "kestrun.h"
 #include "page_view.h"
 #include "program_texts.h"
+#include "stamp_fields.h"
 
 namespace hexcraft {
 
@@ -25,12 +26,6 @@ constexpr int kLastCol = EditorState::kCols - 1;
 constexpr int kPointerUp = 10;
 constexpr int kPointerDown = 12;
 constexpr int kPointerUpDown = 7;
-
-std::string twoDigits(int value, std::size_t width = 2) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-  return digits;
-}
 
 int hexDigitValue(int upper) {
   if (upper >= '0' && upper <= '9') return upper - '0';
@@ -120,11 +115,11 @@ void FrmEditFile::formLoad() {
 
   const bool ready = forms::reportOnError(app(), kErrorBoxTitle, [&] {
     lblName.setCaption(path);
-    int16_t month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-    kestrun::GetFileDate(path, month, day, year);
-    lblDate.setCaption(twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year, 4));
-    kestrun::GetFileTime(path, hour, minute, second);
-    lblTime.setCaption(twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second));
+    FileStamp stamp;
+    kestrun::GetFileDate(path, stamp.month, stamp.day, stamp.year);
+    lblDate.setCaption(dateText(stamp));
+    kestrun::GetFileTime(path, stamp.hour, stamp.minute, stamp.second);
+    lblTime.setCaption(timeText(stamp));
     lblSize.setCaption(labelNumber(kestrun::GetFileSize(path)));
 
     // Selecting HEX counts as its click, which gives the focus to the hex view.

@@ -10,25 +10,20 @@
 #include "frm_edit_file.h"
 #include "kestrun.h"
 #include "page_view.h"
+#include "stamp_fields.h"
 
 namespace hexcraft {
 
 namespace {
 
-std::string digits(int value, std::size_t width = 2) {
-  std::string text = std::to_string(value);
-  if (text.size() < width) text.insert(0, width - text.size(), '0');
-  return text;
-}
-
 // The file labels for `path`, as the window fills them when it loads.
 void showFileLabels(FrmEditFile& editor, const std::string& path) {
   editor.lblName.setCaption(path);
-  int16_t month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  kestrun::GetFileDate(path, month, day, year);
-  editor.lblDate.setCaption(digits(month) + "-" + digits(day) + "-" + digits(year, 4));
-  kestrun::GetFileTime(path, hour, minute, second);
-  editor.lblTime.setCaption(digits(hour) + ":" + digits(minute) + ":" + digits(second));
+  FileStamp stamp;
+  kestrun::GetFileDate(path, stamp.month, stamp.day, stamp.year);
+  editor.lblDate.setCaption(dateText(stamp));
+  kestrun::GetFileTime(path, stamp.hour, stamp.minute, stamp.second);
+  editor.lblTime.setCaption(timeText(stamp));
   editor.lblSize.setCaption(labelNumber(kestrun::GetFileSize(path)));
 }
 
