@@ -114,13 +114,7 @@ void FrmEditFile::formLoad() {
   path = platform::upperCase(path + fileName);
 
   const bool ready = forms::reportOnError(app(), kErrorBoxTitle, [&] {
-    lblName.setCaption(path);
-    FileStamp stamp;
-    kestrun::GetFileDate(path, stamp.month, stamp.day, stamp.year);
-    lblDate.setCaption(dateText(stamp));
-    kestrun::GetFileTime(path, stamp.hour, stamp.minute, stamp.second);
-    lblTime.setCaption(timeText(stamp));
-    lblSize.setCaption(labelNumber(kestrun::GetFileSize(path)));
+    showFileLabels(path);
 
     // Selecting HEX counts as its click, which gives the focus to the hex view.
     optHEX.setValue(true);
@@ -134,6 +128,16 @@ void FrmEditFile::formLoad() {
   }
   // The first page is drawn over the markers; show the cursor again so that typing starts at once.
   DrawCursor();
+}
+
+void FrmEditFile::showFileLabels(const std::string& path) {
+  lblName.setCaption(path);
+  FileStamp stamp;
+  kestrun::GetFileDate(path, stamp.month, stamp.day, stamp.year);
+  lblDate.setCaption(dateText(stamp));
+  kestrun::GetFileTime(path, stamp.hour, stamp.minute, stamp.second);
+  lblTime.setCaption(timeText(stamp));
+  lblSize.setCaption(labelNumber(kestrun::GetFileSize(path)));
 }
 
 void FrmEditFile::OpenEditor(const std::string& path) {

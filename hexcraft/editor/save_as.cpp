@@ -8,26 +8,9 @@
 #include "failure_policies.h"
 #include "file_ops.h"
 #include "frm_edit_file.h"
-#include "kestrun.h"
 #include "page_view.h"
-#include "stamp_fields.h"
 
 namespace hexcraft {
-
-namespace {
-
-// The file labels for `path`, as the window fills them when it loads.
-void showFileLabels(FrmEditFile& editor, const std::string& path) {
-  editor.lblName.setCaption(path);
-  FileStamp stamp;
-  kestrun::GetFileDate(path, stamp.month, stamp.day, stamp.year);
-  editor.lblDate.setCaption(dateText(stamp));
-  kestrun::GetFileTime(path, stamp.hour, stamp.minute, stamp.second);
-  editor.lblTime.setCaption(timeText(stamp));
-  editor.lblSize.setCaption(labelNumber(kestrun::GetFileSize(path)));
-}
-
-}  // namespace
 
 void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
   EditorState& state = editor.state;
@@ -68,7 +51,7 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
   state.editPath = newName;
   state.blockChanged = false;
   state.pageTyped.reset();
-  forms::reportOnError(app, kSaveAsErrorTitle, [&] { showFileLabels(editor, newName); });
+  forms::reportOnError(app, kSaveAsErrorTitle, [&] { editor.showFileLabels(newName); });
 }
 
 }  // namespace hexcraft
