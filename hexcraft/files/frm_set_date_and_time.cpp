@@ -26,21 +26,25 @@ FrmSetDateAndTime::FrmSetDateAndTime(forms::Application& app, forms::Form& mainM
       mainMenu_(&mainMenu) {
   onLoad = [this] { formLoad(); };
   onUnload = [this](bool& refuse) { formUnload(refuse); };
-  panel.filOpenList.onClick = [this] {
-    if (insideOk_) return select();
-    // A file that cannot be read (gone since the list was read, in a directory that may not be
-    // searched) is reported; the form stays open.
-    if (const auto error = forms::caughtHere([this] { select(); })) report(*error);
-  };
-  panel.onChoose = [this] {
-    if (insideOk_) return change();
-    if (const auto error = forms::caughtHere([this] { change(); })) {
-      report(*error);
-      panel.txtOpenFile.setFocus();
-    }
-  };
-  panel.cmdOpenOK.onClick = [this] { ok(); };
-  panel.cmdOpenCancel.onClick = [this] { cancel(); };
+  panel.filOpenList.onClick = [this] { filOpenListClick(); };
+  panel.onChoose = [this] { panelChoose(); };
+  panel.cmdOpenOK.onClick = [this] { cmdOpenOKClick(); };
+  panel.cmdOpenCancel.onClick = [this] { cmdOpenCancelClick(); };
+}
+
+void FrmSetDateAndTime::filOpenListClick() {
+  if (insideOk_) return showSelectedStamp();
+  // A file that cannot be read (gone since the list was read, in a directory that may not be
+  // searched) is reported; the form stays open.
+  if (const auto error = forms::caughtHere([this] { showSelectedStamp(); })) report(*error);
+}
+
+void FrmSetDateAndTime::panelChoose() {
+  if (insideOk_) return changeChosenStamp();
+  if (const auto error = forms::caughtHere([this] { changeChosenStamp(); })) {
+    report(*error);
+    panel.txtOpenFile.setFocus();
+  }
 }
 
 void FrmSetDateAndTime::formLoad() {
@@ -71,7 +75,7 @@ void FrmSetDateAndTime::report(const platform::RunError& e) const {
   app().messageBox(platform::errorText(e.number()), forms::mb::OkOnly, kTitle);
 }
 
-void FrmSetDateAndTime::select() {
+void FrmSetDateAndTime::showSelectedStamp() {
   // The stamp of the file the line stands for, under the name it shows as now.
   const std::optional<std::string> now = panel.filOpenList.selectedNameNow();
   if (!now) {
@@ -89,7 +93,7 @@ void FrmSetDateAndTime::select() {
   lblFileTime.setCaption(timeText(stamp_));
 }
 
-void FrmSetDateAndTime::change() {
+void FrmSetDateAndTime::changeChosenStamp() {
   panel.txtOpenFile.setFocus();
   const std::string name = panel.txtOpenFile.text();
   const std::string target = FilePanel::join(panel.dirOpenList.path(), name);
@@ -118,13 +122,13 @@ void FrmSetDateAndTime::change() {
 
   setWindowState(forms::WindowState::Normal);
   app().activate(*this);
-  select();
+  showSelectedStamp();
   // The form has the focus back on its text box, whose text is selected as on any return of
   // the focus, so the next name typed replaces it.
   panel.txtOpenFile.setSelection(0, static_cast<int>(panel.txtOpenFile.text().size()));
 }
 
-void FrmSetDateAndTime::ok() {
+void FrmSetDateAndTime::cmdOpenOKClick() {
   struct Inside {
     bool& flag;
     explicit Inside(bool& f) : flag(f) { flag = true; }
@@ -133,7 +137,7 @@ void FrmSetDateAndTime::ok() {
   panel.pressOK();
 }
 
-void FrmSetDateAndTime::cancel() {
+void FrmSetDateAndTime::cmdOpenCancelClick() {
   panel.txtOpenFile.setFocus();
   unload();
 }
