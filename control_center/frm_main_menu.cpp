@@ -123,21 +123,20 @@ void FrmMainMenu::launch(ToolId id) {
     return;
   }
 
-  try {
-    forms::failFatal([&] {
-      const std::string& folder = startUp_->ownFolder.hostPath();
-      command.program = (folder == "/" ? "" : folder) + "/" + *hostName;
-      command.folder = startUp_->ownFolder.descriptor();
-      command.programName = *hostName;
-      app().hideScreen();
-      launcher_->runInPlace(command);
-    });
-  } catch (const platform::RunError& e) {
+  const auto failed = forms::caughtHere([&] {
+    const std::string& folder = startUp_->ownFolder.hostPath();
+    command.program = (folder == "/" ? "" : folder) + "/" + *hostName;
+    command.folder = startUp_->ownFolder.descriptor();
+    command.programName = *hostName;
+    app().hideScreen();
+    launcher_->runInPlace(command);
+  });
+  if (failed) {
     // The file is there but does not run: say so, rather than come back without a word.
     forms::skipOnError([this] { app().showScreen(); });
     forms::skipOnError([&] {
       const std::string br(kLineBreak);
-      app().messageBox(std::string(kMissingToolText) + br + command.toolPath + br + forms::errorBoxText(e),
+      app().messageBox(std::string(kMissingToolText) + br + command.toolPath + br + forms::errorBoxText(*failed),
                        forms::mb::OkOnly, kErrorBoxTitle);
     });
     return;
