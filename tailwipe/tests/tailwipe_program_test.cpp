@@ -1,4 +1,5 @@
 // Runs the real tailwipe on files in a temporary folder and compares its whole output.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,8 +114,16 @@ TEST(Tailwipe, SparseFileKeepsItsAllocation) {
   // Data across a block boundary, markers on both sides of it.
   put(100 * kBlock - 4096, std::string(4095, 'd') + "\x1a\x1a" + std::string(4095, 'e'));
   put(size - 100, std::string(99, 'f') + "\x1a");  // the last byte
+  // The file system settles a file's allocation when it writes the file out (ext4 adds a block for
+  // the extent tree of these five runs then): both counts are taken of the file as on disk.
+  const auto allocated = [&path](struct stat& st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return synced && ::stat(path.c_str(), &st) == 0;
+  };
   struct stat before {};
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(allocated(before));
   if (static_cast<std::size_t>(before.st_blocks) * 512 >= size) GTEST_SKIP() << "the file system keeps no holes";
 
   const ProcessResult r = runTailwipe(dir, {"SPARSE.BIN"});
@@ -126,7 +135,7 @@ TEST(Tailwipe, SparseFileKeepsItsAllocation) {
       << r.output.substr(0, 400);
   EXPECT_EQ(r.exitStatus, 0);
   struct stat after {};
-  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  ASSERT_TRUE(allocated(after));
   EXPECT_EQ(after.st_blocks, before.st_blocks) << "allocated 512-byte blocks before and after";
   EXPECT_TRUE(dir.read("SPARSE.BIN") == wiped(bytes)) << "file content differs from the expected filtered bytes";
 }
