@@ -158,6 +158,48 @@ TEST(Tailwipe, EmptyCommandLineGivesBannerAndUsageOnly) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// An argument that starts with "-" and names no file is an option Tailwipe does not have: the
+// banner and the usage line, status 2, and nothing created. A file of that name is filtered as
+// any other, and "./-x" is always a name.
+struct OptionCase {
+  const char* label;
+  std::vector<std::string> args;
+  int status;
+  std::vector<std::string> filesAfter;  // besides "-x", which holds "\x1a" before the run
+};
+
+class TailwipeOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(TailwipeOptions, AnUnknownOptionCreatesNothing) {
+  const OptionCase& c = GetParam();
+  TempDir dir;
+  dir.write("-x", "\x1a");
+  const ProcessResult r = runTailwipe(dir, c.args);
+  EXPECT_EQ(r.exitStatus, c.status) << r.output;
+  if (c.status == 2) {
+    EXPECT_EQ(r.output, kBanner + "usage: TAILWIPE.EXE <filename to filter>\n");
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().filename() != "-x") files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, c.filesAfter);
+  const bool filtersX = c.status == 0 && c.filesAfter.empty();
+  EXPECT_EQ(dir.read("-x"), filtersX ? " " : "\x1a");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, TailwipeOptions,
+                         ::testing::Values(OptionCase{"ShortHelp", {"-h"}, 2, {}},
+                                           OptionCase{"ShortVersion", {"-V"}, 2, {}},
+                                           OptionCase{"HelpWithOneDash", {"-help"}, 2, {}},
+                                           OptionCase{"DoubleDash", {"--"}, 2, {}},
+                                           OptionCase{"HelpBeforeAName", {"--help", "notes.txt"}, 2, {}},
+                                           OptionCase{"OptionAfterAName", {"notes.txt", "-v"}, 2, {}},
+                                           OptionCase{"ExistingDashFile", {"-x"}, 0, {}},
+                                           OptionCase{"ExistingDashFileInAnotherCase", {"-X"}, 0, {}},
+                                           OptionCase{"DotSlashNamesAFile", {"./-y"}, 0, {"-y"}}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
 TEST(Tailwipe, EmptyFileIsReportedWithoutBar) {
   TempDir dir;
   dir.write("EMPTY.TXT", "");
