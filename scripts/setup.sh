@@ -23,7 +23,7 @@ TEST_PACKAGES=(
   acl attr
   zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
   gcab genisoimage cpio lzip lz4 rpm
-  e2fsprogs mount
+  e2fsprogs mount mandoc
 )
 
 set_name=${1:-}
