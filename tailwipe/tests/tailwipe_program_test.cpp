@@ -197,7 +197,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TailwipeOptions,
                                            OptionCase{"OptionAfterAName", {"notes.txt", "-v"}, 2, {}},
                                            OptionCase{"ExistingDashFile", {"-x"}, 0, {}},
                                            OptionCase{"ExistingDashFileInAnotherCase", {"-X"}, 0, {}},
-                                           OptionCase{"DotSlashNamesAFile", {"./-y"}, 0, {"-y"}}),
+                                           OptionCase{"DotSlashNamesAFile", {"./-y"}, 0, {"-y"}},
+                                           // no DOS form, and a DOS form through a missing folder
+                                           OptionCase{"OptionWithoutADosForm", {"-\u4e2d"}, 2, {}},
+                                           OptionCase{"OptionThroughAMissingFolder", {"-d/x"}, 2, {}}),
                          [](const auto& param) { return std::string(param.param.label); });
 
 TEST(Tailwipe, EmptyFileIsReportedWithoutBar) {
