@@ -198,8 +198,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TailwipeOptions,
                                            OptionCase{"ExistingDashFile", {"-x"}, 0, {}},
                                            OptionCase{"ExistingDashFileInAnotherCase", {"-X"}, 0, {}},
                                            OptionCase{"DotSlashNamesAFile", {"./-y"}, 0, {"-y"}},
-                                           // no DOS form, and a DOS form through a missing folder
+                                           // no DOS form, a DOS form no path may hold, one through a missing folder
                                            OptionCase{"OptionWithoutADosForm", {"-\u4e2d"}, 2, {}},
+                                           OptionCase{"OptionWithAControlByte", {"-\x01"}, 2, {}},
                                            OptionCase{"OptionThroughAMissingFolder", {"-d/x"}, 2, {}}),
                          [](const auto& param) { return std::string(param.param.label); });
 
