@@ -30,8 +30,8 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null 2>&1) ||
-  fail "cpack failed"
+(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.out" 2>&1) ||
+  fail "cpack failed:"$'\n'"$(cat "$scratch/cpack.out")"
 debs=("$scratch"/out/*.deb)
 [ "${#debs[@]}" = 3 ] || fail "cpack made ${#debs[@]} packages"
 version=$(dpkg-deb -f "$scratch/out/kestrel_"*.deb Version)
