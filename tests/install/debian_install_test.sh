@@ -105,7 +105,8 @@ libs=$(pkg-config --libs kestrun)
 [ "${libs% }" = "-lkestrun" ] || fail "pkg-config --libs kestrun gave '$libs'"
 
 echo "== a tree installed beside the packages"
-"$(dirname "${BASH_SOURCE[0]}")/installed_client_test.sh" "$build" "$client_src" >"$scratch/tree.out" 2>&1 ||
+KESTREL_INSTALL_LOCK_HELD=1 "$(dirname "${BASH_SOURCE[0]}")/installed_client_test.sh" "$build" "$client_src" \
+  >"$scratch/tree.out" 2>&1 ||
   fail "the installed-tree test failed beside the packages:"$'\n'"$(cat "$scratch/tree.out")"
 grep -F "loads the system's" "$scratch/tree.out" || fail "the installed-tree test did not see the system's library"
 

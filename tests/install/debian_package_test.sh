@@ -16,6 +16,13 @@ hardened=${2:-ON}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# cpack asks dpkg's database which package holds each library linked; the package test of
+# another build tree may be installing or purging the suite's packages meanwhile: wait while it
+# does (it holds this lock).
+if [ -w /run/lock ]; then
+  exec 9>>/run/lock/kestrel-debian-install-test.lock
+  flock -s -w 600 9 || fail "the package test of another build tree holds the install lock"
+fi
 if [ "$hardened" = ON ]; then
   for tool in lintian hardening-check; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh test installs it)"

@@ -15,6 +15,14 @@ trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The package test of another build tree on this machine may install and purge the suite's
+# packages while this runs, which changes what the loader finds: wait while it does (it holds
+# this lock, and says so when it runs this test itself).
+if [ -z "${KESTREL_INSTALL_LOCK_HELD:-}" ] && [ -w /run/lock ]; then
+  exec 9>>/run/lock/kestrel-debian-install-test.lock
+  flock -s -w 600 9 || fail "the package test of another build tree holds the install lock"
+fi
+
 # The tree is moved after it is installed: kestrun.pc and the CMake package find the prefix from
 # where they lie.
 cmake --install "$build" --prefix "$scratch/installed" >/dev/null
