@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -186,6 +187,35 @@ bool isArIndex(const std::string& name) {
          name == "__.SYMDEF_64" || name == "__.SYMDEF_64 SORTED";
 }
 
+// A header read with a warning that bytes were passed over to find it (cpio's "Skipped 2412
+// bytes before finding valid header"): the bytes passed over were a member's damaged header.
+bool skippedBytes(const LibarchiveCalls& la, struct archive* a) {
+  const char* text = la.errorString != nullptr ? la.errorString(a) : nullptr;
+  return text != nullptr && std::string_view(text).starts_with("Skipped ");
+}
+
+// Does a cabinet keep its data uncompressed, so that each member takes exactly its size? Every
+// folder's compression type (the low four bits) must be 0, none.
+bool cabinetUncompressed(Source& source) {
+  std::array<uint8_t, 40> header{};
+  if (source.readAt(0, header) != header.size()) return false;
+  const unsigned folders = header[26] | (header[27] << 8);
+  const unsigned flags = header[30] | (header[31] << 8);
+  int64_t at = 36;
+  unsigned folderReserve = 0;
+  if ((flags & 0x0004) != 0) {  // reserved areas: their sizes, then the header's own
+    at += 4 + (header[36] | (header[37] << 8));
+    folderReserve = header[38];
+  }
+  for (unsigned i = 0; i < folders; ++i) {
+    std::array<uint8_t, 8> folder{};
+    if (source.readAt(at, folder) != folder.size()) return false;
+    if ((folder[6] & 0x0F) != 0) return false;
+    at += 8 + folderReserve;
+  }
+  return true;
+}
+
 enum class Pass { Archive, Stream };
 
 bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats, const LibarchiveCalls& la, Pass pass);
@@ -260,6 +290,13 @@ bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats,
   const bool raw = la.format(a) == ARCHIVE_FORMAT_RAW;
   if (raw && la.filterCount(a) <= 1) return false;  // uncompressed and no tar: not ours
   const bool ar = (la.format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_AR;
+  // The room a member takes is its size where the members are kept uncompressed; where they
+  // are packed together (a compressed cabinet's folders, an RPM's or a cpio.gz's payload) the
+  // archive holds no figure of a member's own.
+  const bool cabinet = (la.format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_CAB;
+  const bool packedKnown =
+      formats == LibarchiveFormats::TarFamily || (la.filterCount(a) <= 1 && (!cabinet || cabinetUncompressed(source)));
+  if (result == ARCHIVE_WARN && skippedBytes(la, a)) source.markDamaged();
   for (;;) {
     Member member;
     const bool directory = !raw && la.entryFiletype(entry) == AE_IFDIR;
@@ -280,6 +317,7 @@ bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats,
         source.markDamaged();
         return true;
       }
+      if (result == ARCHIVE_WARN && skippedBytes(la, a)) source.markDamaged();
       continue;
     }
     // The CRC over the member's content, block by block as libarchive hands it over. A sparse
@@ -330,6 +368,7 @@ bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats,
     // zeros is a member (an empty disk image).
     if (pass == Pass::Stream && allZeros && !timedOut && stored % 512 == 0 && stored <= kLongestTarEnd) return true;
     member.crc = timedOut ? 0 : static_cast<uint32_t>(crc);
+    if (timedOut) member.unknown |= kUnknownCrc;
     if (raw) {
       member.uncompressed = stored;
       member.compressed = source.size();
@@ -339,6 +378,10 @@ bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats,
       // member less than its size); in the other formats its data.
       const int64_t data = sparse ? stored : member.uncompressed;
       member.compressed = formats == LibarchiveFormats::TarFamily ? recordRounded(data) : data;
+      if (!packedKnown) {
+        member.compressed = 0;
+        member.unknown |= kUnknownCompressed;
+      }
     }
     if (timedOut) source.markCutByTime();
     if (!sink(std::move(member)) || raw || timedOut) return true;
@@ -348,7 +391,63 @@ bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats,
       source.markDamaged();
       return true;
     }
+    if (result == ARCHIVE_WARN && skippedBytes(la, a)) source.markDamaged();
   }
+}
+
+}  // namespace
+
+namespace {
+
+Compression compressionOfSource(Source& source) {
+  std::array<uint8_t, 16> lead{};
+  const std::size_t got = source.readAt(0, lead);
+  return compressionOf(std::span<const uint8_t>(lead.data(), got));
+}
+
+// ASCII cpio (newc "070701", "070702"; odc "070707"): do its headers follow one another up to
+// the "TRAILER!!!" that ends it? libarchive passes over a damaged header (or ends at one)
+// without always saying so. Other formats, and binary cpio, are taken as libarchive read them.
+bool cpioWalksToItsTrailer(Source& source) {
+  std::array<uint8_t, 110> header{};
+  if (source.readAt(0, header) < 6) return true;
+  const std::string magic(reinterpret_cast<const char*>(header.data()), 6);
+  const bool newc = magic == "070701" || magic == "070702";
+  if (!newc && magic != "070707") return true;
+  auto number = [&](std::size_t at, std::size_t digits, unsigned base) -> std::optional<uint64_t> {
+    uint64_t value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+      const char c = static_cast<char>(header[i]);
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                               : 99;
+      if (digit >= static_cast<int>(base)) return std::nullopt;
+      value = value * base + static_cast<uint64_t>(digit);
+    }
+    return value;
+  };
+  const std::size_t headerSize = newc ? 110 : 76;
+  const int64_t align = newc ? 4 : 1;
+  auto aligned = [&](int64_t at) { return (at + align - 1) / align * align; };
+  int64_t at = 0;
+  while (at < source.size()) {
+    if (source.readAt(at, std::span<uint8_t>(header.data(), headerSize)) != headerSize) return false;
+    if (std::string_view(reinterpret_cast<const char*>(header.data()), 6) != magic) return false;
+    const auto nameSize = newc ? number(94, 8, 16) : number(59, 6, 8);
+    const auto fileSize = newc ? number(54, 8, 16) : number(65, 11, 8);
+    if (!nameSize || !fileSize || *nameSize == 0 || *nameSize > 4096) return false;
+    std::string name(static_cast<std::size_t>(*nameSize - 1), '\0');
+    if (source.readAt(at + static_cast<int64_t>(headerSize),
+                      std::span<uint8_t>(reinterpret_cast<uint8_t*>(name.data()), name.size())) != name.size()) {
+      return false;
+    }
+    if (name == "TRAILER!!!") return true;
+    const int64_t data = aligned(at + static_cast<int64_t>(headerSize + *nameSize));
+    if (*fileSize > static_cast<uint64_t>(source.size() - data)) return false;
+    at = aligned(data + static_cast<int64_t>(*fileSize));
+  }
+  return false;
 }
 
 }  // namespace
@@ -356,9 +455,7 @@ bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats,
 bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormats formats,
                         const LibarchiveCalls* calls) {
   if (formats == LibarchiveFormats::TarFamily) {
-    std::array<uint8_t, 16> lead{};
-    const std::size_t got = source.readAt(0, lead);
-    const Compression compression = compressionOf(std::span<const uint8_t>(lead.data(), got));
+    const Compression compression = compressionOfSource(source);
     if (compression != Compression::None && (calls == nullptr || !filterAvailable(*calls, compression))) {
       // Compressed bytes that only libarchive would undo, and it cannot.
       source.markNeedsLibrary();
@@ -367,7 +464,19 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
   }
   if (calls == nullptr) return false;
   const Utf8Locale utf8;
-  return listPass(source, sink, formats, *calls, Pass::Archive);
+  if (listPass(source, sink, formats, *calls, Pass::Archive)) {
+    if (formats == LibarchiveFormats::Other && !source.damaged() && !cpioWalksToItsTrailer(source)) {
+      source.markDamaged();
+    }
+    return true;
+  }
+  if (formats == LibarchiveFormats::TarFamily && compressionOfSource(source) != Compression::None) {
+    // Compressed bytes that libarchive undoes but cannot read from (cut off in the first block
+    // it reads ahead, or damaged there): a compressed archive, damaged before its first member.
+    source.markDamaged();
+    return true;
+  }
+  return false;
 }
 
 bool hasContainerSignature(Source& source) {
@@ -411,7 +520,12 @@ bool listOtherFormats(Source& source, const MemberSink& sink, LibarchiveLoader l
                           calls->supportFormatAr != nullptr && calls->supportFormatXar != nullptr &&
                           calls->supportFilterRpm != nullptr;
   if (calls != nullptr && listWithLibarchive(source, sink, LibarchiveFormats::Other, calls)) return true;
-  if (allReaders || !hasContainerSignature(source)) return false;
+  if (!hasContainerSignature(source)) return false;
+  if (allReaders) {
+    // A container's signature that libarchive cannot read on from: damaged or cut off.
+    source.markDamaged();
+    return true;
+  }
   // A container that only libarchive reads, and it (or the reader of that format) is missing:
   // the listing says so rather than show what the container holds as the archive.
   source.markNeedsLibrary();

@@ -32,8 +32,8 @@ done
 soname=$(readelf -d "$lib/libkestrun.so.1" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libkestrun.so.1 ] || fail "SONAME is '$soname'"
 others=$(nm -DC --defined-only "$lib/libkestrun.so.1" | grep -v ' kestrun::' || true)
-# (beside the name of the version node that holds them all)
-others=$(grep -vx '[0-9a-f]* A KESTRUN_1' <<<"$others" || true)
+# (beside the names of the version nodes that hold them)
+others=$(grep -vxE '[0-9a-f]* A KESTRUN_1(\.1)?' <<<"$others" || true)
 [ -z "$others" ] || fail "libkestrun.so exports more than kestrun:: services:"$'\n'"$others"
 # One copy of the platform code per process: the library holds no platform state of its own,
 # the programs no platform code, and all of them load the private platform library.

@@ -2,6 +2,7 @@
 // neither compute with them past the end of the file nor let them size an allocation.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "archive_listing_support.h"
+#include "byte_window.h"
 #include "memory_source.h"
 
 namespace kestrun::archive::testing {
@@ -181,6 +183,13 @@ TEST(StatedSizes, SevenZipHeaderDictionaryOfFourGiBIsNotAllocated) {
   const auto dictionary = static_cast<std::size_t>(found - archive.begin()) + coder.size() + 1;
   ASSERT_LE(dictionary + 4, archive.size());
   std::fill_n(archive.begin() + static_cast<std::ptrdiff_t>(dictionary), 4, uint8_t{0xFF});
+  // The archive header's CRC in the start header, and the start header's own, made to agree.
+  const uint64_t headerAt = 32 + le64(archive, 12);
+  const auto headerCrc =
+      static_cast<uint32_t>(::crc32(0, archive.data() + headerAt, static_cast<uInt>(le64(archive, 20))));
+  for (int i = 0; i < 4; ++i) archive[28 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(headerCrc >> (8 * i));
+  const auto startCrc = static_cast<uint32_t>(::crc32(0, archive.data() + 12, 20));
+  for (int i = 0; i < 4; ++i) archive[8 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(startCrc >> (8 * i));
 
   std::vector<std::string> names;
   {
