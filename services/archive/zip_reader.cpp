@@ -311,6 +311,15 @@ std::optional<int64_t> localDataEnd(ByteWindow& window, int64_t at, uint8_t host
   return dataStart + member.compressed;
 }
 
+// In a set of volumes, are the parts from `disk` to where a member's data ends all there? A
+// missing part holds no bytes, so the data would seem to run on into the next part.
+bool partsThere(const Source& source, std::size_t disk, int64_t dataEnd) {
+  for (std::size_t part = disk; part < source.parts() && source.partStart(part) < dataEnd; ++part) {
+    if (source.partSize(part) == 0) return false;
+  }
+  return true;
+}
+
 // How the central directory walk ended.
 struct CentralWalk {
   bool whole = true;  // every entry was read and stood for its member
@@ -354,11 +363,11 @@ CentralWalk listCentral(ByteWindow& window, const Source& source, const Director
     if (source.parts() > 1 && source.partSize(place.disk) == 0) continue;
     const int64_t local = source.partStart(place.disk) + place.offset + directory.shift;
     const auto dataEnd = localDataEnd(window, local, host, member);
-    if (isDirectory(host, attributes) && (member.name.empty() || member.name.back() != '/')) member.name += '/';
-    if (!dataEnd) {
+    if (!dataEnd || !partsThere(source, place.disk, *dataEnd)) {
       walk.whole = false;
       continue;
     }
+    if (isDirectory(host, attributes) && (member.name.empty() || member.name.back() != '/')) member.name += '/';
     lastEnd = *dataEnd;
     if (!sink(std::move(member))) return walk;
   }
