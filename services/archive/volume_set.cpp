@@ -208,8 +208,8 @@ std::unique_ptr<Source> openArchiveSource(const std::string& hostPath) {
   // 7z and RAR: the parts from the first on, as far as they run without a gap.
   std::size_t run = 0;
   while (run < kMostParts && present(set->name(run))) ++run;
-  // A plain NAME.rar without a NAME.r00 beside it is no set.
-  if (set->kind == Kind::RarOld && *set->opened == 0 && run < 2) return opened;
+  // (A NAME.rar without a NAME.r00 is a set of one part: should it say a volume follows, the
+  // next one's name is known.)
   if (*set->opened >= run) {
     // The opened part lies past a missing one (or the first is missing).
     opened->markPartMissing(set->name(run));
