@@ -199,12 +199,15 @@ bool skippedBytes(const LibarchiveCalls& la, struct archive* a) {
 bool cabinetUncompressed(Source& source) {
   std::array<uint8_t, 40> header{};
   if (source.readAt(0, header) != header.size()) return false;
-  const unsigned folders = header[26] | (header[27] << 8);
-  const unsigned flags = header[30] | (header[31] << 8);
+  const auto word = [&](std::size_t at) {
+    return static_cast<unsigned>(header[at]) | (static_cast<unsigned>(header[at + 1]) << 8);
+  };
+  const unsigned folders = word(26);
+  const unsigned flags = word(30);
   int64_t at = 36;
   unsigned folderReserve = 0;
   if ((flags & 0x0004) != 0) {  // reserved areas: their sizes, then the header's own
-    at += 4 + (header[36] | (header[37] << 8));
+    at += 4 + static_cast<int64_t>(word(36));
     folderReserve = header[38];
   }
   for (unsigned i = 0; i < folders; ++i) {
