@@ -155,6 +155,16 @@ TEST(HexEditorE2e, EightBitAltBytesUnderLangC) {
   ASSERT_TRUE(t.waitForGone("Open File")) << t.screenText();
   ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
   t.settle(30ms);
+  // Two 8-bit Alt keys at once, a lead byte and a byte of 0xC0 or more (which continues no
+  // character): Alt+Shift+Z, which the menu has no use for, then Alt+E.
+  t.send("\xda\xe5");
+  ASSERT_TRUE(t.waitFor("Open File")) << t.screenText();
+  t.settle(50ms);
+  EXPECT_TRUE(t.contains("*.*")) << t.screenText();
+  t.send(keys::Esc);
+  ASSERT_TRUE(t.waitForGone("Open File")) << t.screenText();
+  ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
+  t.settle(30ms);
   // In ASCII mode "\u00e9" in UTF-8 types the one code page 437 byte of that letter, 0x82.
   t.send(keys::alt('e'));
   ASSERT_TRUE(e2e::pickFile(t, "Open File", "DATA.BIN"));
@@ -199,6 +209,7 @@ TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
   ASSERT_TRUE(t.waitFor("Save Block?")) << t.screenText();
   for (int box = 0; box < 5; ++box) {
     t.settle(50ms);
+    const std::string before = t.screenText();
     if (t.contains("Save Block?")) {
       t.send(keys::Esc);
     } else if (t.contains("must be the last form to be unloaded!")) {
@@ -206,7 +217,8 @@ TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
     } else {
       break;
     }
-    t.settle(50ms);
+    // The box answers (a bare Esc is taken once its wait for an Alt letter is over).
+    ASSERT_TRUE(t.waitFor([&before](const Terminal& s) { return s.screenText() != before; })) << t.screenText();
   }
   EXPECT_TRUE(t.running());
   EXPECT_TRUE(t.contains("First Byte: 1") && t.contains(" FF<01>")) << t.screenText();

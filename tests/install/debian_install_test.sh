@@ -67,7 +67,7 @@ printf 'one\032two\032' >"$scratch/work/notes.txt"
 cache=$(ldconfig -p)
 grep -qF "libkestrun.so.1 (" <<<"$cache" || fail "libkestrun.so.1 is not in the loader's cache"
 ! grep -qF "libkestrun-platform" <<<"$cache" || fail "the private platform library is in the loader's cache"
-MANWIDTH=80 man kestrun 2>/dev/null | grep -q '^NAME' || fail "man 3 kestrun does not render"
+page=$(MANWIDTH=80 man kestrun 2>/dev/null) && grep -q '^NAME' <<<"$page" || fail "man 3 kestrun does not render"
 
 echo "== a client built against libkestrun-dev"
 # shellcheck disable=SC2046

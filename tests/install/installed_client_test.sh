@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # where they lie.
 cmake --install "$build" --prefix "$scratch/installed" >/dev/null
 mv "$scratch/installed" "$prefix"
-lib=$(dirname "$(find "$prefix" -name 'libkestrun.so.1' | head -n1)")
+lib=$(dirname "$(find "$prefix" -name 'libkestrun.so.1' -print -quit)")
 [ -n "$lib" ] && [ -f "$lib/libkestrun.so.1" ] || fail "libkestrun.so.1 not installed"
 # The headers in a folder of their own; the private platform library in one of its own below the
 # library folder, found through the run path of the programs and of libkestrun.so.

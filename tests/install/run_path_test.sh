@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 
 checked=0
 for f in "$build"/bin/* "$scratch"/prefix/bin/* "$scratch"/prefix/lib/*/*.so* "$scratch"/prefix/lib/*/kestrun/*.so*; do
-  [ -f "$f" ] && [ ! -L "$f" ] && head -c 4 "$f" | grep -q $'\x7fELF' || continue
+  [ -f "$f" ] && [ ! -L "$f" ] && [ "$(od -An -tx1 -N4 "$f" | tr -d ' \n')" = 7f454c46 ] || continue
   runpath=$(readelf -d "$f" | sed -n 's/.*Library r\(un\)\{0,1\}path: \[\(.*\)\]/\2/p')
   [ -n "$runpath" ] || continue
   IFS=: read -r -a entries <<<"$runpath:"

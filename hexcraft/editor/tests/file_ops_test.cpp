@@ -26,6 +26,7 @@
 #include "child_process.h"
 #include "file_ops.h"
 #include "lease_holder.h"
+#include "refuse_unnamed_files.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -159,7 +160,7 @@ TEST_F(SaveCopyTest, TargetsThatCannotBeOpenedStopBeforeAnythingIsWritten) {
   std::filesystem::create_directory(host("ADIR"));
   std::filesystem::create_symlink("NOSUCH/NEW.BIN", host("LINK.BIN"));  // into a folder that is not there
   EXPECT_EQ(saveAs("NOSUCH\\NEW.BIN"), platform::kPathNotFound);
-  EXPECT_EQ(saveAs("LINK.BIN"), platform::kPathNotFound);
+  EXPECT_EQ(saveAs("LINK.BIN"), platform::kPathFileAccessError) << "a link to no file: nothing is made through it";
   EXPECT_EQ(saveAs("ADIR"), platform::kPathFileAccessError);
   EXPECT_TRUE(status_.empty());
   EXPECT_EQ(names(), (std::vector<std::string>{"ADIR", "LINK.BIN", "SRC.BIN"}));
@@ -263,7 +264,6 @@ bool openableBy(uid_t uid, const std::string& path, int flags) {
 enum class Target {
   Plain,
   Symlink,
-  DanglingSymlink,
   HardLink,
   OtherOwner,
   ReadOnlyDirectory,
@@ -362,12 +362,6 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       file = makeFile("REAL/REAL.BIN", old);
       fs::create_symlink("REAL/REAL.BIN", host("T.BIN"));
       break;
-    case Target::DanglingSymlink:
-      fs::create_directory(host("REAL"));
-      file = host("REAL/NEW.BIN");
-      fs::create_symlink("REAL/NEW.BIN", host("T.BIN"));
-      fresh = true;
-      break;
     case Target::HardLink:
       makeFile("T.BIN", old);
       fs::create_hard_link(host("T.BIN"), host("OTHER.BIN"));
@@ -416,7 +410,7 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
     if (editor == 0) {
       char byte = 1;
       if (during && ::read(go[0], &byte, 1) != 1) ::_exit(100);
-      platform::BinaryFile edited = openForEditing("T.BIN");
+      platform::BinaryFile edited = platform::openForEditing("T.BIN");
       if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(100);
       std::vector<uint8_t> seen(expected.size() + 10);
       const std::size_t got = edited.readAt(1, seen);
@@ -458,9 +452,8 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
   }
   switch (kind) {
     case Target::Symlink:
-    case Target::DanglingSymlink:
       EXPECT_TRUE(S_ISLNK(statOf(host("T.BIN"), false).st_mode)) << "the link stays a link";
-      EXPECT_EQ(fs::read_symlink(host("T.BIN")), fs::path(kind == Target::Symlink ? "REAL/REAL.BIN" : "REAL/NEW.BIN"));
+      EXPECT_EQ(fs::read_symlink(host("T.BIN")), fs::path("REAL/REAL.BIN"));
       EXPECT_EQ(names("REAL"), std::vector<std::string>{fs::path(file).filename().string()});
       break;
     case Target::HardLink:
@@ -490,9 +483,8 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
   std::vector<std::string> expectedNames = sub.empty() ? namesBefore : subNamesBefore;
   if (fresh) expectedNames.push_back(fs::path(file).filename().string());
   std::sort(expectedNames.begin(), expectedNames.end());
-  EXPECT_EQ(sub.empty() || kind == Target::DanglingSymlink ? names() : names(sub),
-            kind == Target::DanglingSymlink ? namesBefore : expectedNames);
-  if (!sub.empty() && kind != Target::DanglingSymlink) {
+  EXPECT_EQ(sub.empty() ? names() : names(sub), expectedNames);
+  if (!sub.empty()) {
     EXPECT_EQ(names(), namesBefore);
   }
 }
@@ -500,8 +492,7 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, SaveAsTarget,
     ::testing::Values(TargetCase{"Plain", Target::Plain}, TargetCase{"Symlink", Target::Symlink},
-                      TargetCase{"DanglingSymlink", Target::DanglingSymlink}, TargetCase{"HardLink", Target::HardLink},
-                      TargetCase{"OtherOwner", Target::OtherOwner},
+                      TargetCase{"HardLink", Target::HardLink}, TargetCase{"OtherOwner", Target::OtherOwner},
                       TargetCase{"ReadOnlyDirectory", Target::ReadOnlyDirectory},
                       TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft},
                       TargetCase{"OpenedDuringTheCopy", Target::OpenedDuringTheCopy},
@@ -653,7 +644,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy,
 
 // A copy the file-size limit cannot take (the child may write no file past 100,000 bytes) is
 // refused before the target is touched: a new one is not made, an existing one (with one name
-// or two) keeps its bytes, and no file is made through a link that points to none.
+// or two) keeps its bytes.
 class DiskFullTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
@@ -663,7 +654,6 @@ TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
   std::vector<std::string> before{"SRC.BIN"};
   if (kind == "Existing" || kind == "InPlace") makeFile("DEST.BIN", "the old target"), before.push_back("DEST.BIN");
   if (kind == "InPlace") fs::create_hard_link(host("DEST.BIN"), host("OTHER.BIN")), before.push_back("OTHER.BIN");
-  if (kind == "DanglingLink") fs::create_symlink("NONE.BIN", host("DEST.BIN")), before.push_back("DEST.BIN");
   std::sort(before.begin(), before.end());
   const int result = inChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -677,36 +667,56 @@ TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
   if (kind == "Existing" || kind == "InPlace") {
     EXPECT_EQ(readFile(host("DEST.BIN")), "the old target");
   }
-  if (kind == "DanglingLink") {
-    EXPECT_TRUE(fs::is_symlink(host("DEST.BIN")));
-  }
 }
-INSTANTIATE_TEST_SUITE_P(Target, DiskFullTest, ::testing::Values("New", "Existing", "InPlace", "DanglingLink"),
+INSTANTIATE_TEST_SUITE_P(Target, DiskFullTest, ::testing::Values("New", "Existing", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
 
 // A copy the disk has no room for is refused before the target is touched, whether the target
-// is new, an existing file or one with two names. The disk is a 1 MiB tmpfs mounted in a mount namespace
-// of the child's own, so it goes with the child.
-class NoRoomTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
+// is new, an existing file or one with two names; the blocks an existing target holds already
+// count as room, so 3 MiB over a 3 MiB target on a nearly full disk is written. The disk is a
+// tmpfs mounted in a mount namespace of the child's own, so it goes with the child.
+struct NoRoomCase {
+  const char* name;
+  const char* target;       // New, Existing or InPlace (a second name)
+  std::size_t sourceBytes;  // over a target of "the old target", or of as many bytes
+  const char* diskSize;     // the tmpfs
+  int64_t leftFree;         // the bytes left free before the copy (-1: as the disk is)
+  int result;
+};
+void PrintTo(const NoRoomCase& c, std::ostream* out) { *out << c.name; }
+class NoRoomTest : public SaveCopyTest, public ::testing::WithParamInterface<NoRoomCase> {};
 
-TEST_P(NoRoomTest, ACopyTheDiskCannotHoldIsRefused) {
+TEST_P(NoRoomTest, ACopyIsRefusedOnlyWhenTheDiskCannotHoldIt) {
   constexpr int kNoMount = 77;
-  const std::string kind = GetParam();
-  const std::string original = pattern(2'000'000);
+  const NoRoomCase& c = GetParam();
+  const std::string kind = c.target;
+  const std::string original = pattern(c.sourceBytes);
   makeFile("SRC.BIN", original);
   fs::create_directory(host("DISK"));
+  const std::string disk = std::string("size=") + c.diskSize;
   const int result = inChild([&] {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", host("DISK").c_str(), "tmpfs", 0, "size=1m") != 0)
+        ::mount("tmpfs", host("DISK").c_str(), "tmpfs", 0, disk.c_str()) != 0)
       return kNoMount;
-    if (kind != "New") makeFile("DISK/T.BIN", "the old target");
+    const std::string old = c.result == 0 ? pattern(c.sourceBytes, 'A') : "the old target";
+    if (kind != "New") makeFile("DISK/T.BIN", old);
     if (kind == "InPlace") fs::create_hard_link(host("DISK/T.BIN"), host("DISK/OTHER.BIN"));
-    EXPECT_EQ(saveAs("DISK\\T.BIN", "page", 1), platform::kDiskFull);
-    if (kind == "New") {
-      EXPECT_TRUE(names("DISK").empty());
+    if (c.leftFree >= 0) {
+      struct statvfs info {};
+      ::statvfs(host("DISK").c_str(), &info);
+      const auto free = static_cast<int64_t>(info.f_bfree * info.f_frsize);
+      makeFile("DISK/FILL", std::string(static_cast<std::size_t>(free - c.leftFree), 'F'));
+    }
+    EXPECT_EQ(saveAs("DISK\\T.BIN", "page", 1), c.result);
+    const std::vector<std::string> fill =
+        c.leftFree >= 0 ? std::vector<std::string>{"FILL"} : std::vector<std::string>{};
+    if (c.result == 0) {
+      EXPECT_TRUE(readFile(host("DISK/T.BIN")) == "page" + original.substr(4)) << "the copy differs from the source";
+    } else if (kind == "New") {
+      EXPECT_EQ(names("DISK"), fill);
     } else {
-      EXPECT_EQ(readFile(host("DISK/T.BIN")), "the old target");
-      EXPECT_EQ(names("DISK").size(), kind == "InPlace" ? 2u : 1u);
+      EXPECT_EQ(readFile(host("DISK/T.BIN")), old);
+      EXPECT_EQ(names("DISK").size(), fill.size() + (kind == "InPlace" ? 2u : 1u));
     }
     return kestrel_test::childResult();
   });
@@ -714,8 +724,14 @@ TEST_P(NoRoomTest, ACopyTheDiskCannotHoldIsRefused) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readFile(host("SRC.BIN")), original);
 }
-INSTANTIATE_TEST_SUITE_P(Targets, NoRoomTest, ::testing::Values("New", "Existing", "InPlace"),
-                         [](const auto& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, NoRoomTest,
+    ::testing::Values(NoRoomCase{"New", "New", 2'000'000, "1m", -1, platform::kDiskFull},
+                      NoRoomCase{"Existing", "Existing", 2'000'000, "1m", -1, platform::kDiskFull},
+                      NoRoomCase{"InPlace", "InPlace", 2'000'000, "1m", -1, platform::kDiskFull},
+                      NoRoomCase{"SameSizeOnANearlyFullDisk", "Existing", 3 << 20, "8m", 1 << 20, 0},
+                      NoRoomCase{"SameSizeInPlaceOnANearlyFullDisk", "InPlace", 3 << 20, "8m", 1 << 20, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // A source of 40,000,000 bytes with a byte 1 every 32,000 bytes (a few MB of data, the rest
 // holes) saved over a 4 MB file with a second name on a nearly full 12 MiB disk: with too little
@@ -811,16 +827,72 @@ TEST_F(SaveCopyTest, NoOtherUserCanOpenTheCopyWhileItIsBuilt) {
   EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
 }
 
+// A Save As to a new name on a file system without unnamed files (O_TMPFILE fails with
+// EOPNOTSUPP): the copy is built under a scratch name nobody else may open, and takes the name
+// with the rights a new file gets there; nothing else is left.
+TEST_F(SaveCopyTest, WithoutUnnamedFilesTheCopyIsBuiltUnderAScratchName) {
+  constexpr int kNoFilter = 77;
+  const std::string original = pattern(100000);
+  makeFile("SRC.BIN", original);
+  ::chmod(host("SRC.BIN").c_str(), 0644);
+  const int result = inChild([&] {
+    ::umask(022);
+    if (!kestrel_test::refuseUnnamedFiles()) return kNoFilter;
+    std::vector<std::string> scratch;
+    onStatus_ = [&] {
+      for (const std::string& name : names()) {
+        if (name == "SRC.BIN") continue;
+        scratch.push_back(name);
+        struct stat st {};
+        EXPECT_EQ(::stat(host(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << name << " is open to the group or others while it is built";
+      }
+    };
+    EXPECT_EQ(saveAs("NEW.BIN", "page", 1), 0);
+    EXPECT_EQ(scratch.size(), 1u) << "no scratch file was built";
+    EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
+    EXPECT_TRUE(readFile(host("NEW.BIN")) == "page" + original.substr(4));
+    EXPECT_EQ(fs::status(host("NEW.BIN")).permissions(), fs::perms(0644));
+    return kestrel_test::childResult();
+  });
+  if (result == kNoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
+  EXPECT_EQ(result, 0);
+}
+
 // A symbolic link that leads to no file: another program makes that file while the copy is
 // built. The Save As fails with 58 and the other program's file stays as it made it.
-TEST_F(SaveCopyTest, AFileMadeThroughADanglingLinkMeanwhileIsLeftAlone) {
+// The editor goes on with the file Save As returns: the very file written, open for writing,
+// whether the name was new or an existing file's.
+TEST_F(SaveCopyTest, TheCopyReturnedIsTheFileWrittenAndTakesASave) {
+  makeFile("SRC.BIN", "source bytes");
+  makeFile("OLD.BIN", "an old target that is longer");
+  for (const char* name : {"NEW.BIN", "OLD.BIN"}) {
+    SCOPED_TRACE(name);
+    platform::BinaryFile source = platform::BinaryFile::openForReading("SRC.BIN");
+    platform::BinaryFile copy = saveCopyAs(source, name, {}, TypedBytes{}, 1, source.length(), [](std::string_view) {});
+    struct stat named {};
+    ASSERT_EQ(::stat(host(name).c_str(), &named), 0);
+    EXPECT_EQ(copy.status().st_ino, named.st_ino);
+    EXPECT_FALSE(copy.readOnly());
+    const uint8_t byte = 'S';
+    copy.writeAt(1, std::span(&byte, 1));
+    copy.flush();
+    EXPECT_EQ(readFile(host(name)), "Source bytes");
+  }
+}
+
+// A symbolic link that leads to no file gets nothing made through it, whether it stood there
+// before the save (refused at once) or was put there while the copy was built (the copy does not
+// take the name).
+TEST_F(SaveCopyTest, NothingIsMadeThroughALinkThatLeadsToNoFile) {
   makeFile("SRC.BIN", pattern(50000));
   fs::create_symlink("REAL.BIN", host("T.BIN"));
-  onStatus_ = [&] { makeFile("REAL.BIN", "theirs"); };
-  EXPECT_EQ(saveAs("T.BIN"), platform::kFileAlreadyExists);
-  EXPECT_EQ(readFile(host("REAL.BIN")), "theirs");
-  EXPECT_TRUE(fs::is_symlink(host("T.BIN")));
-  EXPECT_EQ(names(), (std::vector<std::string>{"REAL.BIN", "SRC.BIN", "T.BIN"}));
+  EXPECT_EQ(saveAs("T.BIN"), platform::kPathFileAccessError);
+  EXPECT_TRUE(status_.empty()) << "refused before the copying begins";
+  onStatus_ = [&] { fs::create_symlink("REAL.BIN", host("U.BIN")); };
+  EXPECT_EQ(saveAs("U.BIN"), platform::kFileAlreadyExists);
+  EXPECT_TRUE(fs::is_symlink(host("T.BIN")) && fs::is_symlink(host("U.BIN")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"SRC.BIN", "T.BIN", "U.BIN"})) << "no REAL.BIN";
 }
 
 struct SizeAnswer {

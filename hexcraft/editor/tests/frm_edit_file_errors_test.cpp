@@ -315,41 +315,94 @@ TEST_F(EditorErrorScenario, ASaveGoesToTheFileTheNameLeadsToNow) {
   }
 }
 
-// The edited file removed by another program: the save is refused with 53 and makes no file of
-// the name; the page keeps its typed bytes, and Save As saves them with the file held.
-TEST_F(EditorErrorScenario, ASaveToARemovedFileIsRefusedAndSaveAsStillSavesIt) {
+// A file whose name differs from the edited one's only in case, made while the editor has it
+// open, takes the DOS-form name the editor shows (NOTES.TXT); the save still goes into the file
+// opened, by the host name it was opened under, and so do Change Size and Save As's copy.
+TEST_F(EditorErrorScenario, ACaseTwinMadeSinceTheOpenGetsNothing) {
+  makeFile("notes.txt", std::string(300, 'n'));
   EditorRun run;
-  bool reported = false, kept = false, copied = false;
+  bool saved = false;
   run.then("frmEditFile", [&] {
+    makeFile("NOTES.TXT", "twin");
+    ASSERT_EQ(platform::hostPathOf(run.editor().state.editPath), host("NOTES.TXT"))
+        << "the shown name leads to the twin";
     run.display.inner.type("41");
-    fs::remove(host("DATA.BIN"));
     run.altKey('S');
   });
-  run.then("MsgBox", [&] {
-    reported = true;
-    EXPECT_EQ(run.activeCaption(), kErrorTitle);
-    EXPECT_TRUE(run.shows("Error #53, File not found"));
-    run.enter();
-  });
   run.then("frmEditFile", [&] {
-    kept = true;
-    FrmEditFile& e = run.editor();
-    EXPECT_TRUE(e.state.blockChanged);
-    EXPECT_EQ(hexRow(run, 0).substr(0, 10), " 41<62>63 ");
-    EXPECT_FALSE(fs::exists(host("DATA.BIN")));
-    run.altKey('V');
-  });
-  run.then("InputBox", [&] { run.answer("COPY.BIN"); });
-  run.then("frmEditFile", [&] {
-    copied = true;
-    EXPECT_EQ(run.editor().state.editPath, "COPY.BIN");
+    saved = true;
     EXPECT_FALSE(run.editor().state.blockChanged);
+    run.altKey('C');
   });
+  run.then("InputBox", [&] {
+    EXPECT_TRUE(run.shows("(currently 300)")) << "the prompt shows the edited file's size";
+    run.answer("200");
+  });
+  run.then("frmEditFile", [&] { run.altKey('V'); });
+  run.then("InputBox", [&] { run.answer("COPY.BIN"); });
   run.thenExit();
-  EXPECT_EQ(run.editFile(platform::dosPathOf(host("DATA.BIN"))), 0);
-  EXPECT_TRUE(reported && kept && copied);
-  EXPECT_FALSE(fs::exists(host("DATA.BIN")));
-  EXPECT_EQ(readFile(host("COPY.BIN")), "A" + original.substr(1));
+  EXPECT_EQ(run.editFile(platform::dosPathOf(host("notes.txt"))), 0);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(readFile(host("notes.txt")), "A" + std::string(199, 'n'));
+  EXPECT_EQ(readFile(host("COPY.BIN")), "A" + std::string(199, 'n'));
+  EXPECT_EQ(readFile(host("NOTES.TXT")), "twin");
+}
+
+// The edited file removed by another program, or its folder replaced by a plain file (the name
+// then leads nowhere: ENOTDIR is no file there, not the file held): the save is refused with 53
+// and makes no file of the name; the page keeps its typed bytes, and Save As saves them with the
+// file held.
+TEST_F(EditorErrorScenario, ASaveToARemovedFileIsRefusedAndSaveAsStillSavesIt) {
+  const struct {
+    const char* what;
+    const char* edited;  // the host path under the folder
+    std::function<void()> remove;
+  } cases[] = {
+      {"removed", "DATA.BIN", [&] { fs::remove(host("DATA.BIN")); }},
+      {"its folder replaced by a plain file", "SUB/DATA.BIN",
+       [&] {
+         fs::rename(host("SUB"), host("GONE"));
+         makeFile("SUB", "a plain file");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directory(host("SUB"));
+    makeFile("SUB/DATA.BIN", original);
+    EditorRun run;
+    bool reported = false, kept = false, copied = false;
+    run.then("frmEditFile", [&] {
+      run.display.inner.type("41");
+      c.remove();
+      run.altKey('S');
+    });
+    run.then("MsgBox", [&] {
+      reported = true;
+      EXPECT_EQ(run.activeCaption(), kErrorTitle);
+      EXPECT_TRUE(run.shows("Error #53, File not found"));
+      run.enter();
+    });
+    run.then("frmEditFile", [&] {
+      kept = true;
+      FrmEditFile& e = run.editor();
+      EXPECT_TRUE(e.state.blockChanged);
+      EXPECT_EQ(hexRow(run, 0).substr(0, 10), " 41<62>63 ");
+      EXPECT_FALSE(fs::exists(host(c.edited)));
+      run.altKey('V');
+    });
+    run.then("InputBox", [&] { run.answer("COPY.BIN"); });
+    run.then("frmEditFile", [&] {
+      copied = true;
+      EXPECT_EQ(run.editor().state.editPath, "COPY.BIN");
+      EXPECT_FALSE(run.editor().state.blockChanged);
+    });
+    run.thenExit();
+    EXPECT_EQ(run.editFile(platform::dosPathOf(host(c.edited))), 0);
+    EXPECT_TRUE(reported && kept && copied);
+    EXPECT_FALSE(fs::exists(host(c.edited)));
+    EXPECT_EQ(readFile(host("COPY.BIN")), "A" + original.substr(1));
+    for (const char* name : {"COPY.BIN", "SUB", "GONE"}) fs::remove_all(host(name));
+  }
 }
 
 // ---- Reading.

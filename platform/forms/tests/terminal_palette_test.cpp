@@ -71,6 +71,32 @@ TEST(TerminalPalette, XtermPaletteAndContrast) {
       {0x123456, TerminalPalette::kDirectColours, 0x123456},
   };
   for (const auto& c : cases) EXPECT_EQ(TerminalPalette::xtermRgb(c.colour, c.colours), c.rgb) << c.colour;
+  // Every entry, as xterm sets its colours up: the sixteen of its resources (color0 to color15),
+  // then on 256 colours the 6x6x6 cube of 256colres.pl (level n is 55 + 40 n, and 0) and its 24
+  // greys (8 + 10 n), on 88 colours the 4x4x4 cube of 88colres.pl and its 8 greys.
+  constexpr int kXterm16[16] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+                                0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  const auto rgb = [](int r, int g, int b) { return r << 16 | g << 8 | b; };
+  for (const int colours : {8, 16, 88, 256})
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(TerminalPalette::xtermRgb(i, colours), kXterm16[i]) << i << " of " << colours;
+  const auto level256 = [](int n) { return n == 0 ? 0 : 55 + 40 * n; };
+  for (int i = 16; i < 232; ++i) {
+    const int n = i - 16;
+    EXPECT_EQ(TerminalPalette::xtermRgb(i, 256), rgb(level256(n / 36), level256(n / 6 % 6), level256(n % 6))) << i;
+  }
+  for (int i = 232; i < 256; ++i) {
+    const int grey = 8 + 10 * (i - 232);
+    EXPECT_EQ(TerminalPalette::xtermRgb(i, 256), rgb(grey, grey, grey)) << i;
+  }
+  constexpr int kLevel88[4] = {0x00, 0x8B, 0xCD, 0xFF};
+  constexpr int kGrey88[8] = {0x2E, 0x5C, 0x73, 0x8B, 0xA2, 0xB9, 0xD0, 0xE7};
+  for (int i = 16; i < 80; ++i) {
+    const int n = i - 16;
+    EXPECT_EQ(TerminalPalette::xtermRgb(i, 88), rgb(kLevel88[n / 16], kLevel88[n / 4 % 4], kLevel88[n % 4])) << i;
+  }
+  for (int i = 80; i < 88; ++i)
+    EXPECT_EQ(TerminalPalette::xtermRgb(i, 88), rgb(kGrey88[i - 80], kGrey88[i - 80], kGrey88[i - 80])) << i;
   EXPECT_NEAR(TerminalPalette::contrast(0xFFFFFF, 0x000000), 21.0, 1e-9);
   EXPECT_NEAR(TerminalPalette::contrast(0xE5E5E5, 0xFFFFFF), 1.26, 0.005);  // xterm's bright white on grey
   EXPECT_NEAR(TerminalPalette::contrast(0xFFFFFF, 0xAAAAAA), 2.32, 0.005);  // the PC's

@@ -40,7 +40,11 @@ TEST(TrueSizes, SparseTarMembersGetTheContentsCrcAndTheRoomTheyTake) {
           "2>/dev/null",
       &status);
   ASSERT_EQ(status, 0);
+  // And one whose only hole is at its end: its data is whole up to there.
+  run("cd " + quoted(dir.path()) + " && printf head > TAIL.BIN && truncate -s 3M TAIL.BIN", &status);
+  ASSERT_EQ(status, 0);
   const uint32_t contentCrc = crcOfFile(dir / "SPARSE.BIN");
+  const uint32_t tailCrc = crcOfFile(dir / "TAIL.BIN");
   const struct {
     const char* archive;
     const char* options;
@@ -52,14 +56,14 @@ TEST(TrueSizes, SparseTarMembersGetTheContentsCrcAndTheRoomTheyTake) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
-    run("cd " + quoted(dir.path()) + " && tar -S " + c.options + " -cf " + c.archive + " SPARSE.BIN", &status);
+    run("cd " + quoted(dir.path()) + " && tar -S " + c.options + " -cf " + c.archive + " SPARSE.BIN TAIL.BIN", &status);
     ASSERT_EQ(status, 0);
     // What tar itself gives back for the member.
-    run("cd " + quoted(dir.path()) + " && tar -xOf " + c.archive + " > out.bin", &status);
+    run("cd " + quoted(dir.path()) + " && tar -xOf " + c.archive + " SPARSE.BIN > out.bin", &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(crcOfFile(dir / "out.bin"), contentCrc);
     const auto listed = listFile(dir / c.archive);
-    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].name, "SPARSE.BIN");
     EXPECT_EQ(listed[0].size, 10 << 20);
     EXPECT_EQ(listed[0].crc, contentCrc);
@@ -67,6 +71,10 @@ TEST(TrueSizes, SparseTarMembersGetTheContentsCrcAndTheRoomTheyTake) {
     EXPECT_GT(listed[0].packed, 0);
     EXPECT_LE(listed[0].packed, 64 * 1024);
     EXPECT_EQ(listed[0].packed % 512, 0);
+    EXPECT_EQ(listed[1].name, "TAIL.BIN");
+    EXPECT_EQ(listed[1].size, 3 << 20);
+    EXPECT_EQ(listed[1].crc, tailCrc);
+    EXPECT_LE(listed[1].packed, 64 * 1024);
   }
 }
 

@@ -81,19 +81,28 @@ class WithoutLibarchive : public ::testing::Test {
 
 TEST_F(WithoutLibarchive, PlainTarListsAsLibarchiveListsIt) {
   int tried = 0;
-  for (const std::string format : {"gnu", "ustar", "pax"}) {
+  // V7 marks a file by a type flag of NUL and has no magic; it and ustar cannot hold the
+  // 124-character name, and are tried without it.
+  for (const std::string format : {"gnu", "ustar", "pax", "v7"}) {
     SCOPED_TRACE(format);
     const std::string tar = dir_ / (format + ".tar");
     int status = 0;
+    std::size_t count = 6;
     run("cd " + quoted(dir_ / "in") + " && tar --format=" + format + " -cf " + quoted(tar) + " * 2>&1", &status);
-    if (status != 0) continue;  // ustar cannot hold the 124-character name
+    if (status != 0) {
+      count = 5;
+      run("cd " + quoted(dir_ / "in") + " && tar --format=" + format + " -cf " + quoted(tar) +
+              " empty.dat link.txt plain.txt sub 2>&1",
+          &status);
+    }
+    ASSERT_EQ(status, 0);
     const Result ours = listWith(tar, noLibarchive);
     const Result theirs = listWith(tar, libarchiveCalls);
     ASSERT_TRUE(ours.recognised);
     EXPECT_FALSE(ours.needsLibrary);
     EXPECT_FALSE(ours.damaged);
     ASSERT_EQ(ours.members.size(), theirs.members.size());
-    ASSERT_EQ(ours.members.size(), 6u);
+    ASSERT_EQ(ours.members.size(), count);
     for (std::size_t i = 0; i < ours.members.size(); ++i) {
       SCOPED_TRACE(theirs.members[i].name);
       EXPECT_EQ(ours.members[i].name, theirs.members[i].name);
@@ -103,14 +112,14 @@ TEST_F(WithoutLibarchive, PlainTarListsAsLibarchiveListsIt) {
       EXPECT_EQ(stampText(ours.members[i]), stampText(theirs.members[i]));
     }
     ++tried;
-    // Cut inside the data of its last member with data: the members before it, and damage.
+    // Cut inside the data of a member: the members before it, and damage.
     const auto bytes = readFile(tar);
-    writeFile(dir_ / "cut.tar", std::string(bytes.begin(), bytes.begin() + 512 * 3 + 100));
+    writeFile(dir_ / "cut.tar", std::string(bytes.begin(), bytes.begin() + 512 * 3 + (count == 6 ? 100 : 6)));
     const Result cut = listWith(dir_ / "cut.tar", noLibarchive);
     EXPECT_TRUE(cut.damaged);
     EXPECT_LT(cut.members.size(), 3u);
   }
-  EXPECT_GE(tried, 2);
+  EXPECT_EQ(tried, 4);
 }
 
 // A pax tar of one member, "a.txt" holding "hello", whose extended header gives `paxSize` as its

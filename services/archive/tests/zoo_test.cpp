@@ -1,5 +1,6 @@
 // The ZOO reader against archives written out here byte for byte (Debian has no zoo archiver),
 // checked against lsar where it is installed.
+#include <algorithm>
 #include <fstream>
 
 #include "archive_listing_support.h"
@@ -155,15 +156,23 @@ TEST_F(ZooTest, HeaderChecks) {
 }
 
 // Every prefix that ends before the closing entry's fixed part is a cut archive: it lists the
-// members whose entry and data it holds whole, and says it is damaged.
+// members whose entry and data it holds whole (a cut exactly at the end of a member's data lists
+// that member), and says it is damaged.
 TEST_F(ZooTest, TruncatedAtEveryLengthListsAPrefix) {
   const auto bytes = zooArchive(kMembers);
   const std::size_t closingRead = bytes.size() - entry({}, 0, 0).size() + 51;
+  // Where the data of each member that is not deleted ends, laid out as zooArchive lays it.
+  std::vector<std::size_t> dataEnds;
+  for (std::size_t at = 42; const ZooMember& m : kMembers) {
+    at += entry(m, 0, 0).size() + m.data.size();
+    if (!m.deleted) dataEnds.push_back(at);
+  }
   std::size_t before = 0;
   for (std::size_t length = 0; length <= bytes.size(); ++length) {
     const Listing cut = listBytes(listZoo, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)});
-    ASSERT_LE(cut.members.size(), 3u) << length;
-    EXPECT_GE(cut.members.size(), before) << length;
+    const auto whole = static_cast<std::size_t>(
+        std::count_if(dataEnds.begin(), dataEnds.end(), [&](std::size_t end) { return end <= length; }));
+    ASSERT_EQ(cut.members.size(), whole) << length;
     before = cut.members.size();
     if (!cut.members.empty()) {
       EXPECT_EQ(cut.members[0].name.substr(0, 4), "dir/") << length;

@@ -19,7 +19,7 @@
 #include "run_error.h"
 #include "temp_dir.h"
 
-namespace hexcraft {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,4 +158,4 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NewFileTest, ::testing::Values(NewFile::Kind::Un
                          });
 
 }  // namespace
-}  // namespace hexcraft
+}  // namespace platform
