@@ -109,5 +109,18 @@ TEST(Rar, AMemberSplitAcrossVolumesListsOnceFromAnyPartAndAMissingPartIsNamed) {
   }
 }
 
+// RAR 4 and RAR 5 with encrypted headers (from the corpus): nothing can be listed without the
+// password, and the listing says so.
+TEST(Rar, EncryptedHeadersSayTheyNeedAPassword) {
+  if (!corpusHas()) GTEST_SKIP() << kNoCorpus;
+  for (const char* sample :
+       {"test_read_format_rar_encryption_header.rar", "test_read_format_rar5_encrypted_filenames.rar"}) {
+    SCOPED_TRACE(sample);
+    const ServicesListing rar = listThroughServices((corpusDir() / sample).string());
+    EXPECT_EQ(rar.status, kArchiveEncrypted);
+    EXPECT_TRUE(rar.members.empty());
+  }
+}
+
 }  // namespace
 }  // namespace kestrun::archive::testing

@@ -1,17 +1,12 @@
-// Sizes that an archive states for itself and that its file cannot back: the readers must
-// neither compute with them past the end of the file nor let them size an allocation.
+// ZIP: sizes the headers state and the file cannot back, ZIP64 extras, extended stamps, archives
+// made by zip and 7z listed as 7-Zip lists them, streamed archives, encrypted data, and sets
+// split by zip -s.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <zlib.h>
-
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <optional>
 
 #include "archive_listing_support.h"
-#include "byte_window.h"
 #include "memory_source.h"
+#include "tool_made_archives.h"
+#include "volume_sets.h"
 
 namespace kestrun::archive::testing {
 namespace {
@@ -50,7 +45,7 @@ void addLocalMember(std::vector<uint8_t>& out, const std::string& name, uint64_t
   for (char c : std::string("hello")) out.push_back(static_cast<uint8_t>(c));
 }
 
-TEST(StatedSizes, ZipLocalSizePastTheEndEndsTheListingAsDamaged) {
+TEST(Zip, ZipLocalSizePastTheEndEndsTheListingAsDamaged) {
   // 0xFFFF... is read as the largest 63-bit size; 2^62 and one byte too many are merely past
   // the end of the file, one byte too many runs into the next header. The walk must not step to
   // the next header by adding them to the position. A member whose data would run past the
@@ -71,7 +66,7 @@ TEST(StatedSizes, ZipLocalSizePastTheEndEndsTheListingAsDamaged) {
   }
 }
 
-TEST(StatedSizes, ZipLocalSizeToTheEndStillReachesTheNextMember) {
+TEST(Zip, ZipLocalSizeToTheEndStillReachesTheNextMember) {
   std::vector<uint8_t> zip;
   addLocalMember(zip, "a.txt", 5);
   addLocalMember(zip, "b.txt", 5);
@@ -81,7 +76,7 @@ TEST(StatedSizes, ZipLocalSizeToTheEndStillReachesTheNextMember) {
   EXPECT_EQ(members, 2u);
 }
 
-TEST(StatedSizes, Zip64ExtraHoldsOnlyTheFieldsMarkedInTheHeader) {
+TEST(Zip, Zip64ExtraHoldsOnlyTheFieldsMarkedInTheHeader) {
   // A central header whose packed size alone is 0xFFFFFFFF: its ZIP64 extra holds that one
   // field, the packed size, and the size stays the header's own.
   std::vector<uint8_t> zip;
@@ -129,81 +124,75 @@ TEST(StatedSizes, Zip64ExtraHoldsOnlyTheFieldsMarkedInTheHeader) {
   EXPECT_EQ(members[0].uncompressed, 5);
 }
 
-// Caps the process's address space for one scope, `room` bytes above what it uses now.
-class AddressSpaceCap {
- public:
-  explicit AddressSpaceCap(std::size_t room) {
-    ::getrlimit(RLIMIT_AS, &saved_);
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    rlimit capped = saved_;
-    capped.rlim_cur =
-        std::min<rlim_t>(saved_.rlim_cur, pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + room);
-    active_ = ::setrlimit(RLIMIT_AS, &capped) == 0;
+TEST(Zip, ZipExtendedStampsAfter2038AndBefore1970) {
+  useUtc();
+  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  TempDir dir;
+  dir.write("in/new", "after the 32-bit signed end\n", "2038-02-01 12:00:00");
+  dir.write("in/old", "before the epoch\n", "1960-05-06 07:08:09");
+  dir.write("in/mid", "in between\n", "2001-02-03 04:05:06");
+  run("cd " + quoted(dir / "in") + " && TZ=UTC zip -q -X- ../stamps.zip new old mid >/dev/null 2>&1");
+  const auto members = listFile(dir / "stamps.zip");
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].stamp, "2038-02-01T12:00:00");
+  EXPECT_EQ(members[1].stamp, "1960-05-06T07:08:09");
+  EXPECT_EQ(members[2].stamp, "2001-02-03T04:05:06");
+}
+
+TEST_F(ToolMadeArchives, ZipVariantsMatch7z) {
+  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain.zip", "zip -q -r ../plain.zip ."},      {"stored.zip", "zip -q -r -0 ../stored.zip ."},
+      {"zip64.zip", "zip -q -r -fz ../zip64.zip ."},  {"encrypted.zip", "zip -q -r -P secret ../encrypted.zip ."},
+      {"7z-made.zip", "7z a -tzip ../7z-made.zip ."},
+  };
+  for (const auto& [name, command] : cases) {
+    ASSERT_TRUE(make(command)) << command;
+    expectSameAs7z(dir_ / name);
   }
-  ~AddressSpaceCap() {
-    if (active_) ::setrlimit(RLIMIT_AS, &saved_);
+}
+
+TEST_F(ToolMadeArchives, StreamedZipWithoutCentralDirectoryStillLists) {
+  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  ASSERT_TRUE(make("zip -q -r - . | cat > ../streamed.zip"));
+  const auto whole = listFile(dir_ / "streamed.zip");
+  // Cut the central directory off: the local headers and data descriptors must carry it.
+  const auto size = std::filesystem::file_size(dir_ / "streamed.zip");
+  std::ifstream in(dir_ / "streamed.zip", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t central = bytes.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  std::ofstream(dir_ / "cut.zip", std::ios::binary) << bytes.substr(0, central);
+  const auto cut = listFile(dir_ / "cut.zip");
+  ASSERT_EQ(cut.size(), whole.size()) << size;
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    EXPECT_EQ(cut[i].name, whole[i].name);
+    EXPECT_EQ(cut[i].crc, whole[i].crc);
+    EXPECT_EQ(cut[i].packed, whole[i].packed);
+    EXPECT_EQ(cut[i].size, whole[i].size);
   }
-  AddressSpaceCap(const AddressSpaceCap&) = delete;
-  AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
+}
 
- private:
-  rlimit saved_{};
-  bool active_ = false;
-};
+TEST_F(VolumeSets, AZipSplitSetListsWholeFromAnyPartAndNamesAMissingOne) {
+  if (!make("zip", "zip -q -X -s 64k ../split.zip A.BIN B.TXT C.BIN")) return;
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "split.z03"));
+  ASSERT_FALSE(std::filesystem::exists(dir_ / "split.z04"));
+  const std::vector<std::string> parts = {"split.z01", "split.z02", "split.z03", "split.zip"};
+  const std::vector<std::string> members = {"A.BIN", "B.TXT", "C.BIN"};
+  // A.BIN runs through the first three parts; B.TXT and C.BIN start in the third, C.BIN ends in
+  // the last. The members whose data lies whole in the parts there are listed.
+  expectSet(parts, members, "split.z02", 2);
+  // Without the part holding the directory, from the local headers of the parts there.
+  expectSet(parts, members, "split.zip", 2);
+  expectSet(parts, members, "split.z01", 2);
+}
 
-// The address sanitizer reserves terabytes of shadow memory, so no cap can be set under it.
-constexpr bool kAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-    __has_feature(address_sanitizer);
-#else
-    false;
-#endif
-
-TEST(StatedSizes, SevenZipHeaderDictionaryOfFourGiBIsNotAllocated) {
-  if (!haveTool("7z")) GTEST_SKIP() << "7z is not installed";
-  const auto folder = std::filesystem::temp_directory_path() / ("kestrel-dict-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder / "in");
-  std::ofstream(folder / "in" / "ONE.TXT") << "one\n";
-  std::ofstream(folder / "in" / "TWO.TXT") << "two\n";
-  int status = 0;
-  run("cd " + quoted((folder / "in").string()) + " && 7z a -m0=LZMA ../t.7z ONE.TXT TWO.TXT >/dev/null 2>&1", &status);
-  ASSERT_EQ(status, 0);
-  std::vector<uint8_t> archive = readFile((folder / "t.7z").string());
-  std::filesystem::remove_all(folder);
-
-  // The header is packed with LZMA: coder 03 01 01 with five property bytes, the last four the
-  // dictionary size. The encoded header sits at the end, after the packed header data.
-  const std::vector<uint8_t> coder = {0x23, 0x03, 0x01, 0x01, 0x05};
-  const auto found = std::find_end(archive.begin(), archive.end(), coder.begin(), coder.end());
-  ASSERT_NE(found, archive.end()) << "7z did not pack its header with LZMA";
-  const auto dictionary = static_cast<std::size_t>(found - archive.begin()) + coder.size() + 1;
-  ASSERT_LE(dictionary + 4, archive.size());
-  std::fill_n(archive.begin() + static_cast<std::ptrdiff_t>(dictionary), 4, uint8_t{0xFF});
-  // The archive header's CRC in the start header, and the start header's own, made to agree.
-  const uint64_t headerAt = 32 + le64(archive, 12);
-  const auto headerCrc =
-      static_cast<uint32_t>(::crc32(0, archive.data() + headerAt, static_cast<uInt>(le64(archive, 20))));
-  for (int i = 0; i < 4; ++i) archive[28 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(headerCrc >> (8 * i));
-  const auto startCrc = static_cast<uint32_t>(::crc32(0, archive.data() + 12, 20));
-  for (int i = 0; i < 4; ++i) archive[8 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(startCrc >> (8 * i));
-
-  std::vector<std::string> names;
-  {
-    // Without a cap a 4 GiB dictionary may well be granted (and never touched); with one, a
-    // reader that asks for it gets nothing and lists nothing.
-    std::optional<AddressSpaceCap> cap;
-    if (!kAddressSanitizer) cap.emplace(std::size_t{512} << 20);
-    MemorySource source(archive);
-    listSevenZip(source, [&](Member&& m) {
-      names.push_back(m.name);
-      return true;
-    });
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
+// Encrypted data, its names in the clear: listed as any other archive.
+TEST_F(VolumeSets, EncryptedDataIsListed) {
+  if (!make("zip", "zip -q -X -P secret ../locked.zip A.BIN B.TXT")) return;
+  const ServicesListing locked = listThroughServices(dir_ / "locked.zip");
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(names(locked), (std::vector<std::string>{"A.BIN", "B.TXT"}));
 }
 
 }  // namespace
