@@ -157,6 +157,13 @@ TEST_F(DamageTable, EachDamageEndsWithItsStatusAndTheWholeMembers) {
       {"cpio odc: whole", "odc.cpio", [](Bytes b) { return b; }, 4, 1},
       {"cpio odc: member 2's magic", "odc.cpio", [](Bytes b) { return flip(b, nth(b, "070707", 1) + 2); }, 3, 3},
       {"cpio newc: member 2's magic", "newc.cpio", [](Bytes b) { return flip(b, nth(b, "070701", 1) + 2); }, 1, 3},
+      // Another cpio magic number where member 2's stands: libarchive ends there without a word.
+      {"cpio newc: member 2's magic another number", "newc.cpio",
+       [](Bytes b) {
+         b[nth(b, "070701", 1) + 3] = '9';
+         return b;
+       },
+       1, 3},
       // ARJ: member 2's header fails its CRC.
       {"arj: whole", "t.arj", [](Bytes b) { return b; }, 4, 1},
       {"arj: member 2's header", "t.arj", [](Bytes b) { return flip(b, nth(b, "\x60\xEA", 2) + 12); }, 1, 3},

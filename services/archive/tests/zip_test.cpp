@@ -124,6 +124,75 @@ TEST(Zip, Zip64ExtraHoldsOnlyTheFieldsMarkedInTheHeader) {
   EXPECT_EQ(members[0].uncompressed, 5);
 }
 
+// Where the central directory says a member's local header lies: the ZIP64 extra holds the
+// offset and the disk only when their fields in the header hold all ones, after the sizes that
+// are marked so; bytes of the extra beyond those are not read as either.
+TEST(Zip, TheLocalHeaderIsFoundThroughTheZip64FieldsMarkedInTheHeader) {
+  struct Case {
+    const char* what;
+    uint32_t packed32;            // 0xFFFFFFFF: in the extra
+    uint16_t disk16;              // 0xFFFF: in the extra
+    uint32_t offset32;            // 0xFFFFFFFF: in the extra
+    std::vector<uint64_t> extra;  // 64-bit fields, then (when the disk is marked) the disk
+  };
+  const Case cases[] = {
+      {"the offset in the extra", 5, 0, 0xFFFFFFFF, {0}},
+      {"the packed size marked, more bytes after it", 0xFFFFFFFF, 0, 0, {5, 0x123456789}},
+      {"the disk in the extra", 5, 0xFFFF, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> zip;
+    addLocalMember(zip, "a.txt", 5);
+    const std::string name = "a.txt";
+    std::vector<uint8_t> extra;
+    for (uint64_t field : c.extra) put64(extra, field);
+    if (c.disk16 == 0xFFFF) put32(extra, 0);
+    const auto central = static_cast<uint32_t>(zip.size());
+    put32(zip, 0x02014b50);
+    put16(zip, 0x031e);  // made by Unix
+    put16(zip, 45);
+    put16(zip, 0);
+    put16(zip, 0);           // stored
+    put16(zip, 0);           // time
+    put16(zip, 0x2821);      // date
+    put32(zip, 0x3610a686);  // CRC of "hello"
+    put32(zip, c.packed32);
+    put32(zip, 5);  // size
+    put16(zip, static_cast<uint16_t>(name.size()));
+    put16(zip, static_cast<uint16_t>(extra.empty() ? 0 : 4 + extra.size()));
+    put16(zip, 0);  // comment length
+    put16(zip, c.disk16);
+    put16(zip, 0);
+    put32(zip, 0100644u << 16);
+    put32(zip, c.offset32);
+    zip.insert(zip.end(), name.begin(), name.end());
+    if (!extra.empty()) {
+      put16(zip, 0x0001);
+      put16(zip, static_cast<uint16_t>(extra.size()));
+      zip.insert(zip.end(), extra.begin(), extra.end());
+    }
+    const auto directorySize = static_cast<uint32_t>(zip.size()) - central;
+    put32(zip, 0x06054b50);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 1);
+    put16(zip, 1);
+    put32(zip, directorySize);
+    put32(zip, central);
+    put16(zip, 0);
+    MemorySource source(zip);
+    std::vector<Member> members;
+    listZip(source, [&](Member&& m) {
+      members.push_back(std::move(m));
+      return true;
+    });
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].name, "a.txt");
+    EXPECT_FALSE(source.damaged());
+  }
+}
+
 TEST(Zip, ZipExtendedStampsAfter2038AndBefore1970) {
   useUtc();
   if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
