@@ -168,10 +168,12 @@ KESTRUN_API void ArchiveEntrySizes(int64_t& uncompressed, int64_t& compressed);
 // Which of the current member's figures the archive holds no true value for, as the sum of the
 // flags below (0 when all are true, and while no member is current). A viewer shows such a field
 // blank rather than the 0 the service gives for it.
-constexpr int16_t kArchiveNoCrc = 1;             // no CRC stored or computed: WinZip AES (AE-2), data not
-                                                 // read in the listing's time, a 7z member without a CRC
-constexpr int16_t kArchiveNoCompressedSize = 2;  // members packed together (cab folders,
-                                                 // an RPM's or a compressed cpio's payload)
+// No CRC stored or computed: WinZip AES of vendor version 2, or data not read in the listing's
+// time.
+constexpr int16_t kArchiveNoCrc = 1;
+// No room of the member's own: members packed together (a compressed cabinet's folders, an
+// RPM's or a compressed cpio's payload).
+constexpr int16_t kArchiveNoCompressedSize = 2;
 KESTRUN_API void ArchiveEntryUnknown(int16_t& fields);
 // Ends the thread's listing and frees it; harmless when none is open.
 KESTRUN_API void ArchiveClose();
