@@ -24,6 +24,20 @@ void put64(std::vector<uint8_t>& out, uint64_t value) {
   put32(out, static_cast<uint32_t>(value >> 32));
 }
 
+// The end record of a one-member archive whose central directory starts at `central` and runs
+// to the end of `out`.
+void addEndRecord(std::vector<uint8_t>& out, uint32_t central) {
+  const auto directorySize = static_cast<uint32_t>(out.size()) - central;
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, 1);
+  put16(out, 1);
+  put32(out, directorySize);
+  put32(out, central);
+  put16(out, 0);
+}
+
 // A local header (no central directory follows) whose ZIP64 extra gives the packed size.
 void addLocalMember(std::vector<uint8_t>& out, const std::string& name, uint64_t packed64) {
   put32(out, 0x04034b50);
@@ -104,15 +118,7 @@ TEST(Zip, Zip64ExtraHoldsOnlyTheFieldsMarkedInTheHeader) {
   put16(zip, 0x0001);
   put16(zip, 8);
   put64(zip, 7);
-  const auto directorySize = static_cast<uint32_t>(zip.size()) - central;
-  put32(zip, 0x06054b50);
-  put16(zip, 0);
-  put16(zip, 0);
-  put16(zip, 1);
-  put16(zip, 1);
-  put32(zip, directorySize);
-  put32(zip, central);
-  put16(zip, 0);
+  addEndRecord(zip, central);
   MemorySource source(zip);
   std::vector<Member> members;
   EXPECT_TRUE(listZip(source, [&](Member&& m) {
@@ -172,15 +178,7 @@ TEST(Zip, TheLocalHeaderIsFoundThroughTheZip64FieldsMarkedInTheHeader) {
       put16(zip, static_cast<uint16_t>(extra.size()));
       zip.insert(zip.end(), extra.begin(), extra.end());
     }
-    const auto directorySize = static_cast<uint32_t>(zip.size()) - central;
-    put32(zip, 0x06054b50);
-    put16(zip, 0);
-    put16(zip, 0);
-    put16(zip, 1);
-    put16(zip, 1);
-    put32(zip, directorySize);
-    put32(zip, central);
-    put16(zip, 0);
+    addEndRecord(zip, central);
     MemorySource source(zip);
     std::vector<Member> members;
     listZip(source, [&](Member&& m) {
