@@ -45,6 +45,14 @@ int16_t endStatus(const archive::ArchiveListing& listing) {
 
 constexpr std::size_t kNameText = 80;
 
+// A name as the services give one: blank-filled to 80 characters when shorter, whole when
+// longer, its length capped at 32,767.
+void giveName(const std::string& name, std::string& text, int16_t& length) {
+  text = name;
+  if (text.size() < kNameText) text.resize(kNameText, ' ');
+  length = static_cast<int16_t>(std::min<std::size_t>(name.size(), INT16_MAX));
+}
+
 }  // namespace
 
 // Status 0 when a member is current; otherwise 1 (no match, an empty archive, a file that is
@@ -86,10 +94,7 @@ void ArchiveFindNext(int16_t& status) {
 
 void ArchiveMissingPart(std::string& text, int16_t& length) {
   // A host file name, shown as the names of members of unknown encoding are.
-  const std::string name = archive::unknownNameToCp437(theListing().missingPart());
-  text = name;
-  if (text.size() < kNameText) text.resize(kNameText, ' ');
-  length = static_cast<int16_t>(std::min<std::size_t>(name.size(), INT16_MAX));
+  giveName(archive::unknownNameToCp437(theListing().missingPart()), text, length);
 }
 
 void ArchiveEntryUnknown(int16_t& fields) {
@@ -104,10 +109,7 @@ void ArchiveEntryUnknown(int16_t& fields) {
 // (its length capped at 32,767, the text then holding all of it).
 void ArchiveEntryName(std::string& text, int16_t& length) {
   const archive::Member* member = theListing().current();
-  const std::string name = member != nullptr ? member->name : std::string();
-  text = name;
-  if (text.size() < kNameText) text.resize(kNameText, ' ');
-  length = static_cast<int16_t>(std::min<std::size_t>(name.size(), INT16_MAX));
+  giveName(member != nullptr ? member->name : std::string(), text, length);
 }
 
 void ArchiveEntryDate(int16_t& month, int16_t& day, int16_t& year) {
