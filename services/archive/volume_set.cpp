@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <map>
 #include <optional>
 
 #include "byte_window.h"
@@ -160,11 +162,28 @@ std::unique_ptr<Source> openArchiveSource(const std::string& hostPath) {
   const std::string base = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
   const auto set = setNameOf(base);
   if (!set) return opened;
-  auto present = [&](const std::string& name) { return isRegularFile(folder + name); };
+  // The host name of a part: as its name is built, or else the one name of the folder that
+  // matches it without regard to case (zip -s names the parts of SET.ZIP SET.z01 ...).
+  std::optional<std::map<std::string, std::string>> folded;
+  auto hostName = [&](const std::string& name) -> std::optional<std::string> {
+    if (isRegularFile(folder + name)) return name;
+    if (!folded) {
+      folded.emplace();
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        const std::string found = entry.path().filename().string();
+        folded->emplace(lowered(found), found);
+      }
+    }
+    const auto match = folded->find(lowered(name));
+    if (match == folded->end() || !isRegularFile(folder + match->second)) return std::nullopt;
+    return match->second;
+  };
+  auto present = [&](const std::string& name) { return hostName(name).has_value(); };
   auto openPart = [&](const std::string& name) -> std::unique_ptr<FileSource> {
     if (name == base) return std::move(opened);
     try {
-      return std::make_unique<FileSource>(folder + name);
+      return std::make_unique<FileSource>(folder + hostName(name).value_or(name));
     } catch (const std::exception&) {
       return nullptr;  // there, but unreadable: as good as missing
     }

@@ -254,6 +254,19 @@ TEST_F(VolumeSets, AZipSplitSetListsWholeFromAnyPartAndNamesAMissingOne) {
   expectSet(parts, members, "split.z01", 2);
 }
 
+// zip -s names the parts of SET.ZIP SET.z01, SET.z02 ...: the parts are found whatever the case
+// of their names.
+TEST_F(VolumeSets, APartIsFoundWhateverTheCaseOfItsName) {
+  if (!make("zip", "zip -q -X -s 64k ../UPPER.ZIP A.BIN B.TXT C.BIN")) return;
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "UPPER.z01"));
+  for (const char* part : {"UPPER.ZIP", "UPPER.z02"}) {
+    SCOPED_TRACE(part);
+    const ServicesListing set = listThroughServices(dir_ / part);
+    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(names(set), (std::vector<std::string>{"A.BIN", "B.TXT", "C.BIN"}));
+  }
+}
+
 // Encrypted data, its names in the clear: listed as any other archive.
 TEST_F(VolumeSets, EncryptedDataIsListed) {
   if (!make("zip", "zip -q -X -P secret ../locked.zip A.BIN B.TXT")) return;
