@@ -231,6 +231,22 @@ TEST_F(DamageTable, FiguresTheFormatDoesNotStoreAreUnknown) {
     EXPECT_EQ(aes.unknown[0], kArchiveNoCrc);
     EXPECT_EQ(aes.members[0].crc, 0u);
   }
+  // An RPM's payload is one compressed cpio: its members take no room of their own.
+  if (haveTool("rpmbuild")) {
+    writeFile(dir_ / "probe.spec",
+              "Name: kestrel-probe\nVersion: 1\nRelease: 1\nSummary: probe\nLicense: MIT\nBuildArch: noarch\n"
+              "%description\nprobe\n%install\nmkdir -p %{buildroot}/opt/probe\n"
+              "cp %{_sourcedir}/M1.TXT %{buildroot}/opt/probe/\n%files\n/opt/probe/M1.TXT\n");
+    int status = 0;
+    const std::string out = run("rpmbuild --quiet --define '_topdir " + (dir_ / "rpm") + "' --define '_sourcedir " +
+                                    (dir_ / "in") + "' -bb " + quoted(dir_ / "probe.spec") + " 2>&1",
+                                &status);
+    ASSERT_EQ(status, 0) << out;
+    const ServicesListing rpm = listThroughServices(dir_ / "rpm/RPMS/noarch/kestrel-probe-1-1.noarch.rpm");
+    ASSERT_EQ(rpm.members.size(), 1u);
+    EXPECT_EQ(rpm.unknown[0], kArchiveNoCompressedSize);
+    EXPECT_EQ(rpm.members[0].size, static_cast<int64_t>(std::filesystem::file_size(dir_ / "in/M1.TXT")));
+  }
   if (make("zip", "plain.zip", "zip -q -X ../plain.zip M1.TXT")) {
     EXPECT_EQ(listThroughServices(dir_ / "plain.zip").unknown, (std::vector<int16_t>{0}));
   }
