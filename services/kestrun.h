@@ -172,7 +172,7 @@ KESTRUN_API void ArchiveEntrySizes(int64_t& uncompressed, int64_t& compressed);
 // time.
 constexpr int16_t kArchiveNoCrc = 1;
 // No room of the member's own: members packed together (a compressed cabinet's folders, an
-// RPM's or a compressed cpio's payload).
+// RPM's payload).
 constexpr int16_t kArchiveNoCompressedSize = 2;
 KESTRUN_API void ArchiveEntryUnknown(int16_t& fields);
 // Ends the thread's listing and frees it; harmless when none is open.

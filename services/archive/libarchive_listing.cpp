@@ -358,8 +358,8 @@ class PassListing {
     raw_ = la.format(a) == ARCHIVE_FORMAT_RAW;
     ar_ = (la.format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_AR;
     // The room a member takes is its size where the members are kept uncompressed; where they
-    // are packed together (a compressed cabinet's folders, an RPM's or a cpio.gz's payload)
-    // the archive holds no figure of a member's own.
+    // are packed together (a compressed cabinet's folders, an RPM's payload) the archive holds
+    // no figure of a member's own.
     const bool cabinet = (la.format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_CAB;
     packedKnown_ = formats == LibarchiveFormats::TarFamily ||
                    (la.filterCount(a) <= 1 && (!cabinet || cabinetUncompressed(source)));
