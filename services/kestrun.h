@@ -24,9 +24,9 @@
 #include "kestrun_error.h"
 
 // The version of this header and of the library it belongs to: major * 1,000,000 + minor * 1,000
-// + patch (1.20.0 is 1020000). A client tests it at build time (statuses and services added in
+// + patch (1.20.1 is 1020001). A client tests it at build time (statuses and services added in
 // a version are there from that number on); VersionNumber() gives the running library's.
-#define KESTRUN_VERSION_NUMBER 1020000
+#define KESTRUN_VERSION_NUMBER 1020001
 
 namespace kestrun {
 
