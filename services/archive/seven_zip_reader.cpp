@@ -366,6 +366,9 @@ bool isMethod(const Coder& coder, std::initializer_list<uint8_t> id) {
   return coder.id.size() == id.size() && std::equal(id.begin(), id.end(), coder.id.begin());
 }
 
+// 7zAES, the method of a header packed with a password (7z a -mhe=on -p...).
+bool isEncryption(const Coder& coder) { return isMethod(coder, {0x06, 0xF1, 0x07, 0x01}); }
+
 // Undoes the packing of an encoded header. nullopt when it cannot be read (encrypted, or a
 // method the header is never packed with), and the listing then ends with nothing.
 std::optional<std::vector<uint8_t>> decodeHeader(ByteWindow& window, const StreamsInfo& info) {
@@ -503,7 +506,7 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
       }
       name += c;
     }
-    if (countDamaged && !terminated) return;  // the names ran out before the stated count
+    if (countDamaged && !terminated) throw Malformed{};  // the names ran out before the stated count
     member.name = utf16ToCp437Lossy(name);
     if (mtimeDefined[i] && mtimeCursor.remaining() >= 8) setFiletimeStamp(member, mtimeCursor.u64());
     uint32_t attribute = 0;
@@ -513,7 +516,7 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
       const bool isDirectory = !isFile || (attribute & 0x10) != 0;
       if (isDirectory && (member.name.empty() || member.name.back() != '/')) member.name += '/';
     } else {
-      if (stream >= streams.substreams.size()) return;  // more files than streams: damage
+      if (stream >= streams.substreams.size()) throw Malformed{};  // more files than streams
       const Substream& s = streams.substreams[stream++];
       member.uncompressed = static_cast<int64_t>(std::min<uint64_t>(s.size, INT64_MAX));
       member.compressed = s.packed;
@@ -558,6 +561,12 @@ bool listSevenZip(Source& source, const MemberSink& sink) {
   if (!std::equal(kSignature.begin(), kSignature.end(), start.begin())) return false;
   const uint64_t nextOffset = le64(start, 12);
   const uint64_t nextSize = le64(start, 20);
+  const uint32_t nextCrc = le32(start, 28);
+  // The start header's CRC covers the three fields after it.
+  if (static_cast<uint32_t>(::crc32(0, start.data() + 12, 20)) != le32(start, 8)) {
+    source.markDamaged();
+    return true;
+  }
   if (nextSize == 0) return true;  // an empty archive
   const auto available = static_cast<uint64_t>(window.size() - 32);
   // The archive header lies past the file's end: the archive was cut (its header is written
@@ -568,6 +577,10 @@ bool listSevenZip(Source& source, const MemberSink& sink) {
   }
   auto header = window.get(static_cast<int64_t>(32 + nextOffset), static_cast<std::size_t>(nextSize));
   std::vector<uint8_t> bytes(header.begin(), header.end());
+  if (static_cast<uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))) != nextCrc) {
+    source.markDamaged();
+    return true;
+  }
   try {
     for (int depth = 0; depth < 4; ++depth) {
       Cursor cursor(bytes);
@@ -576,14 +589,20 @@ bool listSevenZip(Source& source, const MemberSink& sink) {
         listHeader(cursor, sink);
         return true;
       }
-      if (id != kEncodedHeader) return true;
+      if (id != kEncodedHeader) break;
       const StreamsInfo info = readStreamsInfo(cursor);
+      if (std::any_of(info.firstFolderCoders.begin(), info.firstFolderCoders.end(), isEncryption)) {
+        source.markEncrypted();  // the names need the password
+        return true;
+      }
       auto decoded = decodeHeader(window, info);
-      if (!decoded) return true;  // encrypted or unreadable: nothing to list
+      if (!decoded) break;
       bytes = std::move(*decoded);
     }
   } catch (const Malformed&) {
   }
+  // A header that cannot be read or ends before its last member.
+  source.markDamaged();
   return true;
 }
 
