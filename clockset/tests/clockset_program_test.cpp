@@ -270,6 +270,22 @@ TEST_F(ClocksetProgram, FatalErrorFinishesTheBegunLineAndKeepsEarlierStamps) {
   EXPECT_EQ(stampOf(file("A.TXT")), stampedA ? utc(1994, 11, 1, 7, 8, 10) : kOld);
 }
 
+// A link listed in the folder stands for its target: the target's stamp is shown and set, the
+// link's own stays.
+TEST_F(ClocksetProgram, ALinkIsFollowedToItsTarget) {
+  std::filesystem::create_directory(file("OUT"));
+  setStamp(dir_.write("OUT/T.DAT", "t"), kOld);
+  std::filesystem::create_symlink("OUT/T.DAT", file("LINK.TXT"));
+  struct stat linkBefore {};
+  ASSERT_EQ(lstat(file("LINK.TXT").c_str(), &linkBefore), 0);
+  const ProcessResult r = runClockset(dir_.path(), {"/T:01:02:04", "L*.TXT"});
+  EXPECT_EQ(r.output, kBanner + kHeader + "LINK.TXT     05-06-1990 07:08:10 05-06-1990 01:02:04\n\n");
+  EXPECT_EQ(stampOf(file("OUT/T.DAT")), utc(1990, 5, 6, 1, 2, 4));
+  struct stat linkAfter {};
+  ASSERT_EQ(lstat(file("LINK.TXT").c_str(), &linkAfter), 0);
+  EXPECT_EQ(linkAfter.st_mtim.tv_sec, linkBefore.st_mtim.tv_sec);
+}
+
 // exFAT through FUSE takes no stamp change that names the modification time alone: the access
 // time must be passed on too, as touch -d does, or the new columns show the old stamp.
 TEST(ClocksetOnExfat, StampsReachAFuseExfatVolume) {
