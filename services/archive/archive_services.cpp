@@ -63,10 +63,12 @@ void ArchiveFindNext(int16_t& status) {
 // (its length capped at 32,767, the text then holding all of it).
 void ArchiveEntryName(std::string& text, int16_t& length) {
   const archive::Member* member = theListing().current();
-  const std::string name = member != nullptr ? member->name : std::string();
-  text = name;
-  if (text.size() < kNameText) text.resize(kNameText, ' ');
-  length = static_cast<int16_t>(std::min<std::size_t>(name.size(), INT16_MAX));
+  // Copied once, into the caller's own buffer (mostly large enough already).
+  if (member != nullptr) text.assign(member->name);
+  else text.clear();
+  const std::size_t size = text.size();
+  if (size < kNameText) text.resize(kNameText, ' ');
+  length = static_cast<int16_t>(std::min<std::size_t>(size, INT16_MAX));
 }
 
 void ArchiveEntryDate(int16_t& month, int16_t& day, int16_t& year) {
