@@ -132,17 +132,22 @@ class Matcher {
   // The offset of the first match that lies wholly inside bytes[0, count), or nothing. The
   // bytes may be changed (their case folded).
   std::optional<std::size_t> find(uint8_t* bytes, std::size_t count) const {
+    // The widest vectors the processor has, chosen when the program runs.
+    static const int widest = scanWidths().empty() ? 0 : scanWidths().back();
+    return findWith(bytes, count, widest);
+  }
+
+  // find() with vectors of `width` bytes (one of scanWidths(); 0 for none).
+  std::optional<std::size_t> findWith(uint8_t* bytes, std::size_t count, int width) const {
     if (count < size()) return std::nullopt;
 #if defined(__x86_64__) && !defined(__AVX2__)
-    // The widest vectors the processor has, chosen when the program runs.
-    if (kWide == Wide::k512) return findByCandidates512(bytes, count);
-    if (kWide == Wide::k256) return findByCandidates256(bytes, count);
+    if (width == 64) return findByCandidates512(bytes, count);
+    if (width == 32) return findByCandidates256(bytes, count);
 #endif
 #ifdef HEXCRAFT_SEARCH_LANES
-    return findByCandidates(bytes, count);
-#else
-    return findFolded(bytes, count, 0);
+    if (width == static_cast<int>(Lanes::kWidth)) return findByCandidates(bytes, count);
 #endif
+    return findFolded(bytes, count, 0);
   }
 
  private:
@@ -222,14 +227,6 @@ class Matcher {
 #endif
 
 #if defined(__x86_64__) && !defined(__AVX2__)
-  enum class Wide { kNone, k256, k512 };
-  static inline const Wide kWide = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw")) return Wide::k512;
-    if (__builtin_cpu_supports("avx2")) return Wide::k256;
-    return Wide::kNone;
-  }();
-
   // findByCandidates with 32-byte vectors.
   __attribute__((target("avx2"))) std::optional<std::size_t> findByCandidates256(uint8_t* bytes,
                                                                                  std::size_t count) const {
@@ -534,6 +531,24 @@ class Scanner {
 };
 
 }  // namespace
+
+std::vector<int> scanWidths() {
+  std::vector<int> widths;
+#ifdef HEXCRAFT_SEARCH_LANES
+  widths.push_back(static_cast<int>(Lanes::kWidth));
+#endif
+#if defined(__x86_64__) && !defined(__AVX2__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) widths.push_back(32);
+  if (__builtin_cpu_supports("avx512bw")) widths.push_back(64);
+#endif
+  return widths;
+}
+
+std::optional<std::size_t> scanBytes(const SearchPattern& pattern, uint8_t* bytes, std::size_t count, int width) {
+  if (pattern.bytes.empty()) return std::nullopt;
+  return Matcher(pattern).findWith(bytes, count, width);
+}
 
 SearchPattern searchPatternOf(std::string_view answer) {
   SearchPattern text{std::string(answer), true};
