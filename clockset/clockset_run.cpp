@@ -139,12 +139,11 @@ void ClocksetRun::stampFiles(const Options& options) {
   screen_.printLine();
 }
 
-std::string ClocksetRun::oldColumns(const std::string& shown, const Stamp& stamp) {
+void ClocksetRun::putOldColumns(std::string& line, const std::string& shown, const Stamp& stamp) {
   // Names longer than twelve characters are shown whole and push the rest of the line.
-  std::string line = shown;
+  line.assign(shown);
   if (line.size() < 12) line.append(12 - line.size(), ' ');
   stamp.appendColumns(line);
-  return line;
 }
 
 void ClocksetRun::readWanted(const Options& options) {
@@ -169,7 +168,8 @@ Stamp ClocksetRun::wantedStamp(Stamp stamp, const Options& options) const {
 
 void ClocksetRun::stampRow(const std::string& shown, const std::string& path, const Options& options) {
   const Stamp old = stampOf(path);
-  std::string line = oldColumns(shown, old);
+  std::string line;
+  putOldColumns(line, shown, old);
   screen_.print(line);
   if (options.dateText.empty() && options.timeText.empty()) {
     screen_.printLine(" *** Not Changed ***");
@@ -194,7 +194,9 @@ void ClocksetRun::stampListedRow(const std::string& shown, int folder, const std
     before = statusIn(folder, hostName, flags);
   }
   const Stamp old = stampOf(before);
-  std::string line = oldColumns(shown, old);
+  // One line buffer serves every row.
+  std::string& line = line_;
+  putOldColumns(line, shown, old);
   if (options.dateText.empty() && options.timeText.empty()) {
     line += " *** Not Changed ***";
     screen_.printLine(line);

@@ -27,7 +27,7 @@ class ClocksetRun {
   void stampRow(const std::string& shown, const std::string& path, const Options& options);
   // One row for the entry `hostName` of the listed folder `folder` (a descriptor).
   void stampListedRow(const std::string& shown, int folder, const std::string& hostName, const Options& options);
-  static std::string oldColumns(const std::string& shown, const Stamp& stamp);
+  static void putOldColumns(std::string& line, const std::string& shown, const Stamp& stamp);
   // The fields that the date and time texts give (read once a run), and a stamp with them.
   void readWanted(const Options& options);
   Stamp wantedStamp(Stamp stamp, const Options& options) const;
@@ -35,6 +35,7 @@ class ClocksetRun {
 
   platform::TextScreen& screen_;
   Stamp wanted_;
+  std::string line_;
 };
 
 }  // namespace clockset
