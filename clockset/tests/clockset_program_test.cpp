@@ -125,7 +125,8 @@ TEST_F(ClocksetProgram, PartNotGivenKeepsTheFilesOwnValue) {
 }
 
 TEST_F(ClocksetProgram, ValuesOutsideTheCalendarLeaveTheStampAlone) {
-  for (const char* option : {"/D:13-01-1994", "/D:04-31-1994", "/T:25:00:00", "/T:10:60:00", "/D:1-1-1994"}) {
+  for (const char* option : {"/D:13-01-1994", "/D:04-31-1994", "/D:01-32-1994", "/D:02-29-1995", "/T:25:00:00",
+                             "/T:10:60:00", "/D:1-1-1994"}) {
     const ProcessResult r = runClockset(dir_.path(), {option, "A.TXT"});
     EXPECT_EQ(r.output, kBanner + kHeader + "A.TXT        05-06-1990 07:08:10 05-06-1990 07:08:10\n\n") << option;
     EXPECT_EQ(r.exitStatus, 0);
