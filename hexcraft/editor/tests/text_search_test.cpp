@@ -275,6 +275,19 @@ TEST(ScanWidths, EachWidthFindsTheFirstMatchOfABlock) {
           << "width " << width << " at " << at;
     }
   }
+  // A pattern whose last byte would lie just past the block (there a zero byte follows it in
+  // memory): no match, at every length of block, so that each vector width meets the block's end
+  // at every place of a vector.
+  for (std::size_t size = 4; size < 300; ++size) {
+    std::string block(size, 'q');
+    block.replace(size - 3, 3, "xyz");
+    const SearchPattern pattern{std::string("xyz\0", 4), false};
+    for (const int width : widths) {
+      std::string bytes = block;
+      EXPECT_EQ(scanBytes(pattern, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), width), std::nullopt)
+          << "width " << width << " size " << size;
+    }
+  }
   const std::string alphabet("aAbB-\0\xe1", 7);
   for (int round = 0; round < 1200; ++round) {
     const std::size_t size = round % 4 == 0 ? 1 + pick(200) : 1 + pick(5000);
