@@ -413,7 +413,7 @@ class ParallelScan {
   }
 
  private:
-  static constexpr std::size_t kBatchBlocks = 16;
+  static constexpr std::size_t kBatchBlocks = 64;
   // The batches begun ahead of the oldest one not yet taken.
   static constexpr std::size_t kBatchesAhead = 32;
 
