@@ -415,7 +415,7 @@ class ParallelScan {
  private:
   static constexpr std::size_t kBatchBlocks = 64;
   // The batches begun ahead of the oldest one not yet taken.
-  static constexpr std::size_t kBatchesAhead = 32;
+  static constexpr std::size_t kBatchesAhead = 128;
 
   void work() {
     try {
