@@ -493,22 +493,56 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
   Cursor nameCursor(names), mtimeCursor(mtimes), attributeCursor(attributes);
   std::size_t stream = 0;
   uint64_t emptyIndex = 0;
+  // One member's record and name buffer serve every member in turn, and the local time of the
+  // last stamp is kept: members mostly share a stamp with the one before.
+  Member member;
+  std::u16string wide;
+  Member lastStamp;
+  uint64_t lastSeconds = 0;
+  bool haveLastStamp = false;
   for (uint64_t i = 0; i < fileCount; ++i) {
-    Member member;
-    std::u16string name;
-    bool terminated = false;
-    while (nameCursor.remaining() >= 2) {
-      auto unit = nameCursor.bytes(2);
-      const auto c = static_cast<char16_t>(le16(unit, 0));
-      if (c == 0) {
-        terminated = true;
-        break;
-      }
-      name += c;
+    member.name.clear();
+    member.month = member.day = member.year = member.hour = member.minute = member.second = 0;
+    member.crc = 0;
+    member.uncompressed = member.compressed = 0;
+    member.unknown = 0;
+    // The name's UTF-16 units up to its terminator, read in place.
+    const std::size_t units = nameCursor.remaining() / 2;
+    const uint8_t* at = nameCursor.bytes(0).data();
+    std::size_t length = 0;
+    bool ascii = true;
+    while (length < units) {
+      const auto c = static_cast<char16_t>(at[2 * length] | (at[2 * length + 1] << 8));
+      if (c == 0) break;
+      ascii = ascii && c >= 0x20 && c < 0x7F;
+      ++length;
     }
+    const bool terminated = length < units;
+    nameCursor.bytes(2 * (terminated ? length + 1 : length));
     if (countDamaged && !terminated) throw Malformed{};  // the names ran out before the stated count
-    member.name = utf16ToCp437Lossy(name);
-    if (mtimeDefined[i] && mtimeCursor.remaining() >= 8) setFiletimeStamp(member, mtimeCursor.u64());
+    if (ascii) {
+      // Printable ASCII is the same in code page 437.
+      member.name.resize(length);
+      for (std::size_t k = 0; k < length; ++k) member.name[k] = static_cast<char>(at[2 * k]);
+    } else {
+      wide.resize(length);
+      for (std::size_t k = 0; k < length; ++k) wide[k] = static_cast<char16_t>(at[2 * k] | (at[2 * k + 1] << 8));
+      member.name = utf16ToCp437Lossy(wide);
+    }
+    if (mtimeDefined[i] && mtimeCursor.remaining() >= 8) {
+      const uint64_t filetime = mtimeCursor.u64();
+      if (!haveLastStamp || filetime / 10000000 != lastSeconds) {
+        setFiletimeStamp(lastStamp, filetime);
+        lastSeconds = filetime / 10000000;
+        haveLastStamp = true;
+      }
+      member.month = lastStamp.month;
+      member.day = lastStamp.day;
+      member.year = lastStamp.year;
+      member.hour = lastStamp.hour;
+      member.minute = lastStamp.minute;
+      member.second = lastStamp.second;
+    }
     uint32_t attribute = 0;
     if (attributeDefined[i] && attributeCursor.remaining() >= 4) attribute = attributeCursor.u32();
     if (emptyStream[i]) {
