@@ -341,20 +341,26 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       appendOnly_ = host("AP");
       break;
     case Target::OtherUsersNamesInTheFolder: {
-      // Another user has taken every name a scratch file of this process could be given.
+      // A folder anyone may write, where another user has put names of the kind a scratch copy
+      // takes (".HXC", 16 hex digits, ".TMP") as links that lead to no file outside it, and a
+      // file of their own: the copy goes to T.BIN alone, and nothing is made or changed through
+      // their names.
       sub = "SHARED";
       typed = "SHARED\\T.BIN";
       fs::create_directory(host("SHARED"));
       ::chmod(host("SHARED").c_str(), 01777);
       file = host("SHARED/T.BIN");
       fresh = true;
-      for (int i = 0; i <= 1001; ++i) {
-        const std::string name =
-            host("SHARED/HXC" + std::to_string(::getpid() % 100000) + "_" + std::to_string(i) + ".TMP");
-        makeFile(name.substr(dir_.string().size() + 1), "theirs");
+      makeFile("SHARED/THEIRS.BIN", "theirs");
+      for (const char* digits : {"0000000000000000", "ffffffffffffffff", "0123456789abcdef"}) {
+        const std::string name = host(std::string("SHARED/.HXC") + digits + ".TMP");
+        fs::create_symlink(host("MADE.BIN"), name);
         if (::geteuid() == 0) {
-          ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0) << name;
+          ASSERT_EQ(::lchown(name.c_str(), 65534, 65534), 0) << name;
         }
+      }
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(host("SHARED/THEIRS.BIN").c_str(), 65534, 65534), 0);
       }
       break;
     }
@@ -471,6 +477,10 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       break;
     }
     case Target::InodeFlag: EXPECT_EQ(inodeFlags(file) & FS_NODUMP_FL, FS_NODUMP_FL); break;
+    case Target::OtherUsersNamesInTheFolder:
+      EXPECT_EQ(readFile(host("SHARED/THEIRS.BIN")), "theirs");
+      EXPECT_EQ(fs::read_symlink(host("SHARED/.HXC0000000000000000.TMP")), fs::path(host("MADE.BIN")));
+      break;
     case Target::FolderDefaultAccessList:
       // The folder's default list is for files made there, not for one that is written.
       EXPECT_FALSE(hasAccessList(file));
