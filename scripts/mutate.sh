@@ -350,10 +350,18 @@ while IFS=$'\x1f' read -r f l c n new what <&3; do
     elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
       timedout=$((timedout + 1)); verdict="timed out"
     else
-      caught=$((caught + 1)); verdict=caught
-      if [ $verbose -eq 1 ]; then
-        by=$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).* (\(Failed\|Timeout\|[A-Za-z ]*\))$/\1/p' "$work/m.test.log" | tr '\n' ' ')
-        verdict="caught by ${by:-?}"
+      # The tests that failed (not those --stop-on-failure left unrun), run once more with the
+      # slip still in: a test that passes then failed by chance (a flaky one, or one starved of
+      # time by a busy machine), and the slip counts as survived.
+      by=$(sed -n 's/^.* Test *#[0-9]*: \([^ ]*\) .*\*\*\*\(Failed\|Timeout\|Exception\).*$/\1/p' "$work/m.test.log" | tr '\n' ' ')
+      if limited "$timeout" "$work/m.again.log" ctest --test-dir "$build" --rerun-failed -j "$jobs"; then
+        survived=$((survived + 1)); verdict="SURVIVED (${by:-a test} failed once, then passed)"
+        survivors+=("$where   | $(shown "$f" "$l" "$c" "$n" "$new")   (flaky: ${by:-?})")
+        printf '%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\n' "$f" "$l" "$c" "$n" "$new" "$what" \
+          "$(sed -n "${l}p" "$state/current.pristine")" >> "$work/survivors"
+      else
+        caught=$((caught + 1)); verdict=caught
+        [ $verbose -eq 0 ] || verdict="caught by ${by:-?}"
       fi
     fi
   fi
