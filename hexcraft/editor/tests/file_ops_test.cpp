@@ -26,7 +26,7 @@
 #include "child_process.h"
 #include "file_ops.h"
 #include "lease_holder.h"
-#include "refuse_unnamed_files.h"
+#include "refused_calls.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -842,35 +842,66 @@ TEST_F(SaveCopyTest, NoOtherUserCanOpenTheCopyWhileItIsBuilt) {
 }
 
 // A Save As to a new name on a file system without unnamed files (O_TMPFILE fails with
-// EOPNOTSUPP): the copy is built under a scratch name nobody else may open, and takes the name
-// with the rights a new file gets there; nothing else is left.
+// EOPNOTSUPP, or with EISDIR or EINVAL where the kernel or file system does not know the flag):
+// the copy is built under a scratch name nobody else may open, and takes the name with the
+// rights a new file gets there; nothing else is left.
 TEST_F(SaveCopyTest, WithoutUnnamedFilesTheCopyIsBuiltUnderAScratchName) {
   constexpr int kNoFilter = 77;
   const std::string original = pattern(100000);
   makeFile("SRC.BIN", original);
   ::chmod(host("SRC.BIN").c_str(), 0644);
-  const int result = inChild([&] {
-    ::umask(022);
-    if (!kestrel_test::refuseUnnamedFiles()) return kNoFilter;
-    std::vector<std::string> scratch;
-    onStatus_ = [&] {
-      for (const std::string& name : names()) {
-        if (name == "SRC.BIN") continue;
-        scratch.push_back(name);
-        struct stat st {};
-        EXPECT_EQ(::stat(host(name).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 077, 0u) << name << " is open to the group or others while it is built";
-      }
-    };
-    EXPECT_EQ(saveAs("NEW.BIN", "page", 1), 0);
-    EXPECT_EQ(scratch.size(), 1u) << "no scratch file was built";
-    EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
-    EXPECT_TRUE(readFile(host("NEW.BIN")) == "page" + original.substr(4));
-    EXPECT_EQ(fs::status(host("NEW.BIN")).permissions(), fs::perms(0644));
-    return kestrel_test::childResult();
-  });
-  if (result == kNoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
-  EXPECT_EQ(result, 0);
+  for (const int error : {EOPNOTSUPP, EISDIR, EINVAL}) {
+    SCOPED_TRACE(strerrorname_np(error));
+    const int result = inChild([&] {
+      ::umask(022);
+      if (!kestrel_test::refuseUnnamedFiles(error)) return kNoFilter;
+      std::vector<std::string> scratch;
+      onStatus_ = [&] {
+        for (const std::string& name : names()) {
+          if (name == "SRC.BIN") continue;
+          scratch.push_back(name);
+          struct stat st {};
+          EXPECT_EQ(::stat(host(name).c_str(), &st), 0);
+          EXPECT_EQ(st.st_mode & 077, 0u) << name << " is open to the group or others while it is built";
+        }
+      };
+      EXPECT_EQ(saveAs("NEW.BIN", "page", 1), 0);
+      EXPECT_EQ(scratch.size(), 1u) << "no scratch file was built";
+      EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
+      EXPECT_TRUE(readFile(host("NEW.BIN")) == "page" + original.substr(4));
+      EXPECT_EQ(fs::status(host("NEW.BIN")).permissions(), fs::perms(0644));
+      return kestrel_test::childResult();
+    });
+    if (result == kNoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
+    EXPECT_EQ(result, 0);
+    fs::remove(host("NEW.BIN"));
+  }
+}
+
+// The blocks an in-place copy writes into holes of the target are taken before the first byte is
+// written (so that another program cannot use them up meanwhile): when the copy begins, the
+// target already holds them.
+TEST_F(SaveCopyTest, TheBlocksOfAnInPlaceCopyAreReservedBeforeItIsWritten) {
+  constexpr int64_t kLength = 1 << 20;
+  makeFile("SRC.BIN", pattern(kLength));
+  {
+    const int fd = ::open(host("T.BIN").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, kLength), 0);  // all of it a hole
+    const bool reserves = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0 &&
+                          ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+    ::close(fd);
+    if (!reserves) GTEST_SKIP() << "the test folder's file system reserves no blocks";
+  }
+  int64_t heldAtStart = -1;
+  onStatus_ = [&] {
+    struct stat st {};
+    ::stat(host("T.BIN").c_str(), &st);
+    heldAtStart = static_cast<int64_t>(st.st_blocks) * 512;
+  };
+  ASSERT_EQ(saveAs("T.BIN"), 0);
+  EXPECT_GE(heldAtStart, kLength) << "the copy began before its blocks were reserved";
+  EXPECT_TRUE(readFile(host("T.BIN")) == readFile(host("SRC.BIN")));
 }
 
 // A symbolic link that leads to no file: another program makes that file while the copy is

@@ -10,12 +10,14 @@
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 #include "child_process.h"
 #include "new_file.h"
+#include "refused_calls.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -152,10 +154,68 @@ TEST_P(NewFileTest, AMissingFolderIsAPathNotFound) {
   }
 }
 
+// A folder where the user may make no file: 70, and nothing made.
+TEST_P(NewFileTest, AFolderWhereNoFileMayBeMadeIsPermissionDenied) {
+  ::chmod(dir_.c_str(), 0555);
+  const int result = kestrel_test::inChild([&] {
+    // Root may write anywhere: the folder is tried as the user nobody.
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      return 100;
+    try {
+      NewFile file(dir_.string(), host("T.BIN"), GetParam());
+      return 0;
+    } catch (const platform::RunError& e) {
+      return e.number();
+    }
+  });
+  ::chmod(dir_.c_str(), 0755);
+  EXPECT_EQ(result, platform::kPermissionDenied);
+  EXPECT_TRUE(names().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, NewFileTest, ::testing::Values(NewFile::Kind::Unnamed, NewFile::Kind::Named),
                          [](const auto& param) {
                            return std::string(param.param == NewFile::Kind::Unnamed ? "Unnamed" : "Named");
                          });
+
+// A file made under a scratch name is named on file systems that cannot rename without replacing
+// (renameat2 fails with EINVAL): through a second name, and where there are no second names
+// either (link fails with EPERM), by a rename after a look at the name. Either way a name taken
+// meanwhile is left as it is (58), and no scratch name stays.
+class NewFileFallbackTest : public NewFileTest {};
+
+TEST_F(NewFileFallbackTest, IsNamedWhereTheFileSystemCannotRenameWithoutReplacing) {
+  constexpr int kNoFilter = 77;
+  for (const bool hardLinks : {true, false}) {
+    for (const bool taken : {false, true}) {
+      SCOPED_TRACE(std::string(hardLinks ? "with" : "without") + " hard links" + (taken ? ", name taken" : ""));
+      const int result = kestrel_test::inChild([&] {
+        const bool set =
+            hardLinks ? kestrel_test::refuseCalls({{__NR_renameat2, EINVAL}})
+                      : kestrel_test::refuseCalls({{__NR_renameat2, EINVAL}, {__NR_link, EPERM}, {__NR_linkat, EPERM}});
+        if (!set) return kNoFilter;
+        {
+          NewFile file(dir_.string(), host("T.BIN"), NewFile::Kind::Named);
+          put(file, "ours");
+          if (taken) makeFile("T.BIN", "theirs");
+          try {
+            file.name(host("T.BIN"));
+            EXPECT_FALSE(taken) << "a name taken meanwhile was used";
+          } catch (const platform::RunError& e) {
+            EXPECT_TRUE(taken) << "error " << e.number();
+            EXPECT_EQ(e.number(), platform::kFileAlreadyExists);
+          }
+        }
+        EXPECT_EQ(names(), std::vector<std::string>{"T.BIN"});
+        EXPECT_EQ(readFile(host("T.BIN")), taken ? "theirs" : "ours");
+        return kestrel_test::childResult();
+      });
+      if (result == kNoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
+      EXPECT_EQ(result, 0);
+      fs::remove(host("T.BIN"));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace hexcraft
