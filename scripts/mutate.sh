@@ -25,12 +25,13 @@
 #   -h, --help       this text
 # It prints each survivor as FILE:LINE: SLIP, then "planted N, caught N, survived N", with the
 # slips that timed out or did not build (a slip the compiler refuses is not a caught one) counted
-# apart. Exit 0: no survivor; 1: survivors; 2: a usage error, or the tests fail without a slip.
+# apart. A slip caught only by tests that pass when run once more counts as survived (flaky).
+# Exit 0: no survivor; 1: survivors; 2: a usage error, or the tests fail without a slip.
 # Every file is restored from a copy kept before it is touched, also on Ctrl-C or kill; a run
 # stopped by SIGKILL leaves its copy in the checkout's git folder, and the next run restores it.
 set -uo pipefail
 
-usage() { sed -n '2,33s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit "${1:-2}"; }
+usage() { sed -n '2,34s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit "${1:-2}"; }
 say() { printf 'mutate: %s\n' "$*"; }
 die() { printf 'mutate: %s\n' "$*" >&2; exit 2; }
 
@@ -122,7 +123,7 @@ trap 'exit 129' HUP
 limited() {
   local secs=$1 log=$2 rc
   shift 2
-  timeout -k 10 "$secs" "$@" >"$log" 2>&1 </dev/null &
+  timeout -k 10 "$secs" "$@" >"$log" 2>&1 </dev/null 9>&- &
   child=$!
   wait "$child"
   rc=$?
