@@ -819,6 +819,39 @@ TEST_P(NearlyFullDisk, ASparseSourceIsCopiedOrRefusedWhole) {
 INSTANTIATE_TEST_SUITE_P(Disks, NearlyFullDisk, ::testing::Values("tmpfs", "ext2"),
                          [](const auto& param) { return std::string(param.param); });
 
+// The blocks an ext2 disk keeps for root count as room for root's copy: 300 KB copied where
+// only 100 KB are free for other users but more is kept for root. The disk is an image with 5 %
+// kept back, mounted in a mount namespace of the child's own.
+TEST_F(SaveCopyTest, RootMayUseTheBlocksADiskKeepsForIt) {
+  constexpr int kNoMount = 77;
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may use the blocks a disk keeps back";
+  const std::string original = pattern(300'000);
+  makeFile("SRC.BIN", original);
+  fs::create_directory(host("DISK"));
+  const int result = inChild([&] {
+    const std::string image = host("DISK.IMG");
+    const std::string make = "truncate -s 12M '" + image + "' && mkfs.ext2 -q -F -b 4096 -m 5 '" + image +
+                             "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + host("DISK") + "' 2>/dev/null";
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        std::system(make.c_str()) != 0)
+      return kNoMount;
+    fs::remove_all(host("DISK/lost+found"));
+    struct statvfs info {};
+    ::statvfs(host("DISK").c_str(), &info);
+    const auto kept = static_cast<int64_t>((info.f_bfree - info.f_bavail) * info.f_frsize);
+    const auto free = static_cast<int64_t>(info.f_bfree * info.f_frsize);
+    EXPECT_GT(kept, 400'000);
+    // Free for others: 100 KB; for root the kept blocks besides.
+    makeFile("DISK/FILL", std::string(static_cast<std::size_t>(free - kept - 100'000), 'F'));
+    EXPECT_EQ(saveAs("DISK\\T.BIN", "page", 1), 0);
+    EXPECT_TRUE(readFile(host("DISK/T.BIN")) == "page" + original.substr(4));
+    return kestrel_test::childResult();
+  });
+  if (result == kNoMount)
+    GTEST_SKIP() << "no ext2 disk can be mounted here (needs mount rights, loop devices, mkfs.ext2)";
+  EXPECT_EQ(result, 0);
+}
+
 // A Save As to a new name in a folder other users may read: whatever it has made in the folder
 // while the copy is built, another user cannot open.
 TEST_F(SaveCopyTest, NoOtherUserCanOpenTheCopyWhileItIsBuilt) {
