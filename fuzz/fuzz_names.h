@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -83,7 +84,10 @@ class AwkwardFolder {
       std::fclose(out);
     }
   }
-  ~AwkwardFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~AwkwardFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
   AwkwardFolder(const AwkwardFolder&) = delete;
   AwkwardFolder& operator=(const AwkwardFolder&) = delete;
   const std::string& path() const { return path_; }
