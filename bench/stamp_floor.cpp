@@ -78,7 +78,6 @@ int main(int argc, char** argv) {
   }
   ::closedir(dir);
 
-  const timespec times[2] = {{0, UTIME_OMIT}, {moment, 0}};
   std::string line;
   for (const std::string& name : names) {
     struct stat before {};
@@ -88,6 +87,9 @@ int main(int argc, char** argv) {
     if (line.size() < 12) line.append(12 - line.size(), ' ');
     line += ' ';
     putStamp(line, before.st_mtim.tv_sec);
+    // The access time as the file holds it, since some file systems take no change of the
+    // modification time alone.
+    const timespec times[2] = {before.st_atim, {moment, 0}};
     if (!lookAtFolder() || ::utimensat(AT_FDCWD, name.c_str(), times, 0) != 0 || ::stat(name.c_str(), &after) != 0) {
       return 1;
     }

@@ -21,7 +21,8 @@ ControlCenterApp::ControlCenterApp(forms::Display& display, const platform::Cloc
       app_(display, clock),
       mainMenu_(app_, startUp_, commandShell, launcher),
       idleYield_([] { kestrun::IdleYield(); }),
-      programPath_([] { return ownProgramPath(); }) {
+      programPath_([] { return ownProgramPath(); }),
+      programFolder_([] { return ProgramFolder::ofRunningProgram(); }) {
   app_.setDefaultTitle(std::string(kProgramTitle));
 }
 
@@ -50,6 +51,7 @@ void ControlCenterApp::startUp(std::string_view commandLine) {
   textScreen_->printLine();
   textScreen_->flush();
   startUp_.ownProgramPath = programPath_();
+  startUp_.ownFolder = programFolder_();
   startUp_.noHi = forms::hasNoHiSwitch(platform::upperCase(platform::trimLeft(commandLine)));
   if (startUp_.noHi) forms::applyColourReduction(app_);
   app_.setDisplaySetting(forms::setting::NoColour, 0);

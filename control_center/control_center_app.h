@@ -38,6 +38,9 @@ class ControlCenterApp {
   // Where the own program path comes from (the run-time module's GetProgramPath unless
   // replaced): the full DOS-form path of the Control Center's program file.
   void setProgramPathSource(std::function<std::string()> source) { programPath_ = std::move(source); }
+  // Where the folder of the own program file comes from (the running program's real folder
+  // unless replaced).
+  void setProgramFolderSource(std::function<ProgramFolder()> source) { programFolder_ = std::move(source); }
 
   forms::Application& application() { return app_; }
   FrmMainMenu& mainMenu() { return mainMenu_; }
@@ -61,6 +64,7 @@ class ControlCenterApp {
   FrmMainMenu mainMenu_;
   std::function<void()> idleYield_;
   std::function<std::string()> programPath_;
+  std::function<ProgramFolder()> programFolder_;
 };
 
 // The program as main() runs it: the host's command shell and tool launcher.

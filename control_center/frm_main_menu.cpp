@@ -1,6 +1,8 @@
 #include "frm_main_menu.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "application.h"
@@ -108,10 +110,12 @@ void FrmMainMenu::launch(ToolId id) {
   LaunchCommand command;
   forms::skipOnError([&] { command.commandLine = toolCommandLine(tool, optionString_, startUp_->noHi); });
   forms::skipOnError([&] { command.toolPath = toolPath(startUp_->ownProgramPath, tool.programFile); });
-  bool exists = false;
-  forms::skipOnError([&] { exists = kestrun::FileExists(command.toolPath) != 0; });
+  // The DOS-form path is what the user sees; the file is looked for in the folder held since
+  // start-up, which another user's new names on the way cannot move.
+  std::optional<std::string> hostName;
+  forms::skipOnError([&] { hostName = startUp_->ownFolder.entryShownAs(tool.programFile); });
 
-  if (!exists) {
+  if (!hostName) {
     forms::skipOnError([&] {
       app().messageBox(kMissingToolText, forms::mb::OkOnly, command.toolPath + std::string(kMissingToolTitleTail));
     });
@@ -121,7 +125,10 @@ void FrmMainMenu::launch(ToolId id) {
 
   try {
     forms::failFatal([&] {
-      command.program = platform::hostPathOf(command.toolPath);
+      const std::string& folder = startUp_->ownFolder.hostPath();
+      command.program = (folder == "/" ? "" : folder) + "/" + *hostName;
+      command.folder = startUp_->ownFolder.descriptor();
+      command.programName = *hostName;
       app().hideScreen();
       launcher_->runInPlace(command);
     });

@@ -14,6 +14,7 @@
 #include "label.h"
 #include "launch_table.h"
 #include "menu.h"
+#include "program_folder.h"
 
 namespace control_center {
 
@@ -24,6 +25,8 @@ class ToolLauncher;
 struct StartUpState {
   // The Control Center's own program file as a DOS-form path.
   std::string ownProgramPath;
+  // The folder that holds it, held since start-up: the tools are looked for and started there.
+  ProgramFolder ownFolder;
   // Whether the Control Center's own command line holds "/NOHI".
   bool noHi = false;
 };

@@ -1,5 +1,8 @@
 // The Kestrel Control Center: a launcher with a button for each tool of the suite.
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
 #include <memory>
 
 #include "basic_text.h"
@@ -36,6 +39,9 @@ int main(int argc, char** argv) {
   platform::prepareProcessSignals();
   platform::TextScreen textScreen;
   textScreen.keepForReprint();
+  // Where standard output is no terminal (hexcraft > out.txt) the forms screen cannot come up:
+  // the error that says so goes where the user sees it, as other programs' errors do.
+  if (::isatty(STDOUT_FILENO) == 0) textScreen.sendErrorsTo(stderr);
   platform::SystemClock clock;
   // The terminal is taken over when the forms screen is first drawn, after the banner; where it
   // has no alternate screen, the banner is printed again when the forms screen goes.

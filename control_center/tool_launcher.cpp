@@ -1,5 +1,6 @@
 #include "tool_launcher.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,8 +37,24 @@ void HostToolLauncher::runInPlace(const LaunchCommand& command) {
   sigemptyset(&none);
   sigset_t before;
   ::sigprocmask(SIG_SETMASK, &none, &before);
-  ::execv(command.program.c_str(), argv.data());
-  const int failure = errno;
+  int failure = 0;
+  if (command.folder >= 0) {
+    ::execveat(command.folder, command.programName.c_str(), argv.data(), environ, 0);
+    failure = errno;
+    if (failure == ENOENT) {
+      // A program run by an interpreter (a script) is handed to it as a path through the folder's
+      // descriptor, which must then stay open in the tool.
+      const int flags = ::fcntl(command.folder, F_GETFD);
+      if (flags >= 0 && ::fcntl(command.folder, F_SETFD, flags & ~FD_CLOEXEC) == 0) {
+        ::execveat(command.folder, command.programName.c_str(), argv.data(), environ, 0);
+        failure = errno;
+        ::fcntl(command.folder, F_SETFD, flags);
+      }
+    }
+  } else {
+    ::execv(command.program.c_str(), argv.data());
+    failure = errno;
+  }
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   platform::throwPathErrno(failure, command.program);
 }

@@ -11,6 +11,11 @@ struct LaunchCommand {
   std::string toolPath;     // the DOS-form path that was looked for (C:\TOOLS\CLOCKSET)
   std::string program;      // the host path of that file
   std::string commandLine;  // code page 437 text, as the tool reads it from its command line
+  // The folder the program file was found in, held open (see program_folder.h), and the file's
+  // host name there; the tool is started from that folder, whatever its path leads to now. With
+  // no folder (-1), `program` is started by its path.
+  int folder = -1;
+  std::string programName{};
 
   // The command line as separate words (see commandLineWords).
   std::vector<std::string> arguments() const;
@@ -25,8 +30,8 @@ class ToolLauncher {
   virtual void runInPlace(const LaunchCommand& command) = 0;
 };
 
-// The host's way: the process is replaced by the tool (execv), which gets the program path as
-// its first argument and the command line's words, in UTF-8, as the others. No shell sees the
+// The host's way: the process is replaced by the tool (execveat on the held folder, else execv),
+// which gets the program path as its first argument and the command line's words, in UTF-8, as the others. No shell sees the
 // words, so whatever the user typed reaches the tool as text. The caller gives the terminal
 // back to its normal state first.
 class HostToolLauncher final : public ToolLauncher {

@@ -76,9 +76,9 @@ RegularFileOpen openRegularFile(const std::string& hostPath, int flags, unsigned
       const int made = openRetrying(hostPath.c_str(), access | O_CREAT | O_EXCL, mode);
       if (made >= 0 || errno != EEXIST) return {made, made >= 0 ? 0 : errno, 0};
       struct stat link {};
-      // A symbolic link that leads nowhere: the file it names is made through it.
-      if (::lstat(hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        return openWithoutWaiting(hostPath, access | O_CREAT, mode);
+      // A symbolic link that leads nowhere: nothing is made through it, as cp will not write
+      // through one. Whoever may put a link in the folder would choose where the file appears.
+      if (::lstat(hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return {-1, ENOENT, S_IFLNK};
       continue;  // a file got the name meanwhile: look at it
     }
     struct stat st {};
@@ -115,30 +115,79 @@ RegularFileOpen openRegularFile(const std::string& hostPath, int flags, unsigned
   return {-1, EBUSY, 0};
 }
 
-BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
-  // A device is refused without being opened: an open alone may act (a tape rewinds).
-  const RegularFileOpen opened = openRegularFile(hostPath_, O_RDWR | O_CREAT);
-  if (opened.type == S_IFDIR) throwPathErrno(EISDIR, hostPath_);
-  if (opened.type != 0) throw RunError(kBadFileMode);  // a device, pipe or socket is no file of bytes at positions
-  if (opened.fd < 0) throwPathErrno(opened.error, hostPath_);
-  fd_ = opened.fd;
+std::string placeOfDescriptor(int fd) {
+  std::string place(4096, '\0');
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t got = ::readlink(self.c_str(), place.data(), place.size());
+  if (got <= 0 || static_cast<std::size_t>(got) == place.size()) return {};
+  place.resize(static_cast<std::size_t>(got));
+  return place;
 }
 
-BinaryFile BinaryFile::openForReading(const std::string& path) {
+int openRegularFileOrThrow(const std::string& hostPath, int flags, const OpenRefusals& refusals, unsigned mode) {
+  const RegularFileOpen opened = openRegularFile(hostPath, flags, mode);
+  if (opened.type == S_IFDIR && refusals.folderAsHostError) throwPathErrno(EISDIR, hostPath);
+  if (opened.type == S_IFLNK) throw RunError(kPathFileAccessError, ENOENT);  // a link to no file
+  if (opened.type != 0) throw RunError(refusals.notAFile);
+  if (opened.fd < 0) {
+    if (refusals.pathErrors) throwPathErrno(opened.error, hostPath);
+    throwErrno(opened.error);
+  }
+  return opened.fd;
+}
+
+BinaryFile::BinaryFile(const std::string& path) : hostPath_(hostPathOf(path)) {
+  // A device is refused without being opened: an open alone may act (a tape rewinds). A device,
+  // pipe or socket is no file of bytes at positions (54).
+  fd_ = openRegularFileOrThrow(hostPath_, O_RDWR | O_CREAT, {.folderAsHostError = true});
+  openedPlace_ = placeOfDescriptor(fd_);
+}
+
+BinaryFile BinaryFile::openForReading(const std::string& path) { return openExistingHost(hostPathOf(path), true); }
+
+BinaryFile BinaryFile::openExistingHost(const std::string& hostPath, bool readOnly) {
   BinaryFile file;
-  file.hostPath_ = hostPathOf(path);
-  const RegularFileOpen opened = openRegularFile(file.hostPath_, O_RDONLY);
-  if (opened.type != 0) throw RunError(kBadFileMode);
-  if (opened.fd < 0) throwPathErrno(opened.error, file.hostPath_);
-  file.fd_ = opened.fd;
-  file.readOnly_ = true;
+  file.hostPath_ = hostPath;
+  file.fd_ = openRegularFileOrThrow(file.hostPath_, readOnly ? O_RDONLY : O_RDWR, {.folderAsHostError = !readOnly});
+  file.openedPlace_ = placeOfDescriptor(file.fd_);
+  file.readOnly_ = readOnly;
   return file;
+}
+
+BinaryFile BinaryFile::adopt(int fd, std::string hostPath, bool readOnly) {
+  BinaryFile file;
+  file.fd_ = fd;
+  file.hostPath_ = std::move(hostPath);
+  file.openedPlace_ = placeOfDescriptor(fd);
+  file.readOnly_ = readOnly;
+  return file;
+}
+
+BinaryFile BinaryFile::reopened() const {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  const int fd = openRetrying(self.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) throwPathErrno(errno, hostPath_);
+  BinaryFile file;
+  file.fd_ = fd;
+  file.hostPath_ = hostPath_;
+  file.openedPlace_ = openedPlace_;
+  file.readOnly_ = readOnly_;
+  return file;
+}
+
+struct stat BinaryFile::status() const {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throwErrno(errno);
+  return st;
 }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(std::exchange(other.position_, 1)),
       hostPath_(std::move(other.hostPath_)),
+      openedPlace_(std::move(other.openedPlace_)),
       readOnly_(std::exchange(other.readOnly_, false)) {}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
@@ -147,6 +196,7 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     position_ = std::exchange(other.position_, 1);
     hostPath_ = std::move(other.hostPath_);
+    openedPlace_ = std::move(other.openedPlace_);
     readOnly_ = std::exchange(other.readOnly_, false);
   }
   return *this;
@@ -260,6 +310,15 @@ std::optional<BinaryFile::DataRun> BinaryFile::dataRunFrom(int64_t position) con
   const int64_t end = nextHoleAt(*first);
   if (end <= *first) return std::nullopt;  // at or past the end of the file
   return DataRun{*first, end};
+}
+
+void BinaryFile::flush() {
+  if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
+  int rc = 0;
+  do {
+    rc = ::fsync(fd_);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EINVAL && errno != EROFS) throwErrno(errno);
 }
 
 void BinaryFile::close() {

@@ -59,6 +59,17 @@ void TextScreen::printLine(std::string_view cp437Text) {
   send("\n");
 }
 
+void TextScreen::printErrorLine(std::string_view cp437Text) {
+  if (errors_ == nullptr) {
+    printLine(cp437Text);
+    return;
+  }
+  std::fflush(out_);
+  const std::string line = encode(cp437Text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), errors_);
+  std::fflush(errors_);
+}
+
 void TextScreen::print(std::string_view cp437Text) {
   if (cp437Text.empty()) return;
   // Printable ASCII is the same in every form.

@@ -20,6 +20,12 @@ class TextScreen {
   void printLine(std::string_view cp437Text = {});
   // Prints the text without ending the line.
   void print(std::string_view cp437Text);
+  // Prints an error's line and ends it: on the plain text screen, or where errors are sent (see
+  // sendErrorsTo), after what was printed before.
+  void printErrorLine(std::string_view cp437Text = {});
+  // From now on errors go to `errors` (standard error where standard output is no terminal, so
+  // that the user sees them); none: to the plain text screen.
+  void sendErrorsTo(std::FILE* errors) noexcept { errors_ = errors; }
   // Prints text that comes from outside the program (a file name as typed or as the host spells
   // it) with every byte as its character, tab, line feed and carriage return too: nothing in it
   // moves the cursor or reaches the terminal as a control.
@@ -46,6 +52,7 @@ class TextScreen {
  private:
   void send(std::string_view bytes);
   std::FILE* out_;
+  std::FILE* errors_ = nullptr;
   bool utf8_;
   bool keep_ = false;
   std::string printed_;

@@ -13,7 +13,8 @@ BUILD_AND_RUN_PACKAGES=(
 
 # Tests only: test frameworks, terminal emulation, the fuzzing compiler, packaging and manual-page
 # tools, benchmark tools, the access-list and attribute tools the Save As tests check files
-# with, and the peer archivers that make and check the test archives.
+# with, the peer archivers that make and check the test archives, and an exFAT volume through
+# FUSE for the stamp tests.
 TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev tmux
@@ -24,6 +25,7 @@ TEST_PACKAGES=(
   zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
   gcab genisoimage cpio lzip lz4 rpm
   e2fsprogs mount
+  exfat-fuse fuse3 exfatprogs
 )
 
 set_name=${1:-}

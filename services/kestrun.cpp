@@ -261,7 +261,10 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
   const std::optional<time_t> stamp = localMoment(state.localMoment, fullYear, month, day, hour, minute, second);
   if (!stamp) return;  // beyond the host clock
   timespec times[2]{};
-  times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+  // The access time stays: it is passed on as the file holds it, not left out (UTIME_OMIT), since
+  // some file systems take no change that names the modification time alone (exFAT through FUSE
+  // keeps both times as they were).
+  times[0] = st.st_atim;
   times[1].tv_sec = *stamp;
   times[1].tv_nsec = 0;
   look.valid = false;

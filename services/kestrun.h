@@ -25,11 +25,12 @@ KESTRUN_API void GetFileDate(const std::string& path, int16_t& month, int16_t& d
 KESTRUN_API void GetFileTime(const std::string& path, int16_t& hour, int16_t& minute, int16_t& second);
 // The size in bytes (64-bit); errors as for GetFileDate.
 KESTRUN_API int64_t GetFileSize(const std::string& path);
-// Sets the modification stamp (local time, to the second); the access time stays. A year from
-// 0 to 79 means 2000 to 2079, one from 80 to 99 means 1980 to 1999. Values outside the calendar
-// (month 13, April 31, hour 24, minute or second 60, negative values, a year before 100 after
-// that mapping, a moment the host cannot store) leave the stamp unchanged and raise no error;
-// a missing file still raises its error.
+// Sets the modification stamp (local time, to the second); the access time stays (it is set again
+// to the time the file holds, since some file systems, exFAT through FUSE, take no change of the
+// modification time alone). A year from 0 to 79 means 2000 to 2079, one from 80 to 99 means 1980
+// to 1999. Values outside the calendar (month 13, April 31, hour 24, minute or second 60,
+// negative values, a year before 100 after that mapping, a moment the host cannot store) leave
+// the stamp unchanged and raise no error; a missing file still raises its error.
 KESTRUN_API void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_t year, int16_t hour,
                                  int16_t minute, int16_t second);
 // The running program's own path in DOS form, in the first `length` characters of `text`

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "exfat_mount.h"
 #include "immutable_file.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -274,6 +276,38 @@ TEST_F(ClocksetProgram, FatalErrorFinishesTheBegunLineAndKeepsEarlierStamps) {
   EXPECT_NE(r.exitStatus, 0);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(stampOf(file("A.TXT")), stampedA ? utc(1994, 11, 1, 7, 8, 10) : kOld);
+}
+
+// exFAT through FUSE takes no stamp change that names the modification time alone: the access
+// time must be passed on too, as touch -d does, or the new columns show the old stamp.
+TEST(ClocksetOnExfat, StampsReachAFuseExfatVolume) {
+  const kestrel_test::ExfatMount volume;
+  if (!volume.mounted()) GTEST_SKIP() << volume.whyNot();
+  const time_t old = utc(1990, 5, 6, 7, 8, 10);
+  for (const char* name : {"A.TXT", "B.TXT"}) {
+    const auto path = volume.path() / name;
+    { std::ofstream(path) << name; }
+    setStamp(path, old);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat((volume.path() / "A.TXT").c_str(), &before), 0);
+  // A file named as the shell hands it, and the matches of a pattern.
+  ProcessResult r = runClockset(volume.path(), {"/D:11-01-1994", "/T:13:14:16", "A.TXT"});
+  EXPECT_EQ(r.output, kBanner + kHeader + "A.TXT        05-06-1990 07:08:10 11-01-1994 13:14:16\n\n");
+  EXPECT_EQ(stampOf(volume.path() / "A.TXT"), utc(1994, 11, 1, 13, 14, 16));
+  struct stat after {};
+  ASSERT_EQ(stat((volume.path() / "A.TXT").c_str(), &after), 0);
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec) << "the access time stays";
+
+  r = runClockset(volume.path(), {"/T:01:02:04", "*.TXT"});
+  std::string lines;
+  for (const auto& entry : std::filesystem::directory_iterator(volume.path())) {
+    lines += entry.path().filename() == "A.TXT" ? "A.TXT        11-01-1994 13:14:16 11-01-1994 01:02:04\n"
+                                                : "B.TXT        05-06-1990 07:08:10 05-06-1990 01:02:04\n";
+  }
+  EXPECT_EQ(r.output, kBanner + kHeader + lines + "\n");
+  EXPECT_EQ(stampOf(volume.path() / "A.TXT"), utc(1994, 11, 1, 1, 2, 4));
+  EXPECT_EQ(stampOf(volume.path() / "B.TXT"), utc(1990, 5, 6, 1, 2, 4));
 }
 
 }  // namespace

@@ -99,6 +99,10 @@ class ScriptedRun : public kestrel_test::StepScript {
  public:
   explicit ScriptedRun(std::string ownProgramPath = "C:\\NOWHERE\\KESTREL") : launcher(display) {
     app = std::make_unique<ControlCenterApp>(display, clock, textScreen.screen(), shell, launcher);
+    // The folder is the one the own path names at start-up, held from then on.
+    app->setProgramFolderSource([path = ownProgramPath] {
+      return ProgramFolder::at(platform::hostPathOf(path.substr(0, path.rfind('\\') + 1)));
+    });
     app->setProgramPathSource([this, path = std::move(ownProgramPath)] {
       if (programPathError != 0) throw platform::RunError(programPathError);
       return path;
@@ -556,6 +560,73 @@ TEST(ToolLaunch, ToolThatCannotBeStartedIsReportedAndTheControlCenterGoesOn) {
   EXPECT_TRUE(runningAfter);
 }
 
+// Another user who may add names in a folder on the way to the Control Center (a sticky /tmp)
+// makes its DOS-form path lead to a folder of theirs once it has started: a folder whose name
+// differs only in case from one on the way ("KESTREL" beside "kestrel"), or one named as the "~1"
+// alias the real folder had at start-up. The tool still comes from the real folder.
+TEST(ToolLaunch, NamesAddedOnTheWayAfterStartUpDoNotMoveTheLaunch) {
+  const struct {
+    const char* name;
+    bool twinAtStart;  // the twin is there at start-up (the real folder then shows with a tag)
+  } cases[] = {{"a case twin made after start-up", false}, {"the stale ~1 alias of the real folder", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kestrel_test::TempDir top("kestrel-cc");
+    const std::filesystem::path real = top.path() / "kestrel" / "bin";
+    std::filesystem::create_directories(real);
+    std::ofstream(real / "clockset") << "#!/bin/sh\n";
+    std::ofstream(real / "kestrel") << "#!/bin/sh\n";
+    const std::filesystem::path twin = top.path() / "KESTREL";
+    if (c.twinAtStart) std::filesystem::create_directories(twin);
+    const std::string ownPath = platform::dosPathReaching((real / "kestrel").string());
+
+    ScriptedRun r(ownPath);
+    r.answers = {std::string("/?")};
+    std::string plantedTool;
+    r.steps = {[&] {
+                 // The other user's names, after start-up.
+                 std::filesystem::path planted = twin;
+                 if (c.twinAtStart) {
+                   std::filesystem::remove_all(twin);
+                   const std::string folderShown = ownPath.substr(0, ownPath.rfind("\\BIN\\"));
+                   planted = top.path() / folderShown.substr(folderShown.rfind('\\') + 1);
+                 }
+                 std::filesystem::create_directories(planted / "BIN");
+                 std::ofstream(planted / "BIN" / "CLOCKSET") << "#!/bin/sh\n";
+                 plantedTool = (planted / "BIN" / "CLOCKSET").string();
+                 r.menu().cmdClockset.press();
+               },
+               [&] { r.menu().cmdExit.press(); }};
+    ASSERT_EQ(r.go(), 0);
+    ASSERT_EQ(r.launcher.started.size(), 1u);
+    const LaunchCommand& run = r.launcher.started[0];
+    ASSERT_EQ(platform::hostPathOf(run.toolPath), plantedTool) << "the DOS-form path leads to the planted tool now";
+    EXPECT_EQ(run.toolPath, ownPath.substr(0, ownPath.rfind('\\') + 1) + "CLOCKSET") << "the user sees the DOS form";
+    EXPECT_EQ(run.program, (real / "clockset").string());
+    EXPECT_EQ(run.programName, "clockset");
+    struct stat held {};
+    struct stat wanted {};
+    ASSERT_EQ(::fstat(run.folder, &held), 0);
+    ASSERT_EQ(::stat(real.c_str(), &wanted), 0);
+    EXPECT_TRUE(held.st_dev == wanted.st_dev && held.st_ino == wanted.st_ino) << "started from the real folder";
+  }
+}
+
+TEST(ToolLaunch, OwnFolderIsTheRealFolderOfTheRunningProgram) {
+  const ProgramFolder folder = ProgramFolder::ofRunningProgram();
+  ASSERT_TRUE(folder.held());
+  EXPECT_EQ(folder.hostPath(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
+  struct stat held {};
+  struct stat wanted {};
+  ASSERT_EQ(::fstat(folder.descriptor(), &held), 0);
+  ASSERT_EQ(::stat(folder.hostPath().c_str(), &wanted), 0);
+  EXPECT_TRUE(held.st_dev == wanted.st_dev && held.st_ino == wanted.st_ino);
+  const std::string self = std::filesystem::canonical("/proc/self/exe").filename().string();
+  EXPECT_EQ(folder.entryShownAs(platform::upperCase(self)), self);
+  EXPECT_EQ(folder.entryShownAs("NO-SUCH-TOOL"), std::nullopt);
+  EXPECT_EQ(ProgramFolder::at("/no/such/folder").entryShownAs("CLOCKSET"), std::nullopt);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The pieces of a launch.
 
@@ -603,6 +674,38 @@ TEST(HostLauncher, FileThatDoesNotRunRaisesAnErrorAndTheProgramGoesOn) {
       EXPECT_EQ(e.number(), c.error) << c.program;
     }
   }
+}
+
+// The tool is started from the held folder, even after the folder's path was given to another
+// folder with a tool of the same name; a tool run by an interpreter (a script) runs too.
+TEST(HostLauncher, ToolStartsFromTheHeldFolderWhateverItsPathLeadsToNow) {
+  const kestrel_test::TempDir dir("kestrel-cc");
+  const std::filesystem::path bin = dir.path() / "bin";
+  const std::filesystem::path seen = dir.path() / "seen";
+  const auto makeTool = [&](const std::filesystem::path& folder, const char* who) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "clockset") << "#!/bin/sh\necho " << who << " > '" << seen.string() << "'\n";
+    std::filesystem::permissions(folder / "clockset", std::filesystem::perms::owner_all);
+  };
+  makeTool(bin, "real");
+  const ProgramFolder folder = ProgramFolder::at(bin.string());
+  ASSERT_TRUE(folder.held());
+  std::filesystem::rename(bin, dir.path() / "bin.moved");
+  makeTool(bin, "planted");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      HostToolLauncher().runInPlace(
+          {"C:\\BIN\\CLOCKSET", bin.string() + "/clockset", "", folder.descriptor(), "clockset"});
+    } catch (...) {
+    }
+    _exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the tool did not run";
+  EXPECT_EQ(kestrel_test::fileContent(seen), "real\n");
 }
 
 // The tool replaces the Control Center: a signal the Control Center was started ignoring (SIGHUP

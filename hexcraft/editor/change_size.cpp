@@ -29,11 +29,11 @@ void showPageWithCursor(FrmEditFile& editor) {
   else editor.pctHex.setFocus();
 }
 
-// Makes the edited file the one its name leads to now (another program may have replaced it) and
-// reads its real length. Throws RunError 53 when the name leads to no file: the file held stays.
+// Makes the edited file the one its name leads to now (its user may have replaced it) and reads
+// its real length. Throws RunError 53 when the name leads to no file, 75 when to one that is not
+// followed: the file held stays.
 void followFile(EditorState& state) {
-  if (followName(state.editFile, state.editPath) == NameLeads::toNothing)
-    throw platform::RunError(platform::kFileNotFound, ENOENT);
+  platform::requireFollowed(followName(state.editFile));
   state.fileSize = state.editFile.length();
 }
 
@@ -52,6 +52,7 @@ void changeLength(FrmEditFile& editor, forms::Form& status, int64_t shownSize, i
     try {
       forms::failFatal([&] {
         if (length < newSize) state.editFile.setLength(newSize);
+        state.editFile.flush();
       });
       forms::skipOnError([&] {
         status.setPrintPosition(0, 0);
@@ -67,6 +68,7 @@ void changeLength(FrmEditFile& editor, forms::Form& status, int64_t shownSize, i
     try {
       forms::failFatal([&] {
         if (length > newSize) state.editFile.setLength(newSize);
+        state.editFile.flush();
       });
     } catch (const platform::RunError&) {
       app.messageBox(kTruncateFailed, 0);
@@ -102,11 +104,17 @@ void changeSizeCommand(FrmEditFile& editor, forms::Form& status) {
       const int64_t newSize = readSizeAnswer(answer);
       if (newSize > 0) {
         // The file may have been replaced while the prompt was open; a name that leads to no
-        // file now changes nothing.
-        if (followName(state.editFile, state.editPath) == NameLeads::toNothing)
-          app.messageBox(forms::errorBoxText(platform::RunError(platform::kFileNotFound, ENOENT)), 0,
-                         kChangeSizeErrorTitle);
-        else changeLength(editor, status, shownSize, newSize);
+        // file, or to one that is not followed, now changes nothing.
+        bool followed = false;
+        try {
+          forms::failFatal([&] {
+            platform::requireFollowed(followName(state.editFile));
+            followed = true;
+          });
+        } catch (const platform::RunError& e) {
+          app.messageBox(forms::errorBoxText(e), 0, kChangeSizeErrorTitle);
+        }
+        if (followed) changeLength(editor, status, shownSize, newSize);
       }
       state.blockChanged = false;
       editor.lblSize.setCaption(labelNumber(state.editFile.length()));
@@ -120,11 +128,10 @@ void changeSizeCommand(FrmEditFile& editor, forms::Form& status) {
       status.unload();
     });
     state.blockChanged = false;
-    // The file is opened again under its name, once that is sure to find a file: an open of a
-    // name that leads to none would make an empty file, and the file held would be lost.
+    // The file is opened again: the very file held, whatever its name leads to now (an open by
+    // a name that leads to none would make an empty file, and the file held would be lost).
     forms::skipOnError([&] {
-      if (followName(state.editFile, state.editPath) != NameLeads::toHeldFile) return;
-      platform::BinaryFile again = openForEditing(state.editPath);
+      platform::BinaryFile again = platform::reopenForEditing(state.editFile);
       forms::skipOnError([&] { state.editFile.close(); });
       state.editFile = std::move(again);
     });

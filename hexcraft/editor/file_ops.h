@@ -1,5 +1,7 @@
 // Whole-file work of the hex editor that needs no screen: copying the edited file under a new
-// name (Save As) and changing its length (Change Size), with 64-bit positions throughout.
+// name (Save As) and changing its length (Change Size), with 64-bit positions throughout. The
+// host writes themselves are platform's (save_target.h decides what a target is, file_copy.h
+// writes it); the editor says which bytes of the page go over the copy.
 #pragma once
 
 #include <bitset>
@@ -12,11 +14,13 @@
 #include <vector>
 
 #include "binary_file.h"
+#include "file_copy.h"
+#include "held_file.h"
 
 namespace hexcraft {
 
 // The whole-file commands move data in pieces of this many bytes.
-inline constexpr std::size_t kFileChunkBytes = 32000;
+inline constexpr std::size_t kFileChunkBytes = platform::kCopyChunkBytes;
 
 // The number of bytes of a 240-byte page at `pageStart` that lie inside a file of `fileSize`
 // bytes: the bytes that may be written back without making the file longer.
@@ -34,23 +38,7 @@ struct ByteRun {
 // The runs of typed bytes among the first `limit` bytes of a page, in order.
 std::vector<ByteRun> typedRuns(const TypedBytes& typed, std::size_t limit);
 
-// Opens the DOS-form path `path` for editing: for reading and writing, or for reading only when
-// the file may be read but not written (its saves then fail with 70). The handle holds a shared
-// advisory lock (flock) on the file. While another program holds an exclusive one (as one that
-// replaces the file may), the open waits for it a little and then opens the name again. Throws
-// platform::RunError as platform::BinaryFile does.
-platform::BinaryFile openForEditing(const std::string& path);
-
-// Where the DOS-form path of an edited file leads now.
-enum class NameLeads {
-  toHeldFile,     // to the file the editor holds open (or it cannot be told: the folder may not be searched)
-  toAnotherFile,  // to another file, which is now held instead
-  toNothing,      // to no file: the file held stays open, its data readable
-};
-// Makes `held` the file that `path` leads to now: another program may have replaced the file
-// (renamed another over it, removed it and made it again) since it was opened. The new file is
-// opened as openForEditing opens it; when that fails, RunError is thrown and `held` stays.
-NameLeads followName(platform::BinaryFile& held, const std::string& path);
+// Opening, following and reopening the edited file: held_file.h (platform).
 
 // Copies `source` (all of it, as it is stored now) to the file named by the DOS-form path
 // `target`, with the bytes of `page` that `typed` marks written over the copy at `pageStart`
@@ -60,7 +48,7 @@ NameLeads followName(platform::BinaryFile& held, const std::string& path);
 // its tail.
 //
 // How the target gets its new content:
-// - A new name (also the file a symbolic link names that leads to no file): the copy is built in
+// - A new name: the copy is built in
 //   a new file in the target's folder that no other user can open meanwhile (an unnamed file;
 //   where the file system has none, a file under a name that cannot be guessed with no rights for
 //   the group or others), and takes the name only once it is complete, so a failure half-way
@@ -82,13 +70,20 @@ NameLeads followName(platform::BinaryFile& held, const std::string& path);
 // `status` is told "Building New File..." once the target is known to be writable and the
 // copying begins.
 //
+// Returns the copy, open for reading and writing (the very file written, whatever its name leads to
+// by now), for the editor to go on with.
+//
 // Throws platform::RunError: the target's open errors (70 read-only, 75 a directory, 76 a
-// missing directory, 64 a bad name); 55 when the target names the source file itself under
-// another spelling; 61 when the file-size limit or the free space is too small; 58 when a file
-// of the new name appears while the copy is built; the read and write errors of the copy.
-void saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
-                const TypedBytes& typed, int64_t pageStart, int64_t fileSize,
-                const std::function<void(std::string_view)>& status);
+// missing directory, 64 a bad name); 75 for a symbolic link that leads to no file (nothing is
+// made through it); 70 for an existing file in a folder that anyone may write and only owners
+// may rename in (a sticky /tmp) that belongs neither to this user nor to the folder's owner
+// (another user's file, which the copy would be handed to); 55 when the target is the source
+// file itself under another spelling; 61 when the file-size limit or the free space is too
+// small; 58 when a file of the new name appears while the copy is built; the read and write
+// errors of the copy.
+platform::BinaryFile saveCopyAs(platform::BinaryFile& source, const std::string& target, std::span<const uint8_t> page,
+                                const TypedBytes& typed, int64_t pageStart, int64_t fileSize,
+                                const std::function<void(std::string_view)>& status);
 
 // The new size typed into the Change Size prompt: the typed number rounded to the nearest whole
 // number (an exact half to the even neighbour). No number gives 0. Throws RunError 6 (Overflow)

@@ -144,7 +144,7 @@ void FrmEditFile::formLoad() {
 void FrmEditFile::OpenEditor(const std::string& path) {
   state.editPath = path;
   state.displayTable = buildDisplayTable();
-  state.editFile = openForEditing(path);
+  state.editFile = platform::openForEditing(path);
   state.fileSize = kestrun::GetFileSize(path);
   state.pageStart = 1;
   ShowPage();
@@ -179,7 +179,7 @@ void FrmEditFile::ShowPage() {
       // The page comes from the file the name leads to now; when it leads to none, or to one that
       // cannot be opened, from the file held, whose data is still there to be seen and saved
       // under another name (a save reports why it cannot follow the name).
-      forms::skipOnError([&] { followName(state.editFile, state.editPath); });
+      forms::skipOnError([&] { platform::followName(state.editFile); });
       const int64_t length = state.editFile.length();
       if (length != state.fileSize) {
         state.fileSize = length;
@@ -220,11 +220,11 @@ bool FrmEditFile::SaveBlock() {
   int64_t length = state.fileSize;
   bool followed = false;
   if (!forms::reportOnError(app(), kErrorBoxTitle, [&] {
-        // The bytes go to the file the name leads to now: another program may have replaced the
-        // file. A name that leads to no file keeps the page, for Save As.
-        const NameLeads leads = followName(state.editFile, state.editPath);
-        if (leads == NameLeads::toNothing) throw platform::RunError(platform::kFileNotFound, ENOENT);
-        followed = leads == NameLeads::toAnotherFile;
+        // The bytes go to the file the name leads to now: its user may have replaced the file. A
+        // name that leads to no file, or to one that is not followed, keeps the page, for Save As.
+        const platform::NameLeads leads = platform::followName(state.editFile);
+        platform::requireFollowed(leads);
+        followed = leads == platform::NameLeads::toAnotherFile;
         if (state.editFile.readOnly()) throw platform::RunError(platform::kPermissionDenied);
         // Only typed bytes are written, and only those that the page holds and that lie inside the
         // file as it is now: the others may have been changed in the file by another program.
@@ -232,9 +232,12 @@ bool FrmEditFile::SaveBlock() {
         const int64_t end = std::min(length, state.pageDataEnd());
         const std::size_t inFile = pageBytesInFile(end, state.pageStart, EditorState::kPageSize);
         const std::span<const uint8_t> page(state.pageBytes);
-        for (const ByteRun& run : typedRuns(state.pageTyped, inFile))
+        const std::vector<ByteRun> runs = typedRuns(state.pageTyped, inFile);
+        for (const ByteRun& run : runs)
           state.editFile.writeAt(state.pageStart + static_cast<int64_t>(run.offset),
                                  page.subspan(run.offset, run.length));
+        // Saved means on the disk: a power cut after the save leaves the bytes there.
+        if (!runs.empty()) state.editFile.flush();
       }))
     return false;
   state.blockChanged = false;

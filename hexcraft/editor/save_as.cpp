@@ -45,36 +45,30 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
     forms::skipOnError([&] { status.unload(); });
     app.messageBox(forms::errorBoxText(e), 0, kSaveAsErrorTitle);
   };
+  platform::BinaryFile copy;
   try {
     forms::failFatal([&] {
       // The copy is of the file the name leads to now (another program may have replaced it); of
       // the file held when the name leads to none, or to one that cannot be opened.
-      forms::skipOnError([&] { followName(state.editFile, state.editPath); });
+      forms::skipOnError([&] { platform::followName(state.editFile); });
       // The copy holds the file as it is now with the typed bytes of the page over it, and takes
       // the new name only once it is whole.
       // Only the bytes the page holds go over the copy (none when the page could not be read).
       const auto held = std::span<const uint8_t>(state.pageBytes).first(state.pageHeld);
-      saveCopyAs(state.editFile, newName, held, state.pageTyped, state.pageStart, state.fileSize,
-                 [&](std::string_view text) {
-                   status.load();
-                   editor.ShowStatus(text, 1);
-                   forms::skipOnError([&] { status.refresh(); });
-                 });
+      copy = saveCopyAs(state.editFile, newName, held, state.pageTyped, state.pageStart, state.fileSize,
+                        [&](std::string_view text) {
+                          status.load();
+                          editor.ShowStatus(text, 1);
+                          forms::skipOnError([&] { status.refresh(); });
+                        });
     });
   } catch (const platform::RunError& e) {
     report(e);
     return;
   }
   forms::skipOnError([&] { status.unload(); });
-
-  platform::BinaryFile copy;
-  try {
-    forms::failFatal([&] { copy = openForEditing(newName); });
-  } catch (const platform::RunError& e) {
-    // The copy is on the disk, but editing goes on where it was.
-    report(e);
-    return;
-  }
+  // Editing goes on in the very file written, not in whatever the name leads to by now.
+  forms::skipOnError([&] { copy.tryLockShared(); });
   forms::skipOnError([&] { state.editFile.close(); });
   state.editFile = std::move(copy);
   state.editPath = newName;

@@ -94,7 +94,7 @@ void FrmSetDateAndTime::select() {
     const bool folderThere = ::stat(platform::hostPathOf(panel.dirOpenList.path()).c_str(), &folder) == 0;
     throw platform::RunError(folderThere ? platform::kFileNotFound : platform::kPathNotFound);
   }
-  const std::string name = *now;
+  const std::string& name = *now;
   panel.txtOpenFile.setText(name);
   const std::string path = FilePanel::join(panel.dirOpenList.path(), name);
   kestrun::GetFileDate(path, stamp_.month, stamp_.day, stamp_.year);

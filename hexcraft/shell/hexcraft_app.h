@@ -1,7 +1,7 @@
 // Hexcraft's main program: start-up, the idle loop and the way out.
 //
 //   HexcraftApp app(display, clock, textScreen, commandShell);
-//   addInstalledTools(app.tools());
+//   addInstalledTools(app.tools());   // the program's tools (run_hexcraft.h), or a test's own
 //   return app.run(commandLine);
 //
 // run() prints the banner on the plain text screen, applies "/NOHI", loads the frame and the
@@ -64,9 +64,5 @@ class HexcraftApp {
   ActivityCounter counter_;
   std::function<void()> idleYield_;
 };
-
-// The program as main() runs it: the real command shell and the installed tools.
-int runHexcraft(forms::Display& display, const platform::Clock& clock, std::string_view commandLine,
-                platform::TextScreen& textScreen);
 
 }  // namespace hexcraft

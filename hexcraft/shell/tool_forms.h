@@ -48,7 +48,4 @@ class ToolForms {
   std::map<std::string, Entry, std::less<>> tools_;
 };
 
-// Registers the tool forms built into this program.
-void addInstalledTools(ToolForms& tools);
-
 }  // namespace hexcraft

@@ -15,9 +15,9 @@ void reportFatalError(Display& display, platform::TextScreen& screen, std::strin
   } catch (...) {
   }
   try {
-    screen.printLine();
-    screen.printLine(std::string(program) + " Fatal Error!  Terminating Execution...");
-    screen.printLine("Error #" + std::to_string(errorNumber) + ": " + platform::errorText(errorNumber));
+    screen.printErrorLine();
+    screen.printErrorLine(std::string(program) + " Fatal Error!  Terminating Execution...");
+    screen.printErrorLine("Error #" + std::to_string(errorNumber) + ": " + platform::errorText(errorNumber));
     screen.flush();
   } catch (...) {
   }

@@ -10,7 +10,8 @@
 namespace forms {
 
 // Hides the forms screen unless it is hidden already, then prints an empty line,
-// "<program> Fatal Error!  Terminating Execution..." and "Error #n: <standard message text>".
+// "<program> Fatal Error!  Terminating Execution..." and "Error #n: <standard message text>"
+// as error lines (where the screen sends errors).
 // Nothing escapes: a screen that cannot be hidden or printed on leaves nothing better to do
 // than to end.
 void reportFatalError(Display& display, platform::TextScreen& screen, std::string_view program,

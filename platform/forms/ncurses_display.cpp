@@ -15,15 +15,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "forms/terminal_charset.h"
+#include "forms/terminal_escape.h"
 #include "forms/terminal_guard.h"
 #include "forms/terminal_keys.h"
 #include "forms/terminal_layout.h"
+#include "forms/terminal_modes.h"
 #include "forms/terminal_mouse.h"
 #include "forms/terminal_palette.h"
 #include "run_error.h"
@@ -40,6 +43,13 @@ constexpr int kFirstOwnKeyCode = 2050;
 // How long the rest of a mouse report may take once its prefix has come; terminals send a report
 // in one piece, so this only matters on a slow line.
 constexpr int kMouseReportWaitMs = 100;
+// How long the terminal may take to answer the questions about its modes when it does not answer
+// them at all (a terminal that answers ends the wait with its last answer).
+constexpr std::chrono::milliseconds kModeAnswerWait{1000};
+// The most bytes typed ahead of the forms screen that are read as input afterwards.
+constexpr std::size_t kMostTypedAhead = 64;
+
+using Clock = std::chrono::steady_clock;
 
 bool isString(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(static_cast<intptr_t>(-1)); }
 
@@ -89,8 +99,20 @@ struct NcursesDisplay::Impl {
   bool suspended = false;
   int cursorShown = -1;  // the last curs_set value
   TerminalMouse mouseReport;
-  std::optional<std::pair<int, wint_t>> lookahead;  // input read ahead after an Esc
+  EscapePrefix escape{EscapePrefix::delayFrom(std::getenv("KESTREL_ESC_DELAY"))};
+  std::optional<std::pair<int, wint_t>> lookahead;  // input read ahead
+  std::deque<InputEvent> pending;                   // events decoded, not yet handed out
+  // What the terminal said of its modes, and the bytes that give them back before and after the
+  // screen library lets the terminal go.
+  TerminalModes modes{[] {
+    auto all = TerminalModes::ownModes(true);
+    for (int mode : TerminalModes::descriptionModes()) all.push_back(mode);
+    return all;
+  }()};
+  std::string restoreBefore;
+  std::string restoreAfter;
   std::unordered_map<int, KeyInput> keys;           // ncurses key codes to key strokes
+  std::vector<KeySequence> sequences;               // the key sequences those codes stand for
   std::array<wchar_t, 256> glyphs{};
   std::array<wchar_t, 256> dataGlyphs{};  // for cells of data (see Cell)
   std::array<char, 256> lineDrawing{};    // the terminal's line-drawing key, 0: none or UTF-8
@@ -98,7 +120,9 @@ struct NcursesDisplay::Impl {
   explicit Impl(std::function<void()> reprint);
   ~Impl();
 
+  std::string askModes();
   void setUpKeys();
+  void takeTypedAhead(std::string_view bytes);
   bool setUpMouse();
   void draw(bool whole);
   void writeRow(int row);
@@ -110,6 +134,7 @@ struct NcursesDisplay::Impl {
   int readKey(wint_t& ch) const;
   std::optional<InputEvent> readEvent();
   std::optional<InputEvent> readMouse(TerminalMouse::Encoding encoding);
+  void joinWheelSteps(const MouseInput& step);
   InputEvent resized();
 };
 
@@ -143,6 +168,14 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // Asked before anything changes the modes asked about (the cursor keys' mode changes with the
+  // keypad), with the terminal sending byte by byte and without echo already. Until the answers
+  // are in, an end by a signal gives back what it always did.
+  std::string basicReset = "\x1b[0m";
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) basicReset += capability(name);
+  guard->setResetSequence(basicReset);
+  guard->setActive(true);
+  const std::string typedAhead = askModes();
   keypad(stdscr, TRUE);
   set_escdelay(25);
   // cbreak keeps Ctrl+C, Ctrl+\ and Ctrl+Z as signals; flow control and Ctrl+V go.
@@ -172,12 +205,15 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
       if (acsc[k] == key) lineDrawing[i] = key;
   }
 
-  std::string reset = mouse ? std::string(TerminalMouse::kReportingOff) : "";
-  reset += kAltSendsEscapeOff;
-  reset += "\x1b[0m";
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) reset += capability(name);
-  guard->setResetSequence(reset);
-  guard->setActive(true);
+  // The modes go back to what the terminal said they were (off where it did not say), those the
+  // terminal description's strings change after them.
+  const auto own = TerminalModes::ownModes(mouse);
+  restoreBefore = (mouse ? std::string(TerminalMouse::kReportingOff) : std::string()) +
+                  modes.restore(own, TerminalModes::Unanswered::Reset);
+  restoreAfter = modes.restore(TerminalModes::descriptionModes(), TerminalModes::Unanswered::Untouched);
+  guard->setResetSequence(restoreBefore + basicReset + restoreAfter);
+  // Keys typed before the forms screen came are read as input now, in their order.
+  takeTypedAhead(typedAhead);
 
   draw(true);
   sendRaw(kAltSendsEscapeOn);
@@ -190,12 +226,39 @@ NcursesDisplay::Impl::~Impl() {
   delscreen(screen);
 }
 
+// Asks the terminal what its modes are (see TerminalModes) and waits for the answers, at most a
+// short time for a terminal that gives none. What else comes meanwhile is returned, to be read as
+// input.
+std::string NcursesDisplay::Impl::askModes() {
+  sendRaw(modes.query());
+  const auto deadline = Clock::now() + kModeAnswerWait;
+  while (!modes.done()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[256];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    modes.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+  std::string typed = modes.takeOtherInput(true);
+  if (typed.size() > kMostTypedAhead) typed.resize(kMostTypedAhead);
+  return typed;
+}
+
 void NcursesDisplay::Impl::setUpKeys() {
   for (const auto& name : knownKeyCapabilities()) {
     const char* bytes = tigetstr(name.c_str());
     if (!isString(bytes)) continue;
     const int code = key_defined(bytes);
-    if (code > 0) keys.emplace(code, *keyForCapability(name));
+    if (code > 0) {
+      keys.emplace(code, *keyForCapability(name));
+      sequences.push_back({bytes, *keyForCapability(name)});
+    }
   }
   // Sequences of xterm-like terminals that the terminal description does not name.
   int code = kFirstOwnKeyCode;
@@ -207,7 +270,47 @@ void NcursesDisplay::Impl::setUpKeys() {
       std::free(bound);
       ++code;
     }
-    if (define_key(sequence.bytes.c_str(), code) == OK) keys.emplace(code++, sequence.key);
+    if (define_key(sequence.bytes.c_str(), code) == OK) {
+      keys.emplace(code++, sequence.key);
+      sequences.push_back(sequence);
+    }
+  }
+}
+
+// Keys typed before the forms screen came were read with the answers about the modes, past the
+// screen library: they are decoded here as it would have (the longest key sequence that matches,
+// else a character of the locale) and come first.
+void NcursesDisplay::Impl::takeTypedAhead(std::string_view bytes) {
+  const auto now = Clock::now();
+  std::mbstate_t state{};
+  while (!bytes.empty()) {
+    const KeySequence* longest = nullptr;
+    for (const auto& sequence : sequences) {
+      if (bytes.starts_with(sequence.bytes) && (longest == nullptr || sequence.bytes.size() > longest->bytes.size()))
+        longest = &sequence;
+    }
+    if (longest != nullptr) {
+      if (auto held = escape.interrupt()) pending.push_back(*held);
+      pending.push_back(longest->key);
+      bytes.remove_prefix(longest->bytes.size());
+      continue;
+    }
+    wchar_t wide = 0;
+    std::size_t length = 1;
+    char32_t ch = static_cast<unsigned char>(bytes.front());
+    if (MB_CUR_MAX > 1) {
+      const std::size_t n = std::mbrtowc(&wide, bytes.data(), bytes.size(), &state);
+      if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+        state = {};  // not a character: the byte alone, as Latin-1
+      } else {
+        ch = static_cast<char32_t>(wide);
+        length = std::max<std::size_t>(n, 1);
+      }
+    } else if (const wint_t w = btowc(static_cast<unsigned char>(bytes.front())); w != WEOF) {
+      ch = static_cast<char32_t>(w);
+    }
+    for (const auto& k : escape.character(ch, now)) pending.push_back(k);
+    bytes.remove_prefix(length);
   }
 }
 
@@ -300,9 +403,10 @@ void NcursesDisplay::Impl::placeCursor() {
 }
 
 void NcursesDisplay::Impl::leaveScreen() {
-  if (mouse) sendRaw(TerminalMouse::kReportingOff);
-  sendRaw(kAltSendsEscapeOff);
+  sendRaw(restoreBefore);
   endwin();
+  sendRaw(restoreAfter);
+  escape.clear();
   guard->setActive(false);
   suspended = true;
   if (!alternateScreen) {
@@ -382,7 +486,10 @@ int NcursesDisplay::Impl::readKey(wint_t& ch) const {
 }
 
 std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
-  while (true) {
+  // Everything read in one go counts as read at one time: an Esc and the letter that a terminal
+  // sends with it for Alt make the Alt key whatever the delay.
+  const auto now = Clock::now();
+  while (pending.empty()) {
     int kind = ERR;
     wint_t ch = 0;
     if (lookahead) {
@@ -392,38 +499,67 @@ std::optional<InputEvent> NcursesDisplay::Impl::readEvent() {
       wtimeout(stdscr, 0);
       kind = readKey(ch);
     }
-    if (kind == ERR) return std::nullopt;
-    if (kind == KEY_CODE_YES && static_cast<int>(ch) == KEY_RESIZE) return resized();
-    if (kind == KEY_CODE_YES && mouse &&
-        (static_cast<int>(ch) == kSgrMouseCode || static_cast<int>(ch) == kLegacyMouseCode)) {
-      // Read to its end in any case; a terminal too small to show the screen gives no event.
-      const auto encoding =
-          static_cast<int>(ch) == kSgrMouseCode ? TerminalMouse::Encoding::Sgr : TerminalMouse::Encoding::Legacy;
-      if (auto event = readMouse(encoding)) return event;
+    if (kind == ERR) {
+      if (auto held = escape.expire(now)) pending.push_back(*held);
+      break;
+    }
+    if (kind == OK) {
+      // While the terminal is too small to show the screen, what the user types is dropped:
+      // nothing may act on a screen the user cannot see.
+      if (!layout.fits()) {
+        escape.clear();
+        continue;
+      }
+      // A character that code page 437 lacks types nothing.
+      for (const auto& k : escape.character(static_cast<char32_t>(ch), now)) pending.push_back(k);
       continue;
     }
-    // While the terminal is too small to show the screen, what the user types is dropped: nothing
-    // may act on a screen the user cannot see.
-    if (!layout.fits()) continue;
-    if (kind == KEY_CODE_YES) {
-      const int code = static_cast<int>(ch);
-      if (auto it = keys.find(code); it != keys.end()) return it->second;
-      continue;  // a key the PC keyboard has no counterpart for
-    }
-    if (ch == 27) {
-      // ncurses has waited for the rest of a key sequence already: what follows at once is a
-      // character typed with Alt, or a key of its own.
-      wint_t next = 0;
-      wtimeout(stdscr, 0);
-      const int nextKind = readKey(next);
-      if (nextKind == OK) {
-        if (auto alt = altKeyForCharacter(static_cast<char32_t>(next))) return *alt;
+    // A key sequence, a mouse report or a resize: an Esc held before it is a key of its own.
+    if (auto held = escape.interrupt(); held && layout.fits()) pending.push_back(*held);
+    const int code = static_cast<int>(ch);
+    if (code == KEY_RESIZE) {
+      pending.push_back(resized());
+    } else if (mouse && (code == kSgrMouseCode || code == kLegacyMouseCode)) {
+      // Read to its end in any case; a terminal too small to show the screen gives no event.
+      const auto encoding = code == kSgrMouseCode ? TerminalMouse::Encoding::Sgr : TerminalMouse::Encoding::Legacy;
+      if (auto event = readMouse(encoding)) {
+        pending.push_back(*event);
+        const auto& step = std::get<MouseInput>(*event);
+        if (step.action == MouseAction::WheelUp || step.action == MouseAction::WheelDown) joinWheelSteps(step);
       }
-      if (nextKind != ERR) lookahead.emplace(nextKind, next);
-      return KeyInput{key::Escape, 0, 27};
+    } else if (layout.fits()) {
+      // A key the PC keyboard has no counterpart for gives nothing.
+      if (auto it = keys.find(code); it != keys.end()) pending.push_back(it->second);
     }
-    if (auto k = keyForCharacter(static_cast<char32_t>(ch))) return *k;
-    // A character that code page 437 lacks types nothing.
+  }
+  if (pending.empty()) return std::nullopt;
+  InputEvent event = pending.front();
+  pending.pop_front();
+  return event;
+}
+
+// Some terminals (alacritty) send two or more wheel reports for one notch of the wheel, all at
+// once: the reports of the same step that are already waiting are that one step. What else is
+// waiting is read as the next input.
+void NcursesDisplay::Impl::joinWheelSteps(const MouseInput& step) {
+  while (!lookahead) {
+    wint_t ch = 0;
+    wtimeout(stdscr, 0);
+    const int kind = readKey(ch);
+    if (kind == ERR) return;
+    const int code = static_cast<int>(ch);
+    if (kind != KEY_CODE_YES || (code != kSgrMouseCode && code != kLegacyMouseCode)) {
+      lookahead.emplace(kind, ch);
+      return;
+    }
+    const auto next = readMouse(code == kSgrMouseCode ? TerminalMouse::Encoding::Sgr : TerminalMouse::Encoding::Legacy);
+    if (!next) continue;
+    const auto& other = std::get<MouseInput>(*next);
+    if (other.action == step.action && other.row == step.row && other.col == step.col && other.shift == step.shift) {
+      continue;
+    }
+    pending.push_back(*next);
+    return;
   }
 }
 
@@ -468,19 +604,25 @@ void NcursesDisplay::present(const ScreenImage& image) {
 
 std::optional<InputEvent> NcursesDisplay::waitInput(std::chrono::milliseconds timeout) {
   Impl& d = *impl_;
-  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + timeout;
   while (true) {
     d.serviceSignals();
     if (!d.suspended) {
       if (auto event = d.readEvent()) return event;
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return std::nullopt;
+    const auto now = Clock::now();
+    if (now >= deadline) return std::nullopt;
+    // A held Esc becomes a key of its own once its delay is over.
+    auto until = deadline;
+    if (const auto held = d.escape.deadline(); held && !d.suspended) {
+      until = std::min(until, *held + std::chrono::milliseconds(1));
+    }
+    const auto left = std::max<std::chrono::milliseconds::rep>(
+        std::chrono::ceil<std::chrono::milliseconds>(until - now).count(), 0);
     // Sleep until input, a signal or the deadline: an idle program uses no processor time.
     std::array<pollfd, 2> fds{{{d.guard->wakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
     const nfds_t count = d.suspended ? 1 : 2;
-    ::poll(fds.data(), count, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30)));
+    ::poll(fds.data(), count, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left, 1 << 30)));
   }
 }
 

@@ -72,7 +72,7 @@ int shiftedUntilReadable(int rgb, int back, double needed) {
     int out = 0;
     for (int shift : {16, 8, 0}) {
       const double c = channel(rgb, shift) + (channel(towards, shift) - channel(rgb, shift)) * t;
-      out |= static_cast<int>(c + 0.5) << shift;
+      out |= static_cast<int>(std::floor(c + 0.5)) << shift;
     }
     return out;
   };

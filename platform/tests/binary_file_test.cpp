@@ -125,6 +125,33 @@ TEST_F(BinaryFileTest, OpenFailuresGiveTheFittingError) {
   EXPECT_EQ(openError("E:\\X.BIN"), 76);
 }
 
+// What a refused open raises is the caller's choice: the editor's file of bytes, the file it
+// reads only and the archive services each name a folder, a pipe and a missing folder on the way
+// as their rules say.
+TEST_F(BinaryFileTest, ARefusedOpenRaisesWhatItsCallerChose) {
+  std::filesystem::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo(host("pipe").c_str(), 0600), 0);
+  const auto raised = [this](const char* name, const OpenRefusals& refusals) {
+    try {
+      ::close(openRegularFileOrThrow(host(name), O_RDONLY, refusals));
+    } catch (const RunError& error) {
+      return error.number();
+    }
+    return 0;
+  };
+  struct Row {
+    OpenRefusals refusals;
+    int folder, pipe, missingFolder;
+  };
+  for (const Row& row : {Row{{}, 54, 54, 76}, Row{{.folderAsHostError = true}, 75, 54, 76},
+                         Row{{.notAFile = kFileNotFound, .pathErrors = false}, 53, 53, 53}}) {
+    EXPECT_EQ(raised("folder", row.refusals), row.folder);
+    EXPECT_EQ(raised("pipe", row.refusals), row.pipe);
+    EXPECT_EQ(raised("gone/x", row.refusals), row.missingFolder);
+  }
+  EXPECT_EQ(raised("missing", {}), 53);
+}
+
 // A terminal named as a file is refused as no file, in both modes, and the refusal leaves it
 // alone: a process without a controlling terminal (a session leader started by a daemon, say)
 // must not take it as one, which would have the terminal hung up when the process ends.

@@ -101,6 +101,30 @@ TEST(TextScreen, ReprintSendsWhatWasPrintedAgainAndALongRunKeepsItsLastLines) {
   std::free(buffer);
 }
 
+TEST(TextScreen, ErrorLinesGoWhereErrorsAreSent) {
+  const auto report = [](TextScreen& s) {
+    s.printLine("banner");
+    s.printErrorLine("Error #68: caf\x82");
+  };
+  EXPECT_EQ(printed(true, report), "banner\nError #68: café\n") << "none sent elsewhere: on the screen";
+
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  static std::FILE* errors = nullptr;
+  errors = ::open_memstream(&buffer, &size);
+  const std::string screen = printed(true, [](TextScreen& s) {
+    s.printLine("banner");
+    s.sendErrorsTo(errors);
+    s.printErrorLine();
+    s.printErrorLine("Error #68: caf\x82");
+    s.printLine("after");
+  });
+  std::fclose(errors);
+  EXPECT_EQ(screen, "banner\nafter\n");
+  EXPECT_EQ(std::string(buffer, size), "\nError #68: café\n");
+  std::free(buffer);
+}
+
 TEST(TextScreen, AsciiStandInsAreAllPrintable) {
   std::string all;
   for (unsigned c = 0; c < 256; ++c) all += static_cast<char>(c);

@@ -14,10 +14,9 @@ namespace kestrun::archive {
 FileSource::FileSource(const std::string& hostPath) {
   // Whatever is no regular file (a pipe without a writer would hold the open forever, a device
   // may act when opened) is refused without being opened.
-  const platform::RegularFileOpen opened = platform::openRegularFile(hostPath, O_RDONLY);
-  if (opened.type != 0) throw platform::RunError(platform::kFileNotFound);
-  if (opened.fd < 0) platform::throwErrno(opened.error);
-  fd_ = opened.fd;
+  // An archive that is no file is not found (53), and a failed open gives the errno's error.
+  fd_ =
+      platform::openRegularFileOrThrow(hostPath, O_RDONLY, {.notAFile = platform::kFileNotFound, .pathErrors = false});
   struct stat info {};
   if (::fstat(fd_, &info) != 0) {
     const int error = errno;

@@ -22,6 +22,7 @@ std::string probePath() { return e2e::binDir() + "/display_probe"; }
 class Probe {
  public:
   explicit Probe(int rows = 25, int cols = 80) : t({probePath()}, rows, cols) {}
+  explicit Probe(const Terminal::Options& options) : t({probePath()}, options) {}
 
   testing::AssertionResult started() {
     // The corner marker is drawn last but for the cursor, which comes with the same update.
@@ -111,8 +112,14 @@ TEST(DisplayE2e, KeysArriveAsPcKeyCodes) {
   EXPECT_TRUE(p.next("key 66 shift 0 char 98"));
 }
 
-TEST(DisplayE2e, EscAloneActsAtOnce) {
-  Probe p;
+Terminal::Options escDelay(const char* ms) {
+  Terminal::Options options;
+  options.env = {{"KESTREL_ESC_DELAY", ms}};
+  return options;
+}
+
+TEST(DisplayE2e, EscAloneActsAtOnceWithoutTheDelay) {
+  Probe p(escDelay("0"));
   ASSERT_TRUE(p.started());
   // Measured, not asserted: the machines running the tests are shared.
   const auto start = std::chrono::steady_clock::now();
@@ -125,6 +132,55 @@ TEST(DisplayE2e, EscAloneActsAtOnce) {
   p.t.send("\x1b\x1b[A");
   EXPECT_TRUE(p.next("key 27 shift 0 char 27"));
   EXPECT_TRUE(p.next("key 38 shift 0 char 0"));
+  // Esc and a letter sent together, as a terminal sends Alt, are Alt whatever the delay.
+  p.t.send("\x1bs");
+  EXPECT_TRUE(p.next("key 83 shift 4 char 0"));
+}
+
+TEST(DisplayE2e, EscThenALetterWithinTheDelayIsAlt) {
+  // A delay long enough that the letter sent after the Esc comes within it however slow the
+  // machine; the decoder's timing itself is tested with a fake clock.
+  Probe p(escDelay("10000"));
+  ASSERT_TRUE(p.started());
+  p.t.send(keys::Esc);
+  p.t.send(keys::ch(U'h'));
+  EXPECT_TRUE(p.next("key 72 shift 4 char 0"));
+  // Esc twice is one Esc at once; what is no letter or digit ends the wait for it too.
+  p.t.send(keys::Esc);
+  p.t.send(keys::Esc);
+  EXPECT_TRUE(p.next("key 27 shift 0 char 27"));
+  p.t.send(keys::Esc);
+  p.t.send(keys::Up);
+  EXPECT_TRUE(p.next("key 27 shift 0 char 27"));
+  EXPECT_TRUE(p.next("key 38 shift 0 char 0"));
+  p.t.send(keys::Esc);
+  p.t.send(keys::Enter);
+  EXPECT_TRUE(p.next("key 27 shift 0 char 27"));
+  EXPECT_TRUE(p.next("key 13 shift 0 char 13"));
+}
+
+TEST(DisplayE2e, BareEscActsOnceTheDelayIsOver) {
+  Probe p(escDelay("200"));
+  ASSERT_TRUE(p.started());
+  p.t.send(keys::Esc);
+  EXPECT_TRUE(p.next("key 27 shift 0 char 27"));
+  p.t.send(keys::ch(U'b'));
+  EXPECT_TRUE(p.next("key 66 shift 0 char 98"));
+}
+
+TEST(DisplayE2e, WheelReportsThatArriveTogetherAreOneStep) {
+  // alacritty sends two reports for one notch, in one piece.
+  Probe p;
+  ASSERT_TRUE(p.started());
+  p.t.send("\x1b[<64;21;6M\x1b[<64;21;6M");
+  EXPECT_TRUE(p.next("mouse wheelup button 0 at 5,20 shift 0"));
+  p.t.send("\x1b[<65;21;6M\x1b[<65;21;6M\x1b[<65;21;6Mb");
+  EXPECT_TRUE(p.next("mouse wheeldown button 0 at 5,20 shift 0"));
+  EXPECT_TRUE(p.next("key 66 shift 0 char 98"));
+  // Reports of other steps arriving with them stay steps of their own.
+  p.t.send("\x1b[<64;21;6M\x1b[<65;21;6M\x1b[<65;22;6M");
+  EXPECT_TRUE(p.nextAll({"mouse wheelup button 0 at 5,20 shift 0", "mouse wheeldown button 0 at 5,20 shift 0",
+                         "mouse wheeldown button 0 at 5,21 shift 0"}));
 }
 
 TEST(DisplayE2e, MouseEventsInScreenCells) {

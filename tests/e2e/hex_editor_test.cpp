@@ -209,6 +209,7 @@ TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
   ASSERT_TRUE(t.waitFor("Save Block?")) << t.screenText();
   for (int box = 0; box < 5; ++box) {
     t.settle(50ms);
+    const std::string before = t.screenText();
     if (t.contains("Save Block?")) {
       t.send(keys::Esc);
     } else if (t.contains("must be the last form to be unloaded!")) {
@@ -216,7 +217,8 @@ TEST(HexEditorE2e, ExitWithAChangedPageAndCancelKeepsTheEditor) {
     } else {
       break;
     }
-    t.settle(50ms);
+    // The box answers (a bare Esc is taken once its wait for an Alt letter is over).
+    ASSERT_TRUE(t.waitFor([&before](const Terminal& s) { return s.screenText() != before; })) << t.screenText();
   }
   EXPECT_TRUE(t.running());
   EXPECT_TRUE(t.contains("First Byte: 1") && t.contains(" FF<01>")) << t.screenText();

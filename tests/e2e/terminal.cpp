@@ -113,6 +113,8 @@ void Terminal::start(std::vector<std::string> argv, const Options& options) {
   if (argv.empty()) throw std::invalid_argument("Terminal: no program");
   rows_ = options.rows;
   cols_ = options.cols;
+  modeAnswers_ = options.modeAnswers;
+  answersQueries_ = options.answersQueries;
   emu_ = std::make_unique<Emulator>(this, rows_, cols_);
 
   // Everything the child needs is made before the fork.
@@ -249,7 +251,7 @@ bool Terminal::pump(std::chrono::milliseconds timeout) {
     if (n > 0) {
       got = true;
       output_.append(buffer, static_cast<std::size_t>(n));
-      vterm_input_write(emu_->vt, buffer, static_cast<std::size_t>(n));
+      feedEmulator(std::string_view(buffer, static_cast<std::size_t>(n)));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -258,8 +260,40 @@ bool Terminal::pump(std::chrono::milliseconds timeout) {
     break;
   }
   // Answers to the program's queries (cursor position, device attributes).
+  if (!answersQueries_) toProgram_.clear();
   if (!toProgram_.empty()) send(std::exchange(toProgram_, {}));
   return got;
+}
+
+// A question about a mode that has an answer of the test's own is answered here, in its place
+// among the emulator's answers; the rest goes to the emulator. (A program writes a question in one
+// piece, so it is not split between two reads.)
+void Terminal::feedEmulator(std::string_view bytes) {
+  std::size_t from = 0;
+  for (std::size_t at = bytes.find("\x1b[?"); at != std::string_view::npos; at = bytes.find("\x1b[?", at + 1)) {
+    std::size_t end = at + 3;
+    int mode = 0;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') mode = mode * 10 + (bytes[end++] - '0');
+    if (bytes.substr(end, 2) != "$p") continue;
+    const auto answer = std::find_if(modeAnswers_.begin(), modeAnswers_.end(),
+                                     [mode](const auto& a) { return a.first == mode; });
+    if (answer == modeAnswers_.end()) continue;
+    vterm_input_write(emu_->vt, bytes.data() + from, at - from);
+    toProgram_ += "\x1b[?" + std::to_string(mode) + ";" + std::to_string(answer->second) + "$y";
+    from = end + 2;
+  }
+  vterm_input_write(emu_->vt, bytes.data() + from, bytes.size() - from);
+}
+
+char Terminal::lastModeWord(int mode, std::size_t end) const {
+  const std::string_view out = std::string_view(output_).substr(0, end);
+  const std::string start = "\x1b[?" + std::to_string(mode);
+  char word = 0;
+  for (auto at = out.find(start); at != std::string_view::npos; at = out.find(start, at + 1)) {
+    const auto next = at + start.size();
+    if (next < out.size() && (out[next] == 'h' || out[next] == 'l')) word = out[next];
+  }
+  return word;
 }
 
 bool Terminal::waitFor(const std::function<bool(const Terminal&)>& done, std::chrono::milliseconds timeout) {

@@ -58,6 +58,10 @@ class Terminal {
     int cols = 80;
     std::string cwd;                                       // empty: the current folder
     std::vector<std::pair<std::string, std::string>> env;  // set (or, with an empty value, kept out)
+    // The answers to the program's questions about DEC private modes (DECRQM) that differ from
+    // the emulator's own (which knows no 1036 and answers 0 for it): mode and value, 1 set, 2 reset.
+    std::vector<std::pair<int, int>> modeAnswers;
+    bool answersQueries = true;  // false: a terminal that answers no query at all
   };
 
   // Starts argv[0] (a path) with argv in a new pseudo-terminal, as the leader of a session of its
@@ -100,6 +104,9 @@ class Terminal {
   int mouseMode() const { return mouseMode_; }  // 0 none, 1 clicks, 2 drags, 3 every move
   // The pseudo-terminal's settings as the program left them (readable after it ended, too).
   termios ttyModes() const;
+  // The last word the program said of DEC private mode `mode` ('h' set, 'l' reset, 0 none) in
+  // its output up to `end`.
+  char lastModeWord(int mode, std::size_t end = std::string::npos) const;
   // All bytes the program has written so far.
   std::size_t bytesReceived() const { return output_.size(); }
   // Those bytes, for looking into a failure.
@@ -127,6 +134,7 @@ class Terminal {
   struct Emulator;
   void start(std::vector<std::string> argv, const Options& options);
   void writeToProgram(const char* bytes, std::size_t length);
+  void feedEmulator(std::string_view bytes);
 
   std::unique_ptr<Emulator> emu_;
   int rows_ = 25;
@@ -141,6 +149,8 @@ class Terminal {
   bool cursorVisible_ = true;
   int mouseMode_ = 0;
   std::string toProgram_;  // what the emulator answers, collected while it parses
+  std::vector<std::pair<int, int>> modeAnswers_;
+  bool answersQueries_ = true;
 };
 
 }  // namespace e2e

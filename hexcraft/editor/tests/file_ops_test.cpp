@@ -160,7 +160,7 @@ TEST_F(SaveCopyTest, TargetsThatCannotBeOpenedStopBeforeAnythingIsWritten) {
   std::filesystem::create_directory(host("ADIR"));
   std::filesystem::create_symlink("NOSUCH/NEW.BIN", host("LINK.BIN"));  // into a folder that is not there
   EXPECT_EQ(saveAs("NOSUCH\\NEW.BIN"), platform::kPathNotFound);
-  EXPECT_EQ(saveAs("LINK.BIN"), platform::kPathNotFound);
+  EXPECT_EQ(saveAs("LINK.BIN"), platform::kPathFileAccessError) << "a link to no file: nothing is made through it";
   EXPECT_EQ(saveAs("ADIR"), platform::kPathFileAccessError);
   EXPECT_TRUE(status_.empty());
   EXPECT_EQ(names(), (std::vector<std::string>{"ADIR", "LINK.BIN", "SRC.BIN"}));
@@ -264,7 +264,6 @@ bool openableBy(uid_t uid, const std::string& path, int flags) {
 enum class Target {
   Plain,
   Symlink,
-  DanglingSymlink,
   HardLink,
   OtherOwner,
   ReadOnlyDirectory,
@@ -363,12 +362,6 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
       file = makeFile("REAL/REAL.BIN", old);
       fs::create_symlink("REAL/REAL.BIN", host("T.BIN"));
       break;
-    case Target::DanglingSymlink:
-      fs::create_directory(host("REAL"));
-      file = host("REAL/NEW.BIN");
-      fs::create_symlink("REAL/NEW.BIN", host("T.BIN"));
-      fresh = true;
-      break;
     case Target::HardLink:
       makeFile("T.BIN", old);
       fs::create_hard_link(host("T.BIN"), host("OTHER.BIN"));
@@ -417,7 +410,7 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
     if (editor == 0) {
       char byte = 1;
       if (during && ::read(go[0], &byte, 1) != 1) ::_exit(100);
-      platform::BinaryFile edited = openForEditing("T.BIN");
+      platform::BinaryFile edited = platform::openForEditing("T.BIN");
       if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(100);
       std::vector<uint8_t> seen(expected.size() + 10);
       const std::size_t got = edited.readAt(1, seen);
@@ -459,9 +452,8 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
   }
   switch (kind) {
     case Target::Symlink:
-    case Target::DanglingSymlink:
       EXPECT_TRUE(S_ISLNK(statOf(host("T.BIN"), false).st_mode)) << "the link stays a link";
-      EXPECT_EQ(fs::read_symlink(host("T.BIN")), fs::path(kind == Target::Symlink ? "REAL/REAL.BIN" : "REAL/NEW.BIN"));
+      EXPECT_EQ(fs::read_symlink(host("T.BIN")), fs::path("REAL/REAL.BIN"));
       EXPECT_EQ(names("REAL"), std::vector<std::string>{fs::path(file).filename().string()});
       break;
     case Target::HardLink:
@@ -491,9 +483,8 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
   std::vector<std::string> expectedNames = sub.empty() ? namesBefore : subNamesBefore;
   if (fresh) expectedNames.push_back(fs::path(file).filename().string());
   std::sort(expectedNames.begin(), expectedNames.end());
-  EXPECT_EQ(sub.empty() || kind == Target::DanglingSymlink ? names() : names(sub),
-            kind == Target::DanglingSymlink ? namesBefore : expectedNames);
-  if (!sub.empty() && kind != Target::DanglingSymlink) {
+  EXPECT_EQ(sub.empty() ? names() : names(sub), expectedNames);
+  if (!sub.empty()) {
     EXPECT_EQ(names(), namesBefore);
   }
 }
@@ -501,8 +492,7 @@ TEST_P(SaveAsTarget, GetsTheCopyAndKeepsWhatTheNameStandsFor) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, SaveAsTarget,
     ::testing::Values(TargetCase{"Plain", Target::Plain}, TargetCase{"Symlink", Target::Symlink},
-                      TargetCase{"DanglingSymlink", Target::DanglingSymlink}, TargetCase{"HardLink", Target::HardLink},
-                      TargetCase{"OtherOwner", Target::OtherOwner},
+                      TargetCase{"HardLink", Target::HardLink}, TargetCase{"OtherOwner", Target::OtherOwner},
                       TargetCase{"ReadOnlyDirectory", Target::ReadOnlyDirectory},
                       TargetCase{"OpenInAnotherHexcraft", Target::OpenInAnotherHexcraft},
                       TargetCase{"OpenedDuringTheCopy", Target::OpenedDuringTheCopy},
@@ -654,7 +644,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy,
 
 // A copy the file-size limit cannot take (the child may write no file past 100,000 bytes) is
 // refused before the target is touched: a new one is not made, an existing one (with one name
-// or two) keeps its bytes, and no file is made through a link that points to none.
+// or two) keeps its bytes.
 class DiskFullTest : public SaveCopyTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
@@ -664,7 +654,6 @@ TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
   std::vector<std::string> before{"SRC.BIN"};
   if (kind == "Existing" || kind == "InPlace") makeFile("DEST.BIN", "the old target"), before.push_back("DEST.BIN");
   if (kind == "InPlace") fs::create_hard_link(host("DEST.BIN"), host("OTHER.BIN")), before.push_back("OTHER.BIN");
-  if (kind == "DanglingLink") fs::create_symlink("NONE.BIN", host("DEST.BIN")), before.push_back("DEST.BIN");
   std::sort(before.begin(), before.end());
   const int result = inChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -678,11 +667,8 @@ TEST_P(DiskFullTest, AFailedCopyLeavesNoTargetAndNoOldTargetDamaged) {
   if (kind == "Existing" || kind == "InPlace") {
     EXPECT_EQ(readFile(host("DEST.BIN")), "the old target");
   }
-  if (kind == "DanglingLink") {
-    EXPECT_TRUE(fs::is_symlink(host("DEST.BIN")));
-  }
 }
-INSTANTIATE_TEST_SUITE_P(Target, DiskFullTest, ::testing::Values("New", "Existing", "InPlace", "DanglingLink"),
+INSTANTIATE_TEST_SUITE_P(Target, DiskFullTest, ::testing::Values("New", "Existing", "InPlace"),
                          [](const auto& param) { return std::string(param.param); });
 
 // A copy the disk has no room for is refused before the target is touched, whether the target
@@ -939,14 +925,38 @@ TEST_F(SaveCopyTest, TheBlocksOfAnInPlaceCopyAreReservedBeforeItIsWritten) {
 
 // A symbolic link that leads to no file: another program makes that file while the copy is
 // built. The Save As fails with 58 and the other program's file stays as it made it.
-TEST_F(SaveCopyTest, AFileMadeThroughADanglingLinkMeanwhileIsLeftAlone) {
+// The editor goes on with the file Save As returns: the very file written, open for writing,
+// whether the name was new or an existing file's.
+TEST_F(SaveCopyTest, TheCopyReturnedIsTheFileWrittenAndTakesASave) {
+  makeFile("SRC.BIN", "source bytes");
+  makeFile("OLD.BIN", "an old target that is longer");
+  for (const char* name : {"NEW.BIN", "OLD.BIN"}) {
+    SCOPED_TRACE(name);
+    platform::BinaryFile source = platform::BinaryFile::openForReading("SRC.BIN");
+    platform::BinaryFile copy = saveCopyAs(source, name, {}, TypedBytes{}, 1, source.length(), [](std::string_view) {});
+    struct stat named {};
+    ASSERT_EQ(::stat(host(name).c_str(), &named), 0);
+    EXPECT_EQ(copy.status().st_ino, named.st_ino);
+    EXPECT_FALSE(copy.readOnly());
+    const uint8_t byte = 'S';
+    copy.writeAt(1, std::span(&byte, 1));
+    copy.flush();
+    EXPECT_EQ(readFile(host(name)), "Source bytes");
+  }
+}
+
+// A symbolic link that leads to no file gets nothing made through it, whether it stood there
+// before the save (refused at once) or was put there while the copy was built (the copy does not
+// take the name).
+TEST_F(SaveCopyTest, NothingIsMadeThroughALinkThatLeadsToNoFile) {
   makeFile("SRC.BIN", pattern(50000));
   fs::create_symlink("REAL.BIN", host("T.BIN"));
-  onStatus_ = [&] { makeFile("REAL.BIN", "theirs"); };
-  EXPECT_EQ(saveAs("T.BIN"), platform::kFileAlreadyExists);
-  EXPECT_EQ(readFile(host("REAL.BIN")), "theirs");
-  EXPECT_TRUE(fs::is_symlink(host("T.BIN")));
-  EXPECT_EQ(names(), (std::vector<std::string>{"REAL.BIN", "SRC.BIN", "T.BIN"}));
+  EXPECT_EQ(saveAs("T.BIN"), platform::kPathFileAccessError);
+  EXPECT_TRUE(status_.empty()) << "refused before the copying begins";
+  onStatus_ = [&] { fs::create_symlink("REAL.BIN", host("U.BIN")); };
+  EXPECT_EQ(saveAs("U.BIN"), platform::kFileAlreadyExists);
+  EXPECT_TRUE(fs::is_symlink(host("T.BIN")) && fs::is_symlink(host("U.BIN")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"SRC.BIN", "T.BIN", "U.BIN"})) << "no REAL.BIN";
 }
 
 struct SizeAnswer {

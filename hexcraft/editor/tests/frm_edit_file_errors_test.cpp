@@ -315,6 +315,39 @@ TEST_F(EditorErrorScenario, ASaveGoesToTheFileTheNameLeadsToNow) {
   }
 }
 
+// A file whose name differs from the edited one's only in case, made while the editor has it
+// open, takes the DOS-form name the editor shows (NOTES.TXT); the save still goes into the file
+// opened, by the host name it was opened under, and so do Change Size and Save As's copy.
+TEST_F(EditorErrorScenario, ACaseTwinMadeSinceTheOpenGetsNothing) {
+  makeFile("notes.txt", std::string(300, 'n'));
+  EditorRun run;
+  bool saved = false;
+  run.then("frmEditFile", [&] {
+    makeFile("NOTES.TXT", "twin");
+    ASSERT_EQ(platform::hostPathOf(run.editor().state.editPath), host("NOTES.TXT"))
+        << "the shown name leads to the twin";
+    run.display.inner.type("41");
+    run.altKey('S');
+  });
+  run.then("frmEditFile", [&] {
+    saved = true;
+    EXPECT_FALSE(run.editor().state.blockChanged);
+    run.altKey('C');
+  });
+  run.then("InputBox", [&] {
+    EXPECT_TRUE(run.shows("(currently 300)")) << "the prompt shows the edited file's size";
+    run.answer("200");
+  });
+  run.then("frmEditFile", [&] { run.altKey('V'); });
+  run.then("InputBox", [&] { run.answer("COPY.BIN"); });
+  run.thenExit();
+  EXPECT_EQ(run.editFile(platform::dosPathOf(host("notes.txt"))), 0);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(readFile(host("notes.txt")), "A" + std::string(199, 'n'));
+  EXPECT_EQ(readFile(host("COPY.BIN")), "A" + std::string(199, 'n'));
+  EXPECT_EQ(readFile(host("NOTES.TXT")), "twin");
+}
+
 // The edited file removed by another program, or its folder replaced by a plain file (the name
 // then leads nowhere: ENOTDIR is no file there, not the file held): the save is refused with 53
 // and makes no file of the name; the page keeps its typed bytes, and Save As saves them with the

@@ -14,6 +14,7 @@
 
 #include "dialog_rig.h"
 #include "dos_path.h"
+#include "exfat_mount.h"
 #include "frm_set_date_and_time.h"
 #include "host_file_system.h"
 #include "temp_dir.h"
@@ -331,6 +332,38 @@ TEST_F(DateEditor, NamesWithOddCharactersLeadToTheirFiles) {
   clickFile(second);
   EXPECT_EQ(stampOf(dir_ / "readme.txt"), (LocalTime{2005, 5, 5, 5, 5, 5}));
   EXPECT_NE(stampOf(dir_ / "README.TXT"), (LocalTime{2005, 5, 5, 5, 5, 5}));
+}
+
+// exFAT through FUSE takes no stamp change that names the modification time alone: the editor
+// passes the access time on too, so the stamp reaches the file and the labels show it.
+TEST_F(DateEditor, StampsReachAFuseExfatVolume) {
+  const kestrel_test::ExfatMount volume;
+  if (!volume.mounted()) GTEST_SKIP() << volume.whyNot();
+  std::ofstream(volume.path() / "x.txt") << "x";
+  setStamp(volume.path() / "x.txt", {1994, 11, 1, 9, 30, 16});
+  struct stat before {};
+  ASSERT_EQ(::stat((volume.path() / "x.txt").c_str(), &before), 0);
+  // The volume is the current folder while the editor works in it, and no longer when it goes.
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{dir_};
+  fs::current_path(volume.path());
+  editor.load();
+  run();
+  rig.answers = {"12-24-1994", "23:58:02"};
+  typeAndOk("x.txt");
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Set Date: Change Date of X.TXT to What?",
+                                                  "Set Time: Change Time of X.TXT to What?"}));
+  // Read under the name the editor reached the file by: the volume takes names without regard to
+  // case, and the kernel keeps what it last heard of each spelling for a second.
+  EXPECT_EQ(stampOf(volume.path() / "X.TXT"), (LocalTime{1994, 12, 24, 23, 58, 2}));
+  EXPECT_EQ(editor.lblFileDate.caption(), "12-24-1994");
+  EXPECT_EQ(editor.lblFileTime.caption(), "23:58:02");
+  struct stat after {};
+  ASSERT_EQ(::stat((volume.path() / "X.TXT").c_str(), &after), 0);
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec) << "the access time stays";
+  editor.panel.cmdOpenCancel.press();
 }
 
 }  // namespace

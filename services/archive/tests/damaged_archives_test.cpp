@@ -147,7 +147,7 @@ TEST(DamagedArchives, AMemberCutOffOrOverrunningTheFileEndsTheListingAsDamaged) 
   // A tar whose one member states 077777777777 bytes for its 6.
   std::string overrun(tar.begin(), tar.begin() + 512);
   std::string header = overrun;
-  header.replace(124, 12, std::string("77777777777", 12));
+  header.replace(124, 12, std::string("77777777777\0", 12));
   header.replace(148, 8, "        ");
   unsigned sum = 0;
   for (char c : header) sum += static_cast<unsigned char>(c);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace hexcraft {
+namespace platform {
 
 class NewFile {
  public:
@@ -24,7 +24,7 @@ class NewFile {
 
   // Makes the file in the folder `directory` (a host path). `mode` is the rights it is made with,
   // as open(2) takes them: the umask, or the folder's default access list, applies to them. Throws
-  // platform::RunError as the folder's errors say, `target` (the host path the file is to take)
+  // RunError as the folder's errors say, `target` (the host path the file is to take)
   // naming the file in them: 76 for a missing folder, 70 for one where no file may be made.
   NewFile(const std::string& directory, const std::string& target, Kind kind = Kind::Unnamed, mode_t mode = 0666);
   NewFile(const NewFile&) = delete;
@@ -40,6 +40,8 @@ class NewFile {
   // appeared meanwhile, which is left as it is). A Named file first gets the rights a file made
   // there with `mode` gets: the folder's default access list or the umask applied to it.
   void name(const std::string& target);
+  // Gives up the descriptor of the named file to the caller, who closes it.
+  int release() noexcept;
 
  private:
   int fd_ = -1;
@@ -48,4 +50,4 @@ class NewFile {
   std::string scratch_;
 };
 
-}  // namespace hexcraft
+}  // namespace platform

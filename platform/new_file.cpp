@@ -13,7 +13,7 @@
 
 #include "run_error.h"
 
-namespace hexcraft {
+namespace platform {
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string randomDigits() {
   for (std::size_t got = 0; got < sizeof value;) {
     const ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) platform::throwErrno(errno);
+    if (n < 0) throwErrno(errno);
     got += static_cast<std::size_t>(n);
   }
   char text[17];
@@ -53,7 +53,7 @@ bool inheritDefaultAccessList(int fd, const std::string& directory, mode_t mode)
     if (tag == kMask || (tag == kGroupObj && !hasMask)) list[at + 2] &= static_cast<uint8_t>((mode >> 3) & 07);
     if (tag == kOther) list[at + 2] &= static_cast<uint8_t>(mode & 07);
   }
-  if (::fsetxattr(fd, "system.posix_acl_access", list.data(), list.size(), 0) != 0) platform::throwErrno(errno);
+  if (::fsetxattr(fd, "system.posix_acl_access", list.data(), list.size(), 0) != 0) throwErrno(errno);
   return true;
 }
 
@@ -62,12 +62,12 @@ void takeNewFileRights(int fd, const std::string& directory, mode_t mode) {
   if (inheritDefaultAccessList(fd, directory, mode)) return;
   const mode_t mask = ::umask(077);
   ::umask(mask);
-  if (::fchmod(fd, mode & ~mask) != 0) platform::throwErrno(errno);
+  if (::fchmod(fd, mode & ~mask) != 0) throwErrno(errno);
 }
 
 [[noreturn]] void throwCreateError(int hostErrno, const std::string& target) {
-  if (hostErrno == ENOENT) throw platform::RunError(platform::kPathNotFound, ENOENT);
-  platform::throwPathErrno(hostErrno, target);
+  if (hostErrno == ENOENT) throw RunError(kPathNotFound, ENOENT);
+  throwPathErrno(hostErrno, target);
 }
 
 }  // namespace
@@ -96,8 +96,14 @@ NewFile::~NewFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+int NewFile::release() noexcept {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
 void NewFile::name(const std::string& target) {
-  const auto taken = [] { throw platform::RunError(platform::kFileAlreadyExists, EEXIST); };
+  const auto taken = [] { throw RunError(kFileAlreadyExists, EEXIST); };
   if (scratch_.empty()) {
     // Through /proc any user may link an unnamed file; straight from the descriptor only one who
     // may read every file.
@@ -107,7 +113,7 @@ void NewFile::name(const std::string& target) {
     if (failure == EEXIST) taken();
     if (::linkat(fd_, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return;
     if (errno == EEXIST) taken();
-    platform::throwPathErrno(failure, target);
+    throwPathErrno(failure, target);
   }
   takeNewFileRights(fd_, directory_, mode_);
   if (::renameat2(AT_FDCWD, scratch_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
@@ -115,7 +121,7 @@ void NewFile::name(const std::string& target) {
     return;
   }
   if (errno == EEXIST) taken();
-  if (errno != EINVAL && errno != ENOSYS) platform::throwPathErrno(errno, target);
+  if (errno != EINVAL && errno != ENOSYS) throwPathErrno(errno, target);
   // A file system that cannot rename without replacing: a second name, then the first goes.
   if (::link(scratch_.c_str(), target.c_str()) == 0) {
     ::unlink(scratch_.c_str());
@@ -126,8 +132,8 @@ void NewFile::name(const std::string& target) {
   // Nor make a second name: the name is looked at just before the rename.
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0) taken();
-  if (::rename(scratch_.c_str(), target.c_str()) != 0) platform::throwPathErrno(errno, target);
+  if (::rename(scratch_.c_str(), target.c_str()) != 0) throwPathErrno(errno, target);
   scratch_.clear();
 }
 
-}  // namespace hexcraft
+}  // namespace platform

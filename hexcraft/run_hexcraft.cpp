@@ -1,3 +1,5 @@
+#include "run_hexcraft.h"
+
 #include "command_shell.h"
 #include "hexcraft_app.h"
 #include "host_file_system.h"

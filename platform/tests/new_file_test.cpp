@@ -21,7 +21,7 @@
 #include "run_error.h"
 #include "temp_dir.h"
 
-namespace hexcraft {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -218,4 +218,4 @@ TEST_F(NewFileFallbackTest, IsNamedWhereTheFileSystemCannotRenameWithoutReplacin
 }
 
 }  // namespace
-}  // namespace hexcraft
+}  // namespace platform

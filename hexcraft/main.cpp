@@ -1,13 +1,16 @@
 // Hexcraft: hex editor, archive directory viewer and file date and time editor behind one menu.
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
 #include <memory>
 
 #include "basic_text.h"
 #include "clock.h"
 #include "deferred_display.h"
-#include "hexcraft_app.h"
 #include "ncurses_display.h"
 #include "process_signals.h"
+#include "run_hexcraft.h"
 #include "standard_options.h"
 #include "text_screen.h"
 
@@ -34,6 +37,9 @@ int main(int argc, char** argv) {
   platform::prepareProcessSignals();
   platform::TextScreen textScreen;
   textScreen.keepForReprint();
+  // Where standard output is no terminal (hexcraft > out.txt) the forms screen cannot come up:
+  // the error that says so goes where the user sees it, as other programs' errors do.
+  if (::isatty(STDOUT_FILENO) == 0) textScreen.sendErrorsTo(stderr);
   platform::SystemClock clock;
   // The terminal is taken over when the forms screen is first drawn, after the banner; where it
   // has no alternate screen, the banner is printed again when the forms screen goes.
