@@ -1,6 +1,6 @@
 // libFuzzer target: names as the shell and the forms hand them over, through path resolution,
 // the ~N tags, SplitPath, search specs and mask matching, inside a real folder of awkward names
-// (fuzz_names.h says what is checked). A check that fails aborts with what failed.
+// (services/test_support/name_checks.h says what is checked). A check that fails aborts with what failed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_names.h"
+#include "name_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const kestrel::fuzz::AwkwardFolder folder;

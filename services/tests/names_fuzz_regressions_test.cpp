@@ -1,4 +1,4 @@
-// The checks of the names fuzz target (fuzz/fuzz_names.h) over the names it is seeded with and
+// The checks of the names fuzz target (services/test_support/name_checks.h) over the names it is seeded with and
 // the inputs it found (fuzz_regressions/): each resolves, splits and matches as the checks say.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "basic_text.h"
-#include "fuzz_names.h"
+#include "name_checks.h"
 
 namespace {
 

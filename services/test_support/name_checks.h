@@ -1,5 +1,5 @@
-// The checks the names fuzz target makes of one input, shared with the test that replays the
-// inputs it found (services/tests/fuzz_regressions/). The input is taken whole as a typed
+// The checks the names fuzz target (fuzz/fuzz_names.cpp) makes of one input, shared with the
+// test that replays the inputs it found (services/tests/fuzz_regressions/). The input is taken whole as a typed
 // DOS-form path, file pattern or search spec, and split at NUL bytes and slashes into the host
 // names of one folder; each goes through what takes names straight from the shell or a form:
 // resolveDosPath and hostPathOf, the ~N tags of visibleNames, SplitPath, splitSearchSpec and the
