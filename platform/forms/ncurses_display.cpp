@@ -111,8 +111,8 @@ struct NcursesDisplay::Impl {
   }()};
   std::string restoreBefore;
   std::string restoreAfter;
-  std::unordered_map<int, KeyInput> keys;           // ncurses key codes to key strokes
-  std::vector<KeySequence> sequences;               // the key sequences those codes stand for
+  std::unordered_map<int, KeyInput> keys;  // ncurses key codes to key strokes
+  std::vector<KeySequence> sequences;      // the key sequences those codes stand for
   std::array<wchar_t, 256> glyphs{};
   std::array<wchar_t, 256> dataGlyphs{};  // for cells of data (see Cell)
   std::array<char, 256> lineDrawing{};    // the terminal's line-drawing key, 0: none or UTF-8
@@ -617,8 +617,8 @@ std::optional<InputEvent> NcursesDisplay::waitInput(std::chrono::milliseconds ti
     if (const auto held = d.escape.deadline(); held && !d.suspended) {
       until = std::min(until, *held + std::chrono::milliseconds(1));
     }
-    const auto left = std::max<std::chrono::milliseconds::rep>(
-        std::chrono::ceil<std::chrono::milliseconds>(until - now).count(), 0);
+    const auto left =
+        std::max<std::chrono::milliseconds::rep>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count(), 0);
     // Sleep until input, a signal or the deadline: an idle program uses no processor time.
     std::array<pollfd, 2> fds{{{d.guard->wakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
     const nfds_t count = d.suspended ? 1 : 2;

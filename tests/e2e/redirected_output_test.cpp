@@ -41,11 +41,11 @@ TEST_P(RedirectedOutput, TheErrorShowsOnTheTerminal) {
   EXPECT_EQ(file.find("Error #"), std::string::npos) << file;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, RedirectedOutput,
-    ::testing::Values(Program{"hexcraft", "Hexcraft v1.20 (Kestrel)", "Hexcraft Fatal Error!  Terminating Execution..."},
-                      Program{"kestrel", "Kestrel Control Center v1.20",
-                              "Kestrel Control Center Fatal Error!  Terminating Execution..."}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, RedirectedOutput,
+                         ::testing::Values(Program{"hexcraft", "Hexcraft v1.20 (Kestrel)",
+                                                   "Hexcraft Fatal Error!  Terminating Execution..."},
+                                           Program{"kestrel", "Kestrel Control Center v1.20",
+                                                   "Kestrel Control Center Fatal Error!  Terminating Execution..."}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

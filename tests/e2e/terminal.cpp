@@ -275,8 +275,8 @@ void Terminal::feedEmulator(std::string_view bytes) {
     int mode = 0;
     while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') mode = mode * 10 + (bytes[end++] - '0');
     if (bytes.substr(end, 2) != "$p") continue;
-    const auto answer = std::find_if(modeAnswers_.begin(), modeAnswers_.end(),
-                                     [mode](const auto& a) { return a.first == mode; });
+    const auto answer =
+        std::find_if(modeAnswers_.begin(), modeAnswers_.end(), [mode](const auto& a) { return a.first == mode; });
     if (answer == modeAnswers_.end()) continue;
     vterm_input_write(emu_->vt, bytes.data() + from, at - from);
     toProgram_ += "\x1b[?" + std::to_string(mode) + ";" + std::to_string(answer->second) + "$y";

@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModeCase{"QuitSet", WayOut::Quit, 1, 'h'}, ModeCase{"QuitReset", WayOut::Quit, 2, 'l'},
                       ModeCase{"QuitUnanswered", WayOut::Quit, 0, 'l'},
                       ModeCase{"ExitWithTheScreenShownSet", WayOut::ExitWithTheScreenShown, 1, 'h'},
-                      ModeCase{"CrashSet", WayOut::Crash, 1, 'h'}, ModeCase{"TerminatedSet", WayOut::Terminated, 1, 'h'},
+                      ModeCase{"CrashSet", WayOut::Crash, 1, 'h'},
+                      ModeCase{"TerminatedSet", WayOut::Terminated, 1, 'h'},
                       ModeCase{"TerminatedUnanswered", WayOut::Terminated, 0, 'l'},
                       ModeCase{"ShellSet", WayOut::Shell, 1, 'h'}, ModeCase{"ShellReset", WayOut::Shell, 2, 'l'}),
     [](const auto& param) { return std::string(param.param.name); });
