@@ -11,6 +11,8 @@
 # Options:
 #   --tree DIR       the checkout to work on (default: the one holding the current directory)
 #   -R REGEX         run only the tests whose names match (ctest -R); -E REGEX leaves some out
+#                    (-E '^install' when another checkout runs its tests meanwhile: run as root,
+#                    they install the packages on the machine)
 #   -j N             tests run at once (ctest -j; default: the number of cores)
 #   --build-jobs N   compilers run at once (default: as -j)
 #   --max N          plant a sample of N of the possible slips (default 30; 0: all of them)
@@ -31,7 +33,7 @@
 # stopped by SIGKILL leaves its copy in the checkout's git folder, and the next run restores it.
 set -uo pipefail
 
-usage() { sed -n '2,34s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit "${1:-2}"; }
+usage() { sed -n '2,36s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit "${1:-2}"; }
 say() { printf 'mutate: %s\n' "$*"; }
 die() { printf 'mutate: %s\n' "$*" >&2; exit 2; }
 
