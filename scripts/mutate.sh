@@ -355,9 +355,11 @@ while IFS=$'\x1f' read -r f l c n new what <&3; do
     else
       # The tests that failed (not those --stop-on-failure left unrun), run once more with the
       # slip still in: a test that passes then failed by chance (a flaky one, or one starved of
-      # time by a busy machine), and the slip counts as survived.
+      # time by a busy machine). Then the whole run again, for the tests the first one left
+      # unrun; when that passes too the slip counts as survived.
       by=$(sed -n 's/^.* Test *#[0-9]*: \([^ ]*\) .*\*\*\*\(Failed\|Timeout\|Exception\).*$/\1/p' "$work/m.test.log" | tr '\n' ' ')
-      if limited "$timeout" "$work/m.again.log" ctest --test-dir "$build" --rerun-failed -j "$jobs"; then
+      if limited "$timeout" "$work/m.again.log" ctest --test-dir "$build" --rerun-failed -j "$jobs" &&
+         limited "$timeout" "$work/m.again.log" ctest "${ctest_args[@]}"; then
         survived=$((survived + 1)); verdict="SURVIVED (${by:-a test} failed once, then passed)"
         survivors+=("$where   | $(shown "$f" "$l" "$c" "$n" "$new")   (flaky: ${by:-?})")
         printf '%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\n' "$f" "$l" "$c" "$n" "$new" "$what" \
