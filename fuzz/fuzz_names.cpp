@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // A name or a path is short; a longer input only makes each check slower.
   if (size > 4096) return 0;
   const std::string problem =
-      kestrel::fuzz::namesProblem(std::string_view(reinterpret_cast<const char*>(data), size), folder.path());
+      kestrel::fuzz::namesProblem(std::string_view(reinterpret_cast<const char*>(data), size), folder);
   if (!problem.empty()) {
     std::fprintf(stderr, "names: %s\n", problem.c_str());
     std::abort();

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -82,7 +83,10 @@ class AwkwardFolder {
       if (out == nullptr) std::abort();
       std::fputs(name.c_str(), out);
       std::fclose(out);
+      const std::string top = name.substr(0, slash);
+      if (std::find(top_.begin(), top_.end(), top) == top_.end()) top_.push_back(top);
     }
+    shown_ = platform::visibleNames(top_);
   }
   ~AwkwardFolder() {
     std::error_code ignored;
@@ -91,9 +95,12 @@ class AwkwardFolder {
   AwkwardFolder(const AwkwardFolder&) = delete;
   AwkwardFolder& operator=(const AwkwardFolder&) = delete;
   const std::string& path() const { return path_; }
+  // What the folder's entries show as.
+  const std::vector<std::string>& shown() const { return shown_; }
 
  private:
   std::string path_;
+  std::vector<std::string> top_, shown_;
 };
 
 namespace detail {
@@ -258,7 +265,8 @@ class InFolder {
 
 // Every check over one input, made inside `folder`; empty when all hold, else what failed. Throws
 // nothing: an exception other than RunError from the code under test is a problem.
-inline std::string namesProblem(std::string_view input, const std::string& folder) {
+inline std::string namesProblem(std::string_view input, const AwkwardFolder& awkward) {
+  const std::string& folder = awkward.path();
   const InFolder inside(folder);
   try {
     const std::string typed(input);
@@ -286,6 +294,11 @@ inline std::string namesProblem(std::string_view input, const std::string& folde
     for (const std::string& name : visible) {
       problem = detail::maskProblem(spec.pattern, name);
       if (problem.empty() && !hostNames.empty()) problem = detail::maskProblem(name, visible.front());
+      if (!problem.empty()) return problem;
+    }
+    // And against what the folder's own entries show as.
+    for (const std::string& name : awkward.shown()) {
+      problem = detail::maskProblem(spec.pattern, name);
       if (!problem.empty()) return problem;
     }
     return {};
