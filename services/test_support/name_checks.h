@@ -230,15 +230,36 @@ inline std::string maskProblem(const std::string& pattern, const std::string& na
   return {};
 }
 
+// Capitals and digits, one to eight, then perhaps a dot and one to three more.
+inline bool isPlainDosName(const std::string& name) {
+  const auto plain = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  const std::size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || !std::all_of(base.begin(), base.end(), plain)) return false;
+  if (dot == std::string::npos) return true;
+  return !extension.empty() && extension.size() <= 3 && std::all_of(extension.begin(), extension.end(), plain);
+}
+
 inline std::string visibleNamesProblem(const std::vector<std::string>& hostNames) {
   const std::vector<std::string> visible = platform::visibleNames(hostNames);
   if (visible.size() != hostNames.size()) return "visibleNames gave another count";
   std::set<std::string> seen;
-  for (const std::string& v : visible) {
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    const std::string& v = visible[i];
+    const std::string& host = hostNames[i];
     if (v.empty()) return "an empty visible name";
     if (!seen.insert(v).second) return "two entries show as " + v;
     for (const char c : v)
       if (c >= 'a' && c <= 'z') return "a visible name in small letters: " + v;
+    // The rules: a name they carry unchanged shows so (capitals and digits, eight and three;
+    // nothing sorts before it that shows alike), and a name with a character that cannot be
+    // shown or typed, or with blanks or a dot at its ends, shows under a tag.
+    if (isPlainDosName(host) && v != host) return host + " shows as " + v;
+    const bool awkward = host.front() == ' ' || host.back() == ' ' || host.back() == '.' ||
+                         host.find_first_of(std::string_view("\\:*?\x7F", 5)) != std::string::npos ||
+                         std::any_of(host.begin(), host.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20; });
+    if (awkward && v.find('~') == std::string::npos) return "the name " + host + " shows as " + v + ", with no tag";
   }
   return {};
 }
