@@ -147,11 +147,14 @@ TEST_P(NewFileTest, ANameTakenMeanwhileIsLeftAsItIs) {
 }
 
 TEST_P(NewFileTest, NothingIsLeftOfAFileThatIsNotNamed) {
+  int fd = -1;
   {
     NewFile file(dir_.string(), host("T.BIN"), GetParam());
     put(file, "half");
+    fd = file.descriptor();
   }
   EXPECT_TRUE(names().empty());
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the descriptor was left open";
 }
 
 TEST_P(NewFileTest, AMissingFolderIsAPathNotFound) {

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -921,6 +922,41 @@ TEST_F(SaveCopyTest, TheBlocksOfAnInPlaceCopyAreReservedBeforeItIsWritten) {
   ASSERT_EQ(saveAs("T.BIN"), 0);
   EXPECT_GE(heldAtStart, kLength) << "the copy began before its blocks were reserved";
   EXPECT_TRUE(readFile(host("T.BIN")) == readFile(host("SRC.BIN")));
+}
+
+// On file systems that lack a feature the copy is still whole: without a map of holes (SEEK_DATA
+// fails) all of the source is data; without fallocate (no blocks reserved, no holes punched) the
+// old data where the source has a hole is written over with zero bytes. The source holds data,
+// a hole, then data; the target is as long and full of 'T'.
+TEST_F(SaveCopyTest, WithoutHoleMapsOrFallocateTheCopyIsWhole) {
+  constexpr int kNoFilter = 77;
+  constexpr int64_t kPart = 65536;
+  {
+    const int fd = ::open(host("SRC.BIN").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string data = pattern(kPart);
+    ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 0), kPart);
+    ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 2 * kPart), kPart);
+    ::close(fd);
+  }
+  const std::string source = readFile(host("SRC.BIN"));
+  for (const bool holeMaps : {false, true}) {
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(std::string(holeMaps ? "without fallocate" : "without hole maps") + (inPlace ? ", in place" : ""));
+      if (inPlace) makeFile("T.BIN", std::string(3 * kPart, 'T'));
+      const int result = inChild([&] {
+        const bool set =
+            holeMaps ? kestrel_test::refuseCalls({{__NR_fallocate, EOPNOTSUPP}}) : kestrel_test::refuseHoleMaps();
+        if (!set) return kNoFilter;
+        EXPECT_EQ(saveAs("T.BIN"), 0);
+        return kestrel_test::childResult();
+      });
+      if (result == kNoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(readFile(host("T.BIN")) == source) << "the copy differs from the source";
+      fs::remove(host("T.BIN"));
+    }
+  }
 }
 
 // A symbolic link that leads to no file: another program makes that file while the copy is
