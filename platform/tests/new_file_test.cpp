@@ -111,7 +111,9 @@ TEST_P(NewFileTest, GetsTheFoldersDefaultAccessListAsAnyNewFileThere) {
       put(file, "data");
       file.name(host("T" + tag));
     }
-    if (named) EXPECT_FALSE(accessList(host("MADE" + tag)).empty());
+    if (named) {
+      EXPECT_FALSE(accessList(host("MADE" + tag)).empty());
+    }
     EXPECT_EQ(accessList(host("T" + tag)), accessList(host("MADE" + tag)));
     EXPECT_EQ(fs::status(host("T" + tag)).permissions(), fs::status(host("MADE" + tag)).permissions());
 
