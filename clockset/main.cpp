@@ -12,14 +12,15 @@ namespace {
 constexpr platform::ProgramDescription kProgram{
     "clockset",
     "usage: clockset [/D:MM-DD-YYYY] [/T:HH:MM:SS] FILESPEC\n"
-    "Sets the date and/or time stamp of every file matching FILESPEC (a path with * and ?; quote it)\n"
-    "and prints a table of the stamps; without /D and /T it only lists them. /? or no FILESPEC\n"
-    "prints the syntax line and an example instead. /D and /T are found anywhere in the line, so\n"
-    "write paths with \\, not /: /home/me/todo.txt holds /T, \\HOME\\ME\\TODO.TXT does not.\n"
+    "Sets the date and/or time of every file matching FILESPEC (a path with * and ?;\n"
+    "quote it) and prints a table of the old and new stamps; without /D and /T it\n"
+    "only lists them. /? or no FILESPEC prints the syntax line and an example\n"
+    "instead. /D and /T are found anywhere in the line, so write paths with \\, not\n"
+    "/: /home/me/todo.txt holds /T, \\HOME\\ME\\TODO.TXT does not.\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
-    "Exit status: 0 after the table, the syntax line or \"No File(s) Found!\", 1 after a fatal\n"
-    "error, 130 after Ctrl+C.\n"};
+    "Exit status: 0 after the table, the syntax line or \"No File(s) Found!\", 1 after\n"
+    "a fatal error, 130 after Ctrl+C.\n"};
 
 }  // namespace
 

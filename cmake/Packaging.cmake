@@ -73,11 +73,20 @@ ${kestrel_description_tail}
 This package holds the headers of the kestrun library, its pkg-config and
 CMake files and its manual page.")
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+# kestrun(3) was in the kestrel package up to 1.20: this package takes it over from one of those.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_BREAKS "kestrel (<< 1.20.1)")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_REPLACES "kestrel (<< 1.20.1)")
+# An installed tree finds its prefix from where kestrun.pc lies (${pcfiledir}/../../..), so it may
+# be moved; the package's tree lies in /usr for good, and its kestrun.pc names /usr, so that
+# pkg-config sees the system's library folder in -L and leaves it out.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/PackagePrefix.cmake.in ${CMAKE_BINARY_DIR}/PackagePrefix.cmake @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/PackagePrefix.cmake)
 include(CPack)
 
 # /usr/share/doc/<package>, which Debian asks of every package: the copyright and licence, and
 # the changelog of a package that is its own upstream (changelog.gz in Debian's changelog form,
 # its first entry naming the version packaged). Compressed as the manual pages are.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
   COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog
@@ -87,6 +96,6 @@ foreach(component_package IN ITEMS programs:kestrel runtime:libkestrun1 developm
   string(REPLACE ":" ";" component_package ${component_package})
   list(GET component_package 0 component)
   list(GET component_package 1 package)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()

@@ -12,6 +12,7 @@
 #include "kestrun.h"
 #include "program_texts.h"
 #include "shell_steps.h"
+#include "suite_version.h"
 #include "tool_launcher.h"
 
 namespace control_center {
@@ -23,23 +24,23 @@ namespace {
 // clang-format off
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDescriptions{{
     {"cmdHexcraft",
-     "Hexcraft v1.20 (Kestrel)\r\n" "\xFE" " Edit Files in Hexadecimal\r\n" "\xFE"
+     "Hexcraft " KESTREL_SHOWN_VERSION " (Kestrel)\r\n" "\xFE" " Edit Files in Hexadecimal\r\n" "\xFE"
      " View Compressed Files\r\n" "\xFE" " Edit File Dates && Times\r\n\r\nNO Command Line Options\r\n"},
     {"cmdPageview",
-     "Pageview v1.20 (Kestrel)\r\n" "\xFE" " View Files Like DOS's TYPE Command\r\n" "\xFE"
+     "Pageview " KESTREL_SHOWN_VERSION " (Kestrel)\r\n" "\xFE" " View Files Like DOS's TYPE Command\r\n" "\xFE"
      " Faster Than DOS'S TYPE Command\r\n" "\xFE"
      " More Flexible Than TYPE\r\n\r\nUsage:  {options} {files}\r\n"
      "Options:  /a[+|-] /c{r}[+|-] /d{efine} /f[x|n|0] /i[x|n|0] /p{lines} /s[+|-]"},
     {"cmdClockset",
-     "Clockset v1.20 (Kestrel)\r\n" "\xFE"
+     "Clockset " KESTREL_SHOWN_VERSION " (Kestrel)\r\n" "\xFE"
      " Edit Dates && Times of Files\r\n\r\nUsage: {/D:{date}} {/T:{time}} {files}\r\n"
      "Example: /D:11-01-1994 /T:00:00:00 *.*"},
     {"cmdSlicer",
-     "SLICER v1.20 (Kestrel)\r\n" "\xFE" " Cuts up files into smaller pieces\r\n" "\xFE"
+     "SLICER " KESTREL_SHOWN_VERSION " (Kestrel)\r\n" "\xFE" " Cuts up files into smaller pieces\r\n" "\xFE"
      " Text Files?  Cut by the line!\r\n" "\xFE"
      " Binary Files?  Cut up by bytes!\r\n\r\nNO Command Line Options\r\n"},
-    {"cmdTailwipe", "TAILWIPE v1.20 (Kestrel)\r\n" "\xFE" " Zap EOF Markers In Files!\r\n\r\nUsage: {filename}\r\n"},
-    {"cmdExit", "Exit Kestrel Control Center v1.20\r\n"},
+    {"cmdTailwipe", "TAILWIPE " KESTREL_SHOWN_VERSION " (Kestrel)\r\n" "\xFE" " Zap EOF Markers In Files!\r\n\r\nUsage: {filename}\r\n"},
+    {"cmdExit", "Exit Kestrel Control Center " KESTREL_SHOWN_VERSION "\r\n"},
 }};
 // clang-format on
 
@@ -123,21 +124,20 @@ void FrmMainMenu::launch(ToolId id) {
     return;
   }
 
-  try {
-    forms::failFatal([&] {
-      const std::string& folder = startUp_->ownFolder.hostPath();
-      command.program = (folder == "/" ? "" : folder) + "/" + *hostName;
-      command.folder = startUp_->ownFolder.descriptor();
-      command.programName = *hostName;
-      app().hideScreen();
-      launcher_->runInPlace(command);
-    });
-  } catch (const platform::RunError& e) {
+  const auto failed = forms::caughtHere([&] {
+    const std::string& folder = startUp_->ownFolder.hostPath();
+    command.program = (folder == "/" ? "" : folder) + "/" + *hostName;
+    command.folder = startUp_->ownFolder.descriptor();
+    command.programName = *hostName;
+    app().hideScreen();
+    launcher_->runInPlace(command);
+  });
+  if (failed) {
     // The file is there but does not run: say so, rather than come back without a word.
     forms::skipOnError([this] { app().showScreen(); });
     forms::skipOnError([&] {
       const std::string br(kLineBreak);
-      app().messageBox(std::string(kMissingToolText) + br + command.toolPath + br + forms::errorBoxText(e),
+      app().messageBox(std::string(kMissingToolText) + br + command.toolPath + br + forms::errorBoxText(*failed),
                        forms::mb::OkOnly, kErrorBoxTitle);
     });
     return;

@@ -19,14 +19,15 @@ namespace {
 constexpr platform::ProgramDescription kProgram{
     "kestrel",
     "usage: kestrel [/NOHI]\n"
-    "The Kestrel Control Center: one button per tool (Hexcraft, Pageview, Clockset, Slicer,\n"
-    "Tailwipe) and Exit; a tool's button starts that tool, found beside kestrel, in its place\n"
-    "(Pageview and Slicer are not part of this suite's build). Needs a terminal of at least\n"
-    "80 x 25. /NOHI replaces high-intensity colours by their normal forms.\n"
-    "Keys: Tab, Shift+Tab and the arrow keys move between the buttons, Alt+letter presses the\n"
-    "button with that letter underlined, Enter the one with the focus; F10 opens the menu bar,\n"
-    "Esc closes a menu or box, Ctrl+F4 (File > Exit) and Exit (Alt+X) end the Control Center,\n"
-    "Ctrl+C ends it at once.\n"
+    "The Kestrel Control Center: one button per tool (Hexcraft, Pageview, Clockset,\n"
+    "Slicer, Tailwipe) and Exit. A tool's button quits the Control Center and runs\n"
+    "the tool, found beside kestrel, in its place (Pageview and Slicer are not part\n"
+    "of this suite's build). Needs a terminal of at least 80 x 25. /NOHI replaces\n"
+    "high-intensity colours by their normal forms.\n"
+    "Keys: Tab, Shift+Tab and the arrow keys move between the buttons, Alt+letter\n"
+    "presses the button with that letter underlined, Enter the one with the focus;\n"
+    "F10 opens the menu bar, Esc closes a menu or box, Ctrl+F4 (File > Exit) and\n"
+    "Exit (Alt+X) end the Control Center, Ctrl+C ends it at once.\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "Exit status: 0 after a normal end, 1 after a fatal error, 130 after Ctrl+C.\n"};

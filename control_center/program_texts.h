@@ -5,14 +5,16 @@
 #include <string_view>
 
 #include "suite_notice.h"
+#include "suite_version.h"
 
 namespace control_center {
 
 // The name the fatal-error line begins with.
 inline constexpr std::string_view kProgramName = "Kestrel Control Center";
-inline constexpr std::string_view kProgramTitle = "Kestrel Control Center v1.20";
+inline constexpr std::string_view kProgramTitle = "Kestrel Control Center " KESTREL_SHOWN_VERSION;
 // The title, 10 blanks, the release date.
-inline constexpr std::string_view kBannerLine = "Kestrel Control Center v1.20          November 1, 1994";
+inline constexpr std::string_view kBannerLine =
+    "Kestrel Control Center " KESTREL_SHOWN_VERSION "          November 1, 1994";
 // The notice under the banner; the same wording as the suite's other programs.
 inline constexpr std::string_view kNoticeLine = forms::kSuiteNotice;
 inline constexpr std::string_view kErrorBoxTitle = "Kestrel Control Center Error!";

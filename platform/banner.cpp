@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "suite_version.h"
+
 namespace platform {
 
 void printBanner(TextScreen& screen, std::string_view program) {
-  screen.printLine(std::string(program) + " v1.20 (Kestrel)               November 1, 1994");
-  screen.printLine("Copyright (C) 1994 Kestrel Software.  All rights reserved.");
+  screen.printLine(std::string(program) + " " KESTREL_SHOWN_VERSION " (Kestrel)               November 1, 1994");
+  screen.printLine(KESTREL_COPYRIGHT);
   screen.printLine();
 }
 

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-// Prints "<program> v1.20 (Kestrel)" with the release date, the copyright notice and an empty line.
+// Prints "<program> v1.20 (Kestrel)" (the version of suite_version.h) with the release date, the copyright notice and an empty line.
 void printBanner(TextScreen& screen, std::string_view program);
 
 }  // namespace platform

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#ifndef KESTREL_VERSION
-#error "KESTREL_VERSION is set by the build"
-#endif
+#include "suite_version.h"
 
 namespace platform {
 
@@ -16,7 +14,7 @@ std::optional<int> answerStandardOption(int argc, const char* const* argv, const
   if (word == "--help") {
     text = program.help;
   } else if (word == "--version") {
-    text = std::string(program.name) + " (Kestrel) " KESTREL_VERSION "\n";
+    text = std::string(program.name) + " (Kestrel) " KESTREL_RELEASE "\n";
   } else {
     return std::nullopt;
   }

@@ -1,6 +1,6 @@
 // The two options every program of the suite answers before doing anything else: --help and
 // --version. Each counts only as the whole command line, exactly as written; any other command
-// line goes to the program as it always has (so "tailwipe --help x" filters a file of that name).
+// line goes to the program as it always has (so "tailwipe '--help x'" filters a file of that name).
 #pragma once
 
 #include <optional>

@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages Kestrel needs, then configures and builds a preset.
 #   scripts/setup.sh run  [preset]   what building and running the programs needs (./run.sh)
 #   scripts/setup.sh test [preset]   that and what the tests, benchmarks and fuzzing need (./test.sh)
-# Installs nothing when everything is already there.
+# Installs nothing when everything is already there, and prints nothing when nothing is to be done.
 set -euo pipefail
 
 # Building and running: compiler, CMake and the libraries the programs link.
@@ -24,7 +24,7 @@ TEST_PACKAGES=(
   acl attr
   zip unzip p7zip-full arj arc lhasa unar libarchive-tools xz-utils bzip2 gzip tar zstd
   gcab genisoimage cpio lzip lz4 rpm
-  e2fsprogs mount
+  e2fsprogs mount mandoc
   exfat-fuse fuse3 exfatprogs
 )
 
@@ -57,5 +57,8 @@ if [ $# -gt 0 ]; then
   top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   cd "$top"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" >&2
+  # What the build does is shown as it goes; the lines that only say a target is up to date are
+  # left out, so a build with nothing to do prints nothing.
+  cmake --build --preset "$preset" -j "$(nproc)" |
+    { grep --line-buffered -vE '^\[ *[0-9]+%\] Built target |^Consolidate compiler generated dependencies' || true; } >&2
 fi

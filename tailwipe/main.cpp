@@ -1,5 +1,7 @@
 // Tailwipe: turns every end-of-file marker byte of one file into a blank, in place.
 #include <clocale>
+#include <string>
+#include <vector>
 
 #include "basic_text.h"
 #include "process_signals.h"
@@ -12,13 +14,16 @@ namespace {
 constexpr platform::ProgramDescription kProgram{
     "tailwipe",
     "usage: tailwipe FILE\n"
-    "Turns every end-of-file marker byte (26, Ctrl-Z) of FILE into a blank, in place; the file keeps\n"
-    "its length. FILE is a host name (a file of that very name, when there is one) or else a path in\n"
-    "the suite's DOS form (C:\\DOCS\\NOTES.TXT).\n"
-    "A FILE that does not exist is created empty.\n"
+    "Turns each end-of-file marker byte (26, Ctrl-Z) of FILE into a space, in place;\n"
+    "the file keeps its length. FILE is a Linux file name (that very file, when\n"
+    "there is one) or else a path in the suite's DOS form (C:\\DOCS\\NOTES.TXT).\n"
+    "A FILE that does not exist is created empty. An argument that starts with \"-\"\n"
+    "and names no file is an unknown option: Tailwipe prints the usage line, creates\n"
+    "nothing and ends with status 2 (./-x names a file -x, made when missing).\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
-    "Exit status: 0 when done or after the usage line, 1 after an error, 130 after Ctrl+C.\n"};
+    "Exit status: 0 when done or after the usage line, 1 after an error, 2 after an\n"
+    "unknown option, 130 after Ctrl+C.\n"};
 
 }  // namespace
 
@@ -28,5 +33,6 @@ int main(int argc, char** argv) {
   platform::prepareProcessSignals();
   platform::TextScreen screen;
   tailwipe::TailwipeRun run(screen);
+  if (tailwipe::holdsUnknownOption(std::vector<std::string>(argv + 1, argv + argc))) return run.refuseOption();
   return run.run(platform::commandLineTail(argc, argv), platform::hostCommandLine(argc, argv));
 }

@@ -62,12 +62,43 @@ platform::BinaryFile openNamed(const std::string& typedName, const std::string& 
 
 }  // namespace
 
+bool isUnknownOption(const std::string& argument) {
+  if (!argument.starts_with('-') || existsOnHost(argument)) return false;
+  const auto typed = platform::utf8ToCp437(argument);
+  if (!typed) return true;
+  try {
+    return !existsOnHost(platform::hostPathOf(platform::upperCase(*typed)));
+  } catch (const platform::RunError&) {
+    return true;  // no DOS name either
+  }
+}
+
+bool holdsUnknownOption(const std::vector<std::string>& arguments) {
+  for (const auto& argument : arguments)
+    if (isUnknownOption(argument)) return true;
+  return false;
+}
+
+int TailwipeRun::refuseOption() {
+  try {
+    platform::printBanner(screen_, "Tailwipe");
+    printUsage();
+    screen_.flush();
+  } catch (const std::exception&) {
+    reportFatal(platform::errorNumberOf(std::current_exception()));
+    return 1;
+  }
+  return 2;
+}
+
+void TailwipeRun::printUsage() { screen_.printLine("usage: TAILWIPE.EXE <filename to filter>"); }
+
 int TailwipeRun::run(const std::string& commandTail, const std::string& hostLine) {
   try {
     platform::printBanner(screen_, "Tailwipe");
     const std::string typedName = platform::trimLeft(commandTail);
     if (typedName.empty()) {
-      screen_.printLine("usage: TAILWIPE.EXE <filename to filter>");
+      printUsage();
     } else {
       // The name is shown as typed, control bytes too, never as controls.
       screen_.print("Filtering ");

@@ -3,11 +3,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "binary_file.h"
 #include "text_screen.h"
 
 namespace tailwipe {
+
+// An argument that starts with "-" and names no existing file, as given or through the DOS-form
+// rules: an option, and Tailwipe has none (--help and --version, the whole command line, are
+// answered before it runs). "-x" names a file of that name when there is one; "./-x" always does.
+bool isUnknownOption(const std::string& argument);
+bool holdsUnknownOption(const std::vector<std::string>& arguments);
 
 class TailwipeRun {
  public:
@@ -17,8 +24,12 @@ class TailwipeRun {
   // "Completed..." or the usage line, 1 after the fatal-error handler. An argument that names an
   // existing host file as given is that file; any other goes through the DOS-form rules.
   int run(const std::string& commandTail, const std::string& hostLine);
+  // The banner and the usage line, for a command line that holds an option Tailwipe does not
+  // have; returns the exit status 2.
+  int refuseOption();
 
  private:
+  void printUsage();
   void filter(platform::BinaryFile& file);
   void reportFatal(int errorNumber);
 

@@ -49,30 +49,24 @@ void changeLength(FrmEditFile& editor, forms::Form& status, int64_t shownSize, i
     status.load();
     editor.ShowStatus(kExpandStartText, 1);
     forms::skipOnError([&] { status.refresh(); });
-    try {
-      forms::failFatal([&] {
-        if (length < newSize) state.editFile.setLength(newSize);
-        state.editFile.flush();
-      });
+    const auto failed = forms::caughtHere([&] {
+      if (length < newSize) state.editFile.setLength(newSize);
+      state.editFile.flush();
       forms::skipOnError([&] {
         status.setPrintPosition(0, 0);
         status.print(kExpandDoneText);
         status.endLine();
         status.refresh();
       });
-    } catch (const platform::RunError&) {
-      app.messageBox(kExpandFailed, 0);
-    }
+    });
+    if (failed) app.messageBox(kExpandFailed, 0);
     forms::skipOnError([&] { status.unload(); });
   } else if (newSize < shownSize) {
-    try {
-      forms::failFatal([&] {
-        if (length > newSize) state.editFile.setLength(newSize);
-        state.editFile.flush();
-      });
-    } catch (const platform::RunError&) {
-      app.messageBox(kTruncateFailed, 0);
-    }
+    const auto failed = forms::caughtHere([&] {
+      if (length > newSize) state.editFile.setLength(newSize);
+      state.editFile.flush();
+    });
+    if (failed) app.messageBox(kTruncateFailed, 0);
   }
   // A length change that failed leaves the file as long as it was: the editor goes by the file.
   state.fileSize = state.editFile.length();
@@ -91,37 +85,27 @@ void changeSizeCommand(FrmEditFile& editor, forms::Form& status) {
   if (!editor.AskSaveBlock()) return;
   // The prompt shows the real length of the file the name leads to. A name that leads to no file
   // is reported and changes nothing: the file held, and the page, stay for Save As.
-  try {
-    forms::failFatal([&] { followFile(state); });
-  } catch (const platform::RunError& e) {
-    app.messageBox(forms::errorBoxText(e), 0, kChangeSizeErrorTitle);
+  if (const auto failed = forms::caughtHere([&] { followFile(state); })) {
+    app.messageBox(forms::errorBoxText(*failed), 0, kChangeSizeErrorTitle);
     return;
   }
-  try {
-    forms::failFatal([&] {
-      const int64_t shownSize = state.fileSize;
-      const std::string answer = app.inputBox(changeSizePrompt(shownSize), kChangeSizeTitle, std::to_string(shownSize));
-      const int64_t newSize = readSizeAnswer(answer);
-      if (newSize > 0) {
-        // The file may have been replaced while the prompt was open; a name that leads to no
-        // file, or to one that is not followed, now changes nothing.
-        bool followed = false;
-        try {
-          forms::failFatal([&] {
-            platform::requireFollowed(followName(state.editFile));
-            followed = true;
-          });
-        } catch (const platform::RunError& e) {
-          app.messageBox(forms::errorBoxText(e), 0, kChangeSizeErrorTitle);
-        }
-        if (followed) changeLength(editor, status, shownSize, newSize);
-      }
-      state.blockChanged = false;
-      editor.lblSize.setCaption(labelNumber(state.editFile.length()));
-      showPageWithCursor(editor);
-    });
-  } catch (const platform::RunError& e) {
-    app.messageBox(forms::errorBoxText(e), 0, kChangeSizeErrorTitle);
+  const auto failed = forms::caughtHere([&] {
+    const int64_t shownSize = state.fileSize;
+    const std::string answer = app.inputBox(changeSizePrompt(shownSize), kChangeSizeTitle, std::to_string(shownSize));
+    const int64_t newSize = readSizeAnswer(answer);
+    if (newSize > 0) {
+      // The file may have been replaced while the prompt was open; a name that leads to no
+      // file, or to one that is not followed, now changes nothing.
+      const auto notFollowed = forms::caughtHere([&] { platform::requireFollowed(followName(state.editFile)); });
+      if (notFollowed) app.messageBox(forms::errorBoxText(*notFollowed), 0, kChangeSizeErrorTitle);
+      else changeLength(editor, status, shownSize, newSize);
+    }
+    state.blockChanged = false;
+    editor.lblSize.setCaption(labelNumber(state.editFile.length()));
+    showPageWithCursor(editor);
+  });
+  if (failed) {
+    app.messageBox(forms::errorBoxText(*failed), 0, kChangeSizeErrorTitle);
     // From here on errors are ignored.
     forms::skipOnError([&] {
       status.load();

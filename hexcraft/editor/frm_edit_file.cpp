@@ -12,6 +12,7 @@
 #include "kestrun.h"
 #include "page_view.h"
 #include "program_texts.h"
+#include "stamp_fields.h"
 
 namespace hexcraft {
 
@@ -25,12 +26,6 @@ constexpr int kLastCol = EditorState::kCols - 1;
 constexpr int kPointerUp = 10;
 constexpr int kPointerDown = 12;
 constexpr int kPointerUpDown = 7;
-
-std::string twoDigits(int value, std::size_t width = 2) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-  return digits;
-}
 
 int hexDigitValue(int upper) {
   if (upper >= '0' && upper <= '9') return upper - '0';
@@ -119,13 +114,7 @@ void FrmEditFile::formLoad() {
   path = platform::upperCase(path + fileName);
 
   const bool ready = forms::reportOnError(app(), kErrorBoxTitle, [&] {
-    lblName.setCaption(path);
-    int16_t month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-    kestrun::GetFileDate(path, month, day, year);
-    lblDate.setCaption(twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year, 4));
-    kestrun::GetFileTime(path, hour, minute, second);
-    lblTime.setCaption(twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second));
-    lblSize.setCaption(labelNumber(kestrun::GetFileSize(path)));
+    showFileLabels(path);
 
     // Selecting HEX counts as its click, which gives the focus to the hex view.
     optHEX.setValue(true);
@@ -139,6 +128,16 @@ void FrmEditFile::formLoad() {
   }
   // The first page is drawn over the markers; show the cursor again so that typing starts at once.
   DrawCursor();
+}
+
+void FrmEditFile::showFileLabels(const std::string& path) {
+  lblName.setCaption(path);
+  FileStamp stamp;
+  kestrun::GetFileDate(path, stamp.month, stamp.day, stamp.year);
+  lblDate.setCaption(dateText(stamp));
+  kestrun::GetFileTime(path, stamp.hour, stamp.minute, stamp.second);
+  lblTime.setCaption(timeText(stamp));
+  lblSize.setCaption(labelNumber(kestrun::GetFileSize(path)));
 }
 
 void FrmEditFile::OpenEditor(const std::string& path) {
@@ -174,25 +173,24 @@ void FrmEditFile::ShowPage() {
   state.pageTyped.reset();
   std::size_t got = 0;
   std::string failure;
-  try {
-    forms::failFatal([&] {
-      // The page comes from the file the name leads to now; when it leads to none, or to one that
-      // cannot be opened, from the file held, whose data is still there to be seen and saved
-      // under another name (a save reports why it cannot follow the name).
-      forms::skipOnError([&] { platform::followName(state.editFile); });
-      const int64_t length = state.editFile.length();
-      if (length != state.fileSize) {
-        state.fileSize = length;
-        lblSize.setCaption(labelNumber(length));
-      }
-      got = state.editFile.readAt(state.pageStart, page);
-    });
-    state.pageHeld = got;
-  } catch (const platform::RunError& e) {
+  const auto failed = forms::caughtHere([&] {
+    // The page comes from the file the name leads to now; when it leads to none, or to one that
+    // cannot be opened, from the file held, whose data is still there to be seen and saved
+    // under another name (a save reports why it cannot follow the name).
+    forms::skipOnError([&] { platform::followName(state.editFile); });
+    const int64_t length = state.editFile.length();
+    if (length != state.fileSize) {
+      state.fileSize = length;
+      lblSize.setCaption(labelNumber(length));
+    }
+    got = state.editFile.readAt(state.pageStart, page);
+  });
+  state.pageHeld = got;
+  if (failed) {
     // How much of the page came in before the error is not known: the page holds nothing.
     got = 0;
     state.pageHeld = 0;
-    failure = forms::errorBoxText(e);
+    failure = forms::errorBoxText(*failed);
   }
   // Past the end of the file the buffer holds no file data; keep it free of the previous page.
   std::fill(page.begin() + static_cast<std::ptrdiff_t>(got), page.end(), uint8_t{0});

@@ -68,6 +68,10 @@ class FrmEditFile final : public forms::Form {
   // opens for viewing (its saves fail with 70). Throws platform::RunError when the file cannot
   // be opened.
   void OpenEditor(const std::string& path);
+  // Fills the file labels (name, date, time, size) for `path`, as the window shows them once it
+  // has opened a file, or saved one under a new name. Throws platform::RunError when the file's
+  // stamp or size cannot be read.
+  void showFileLabels(const std::string& path);
   // Reads the page at state.pageStart and redraws everything that depends on it; leaves the
   // print position below the last row and draws no cursor markers. The name is followed first
   // (followName: another program may have replaced the file; a name that leads to no file, or

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "program_texts.h"
+
 namespace forms {
 class Form;
 }
@@ -14,7 +16,7 @@ class FrmEditFile;
 
 inline constexpr std::string_view kSaveAsPrompt = "Save As?";
 inline constexpr std::string_view kSaveAsTitle = "Enter New File Name";
-inline constexpr std::string_view kSaveAsErrorTitle = "Hexcraft v1.20 Error!";
+inline constexpr std::string_view kSaveAsErrorTitle = kErrorBoxTitle;
 
 // The click of cmdSaveAs; `status` is the status window.
 //

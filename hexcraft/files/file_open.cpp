@@ -14,17 +14,6 @@ namespace hexcraft {
 
 namespace {
 
-// A step of the dialog's preparation: a run-time error skips it, except a memory shortage,
-// which ends the preparation.
-template <class Step>
-void prepare(Step&& step) {
-  try {
-    forms::failFatal(step);
-  } catch (const platform::RunError& e) {
-    if (e.number() == platform::kOutOfMemory) throw;
-  }
-}
-
 // Unloads the dialog however FileOpen is left.
 struct Unloader {
   forms::Application& app;
@@ -41,51 +30,50 @@ void FileOpen(forms::Application& app, std::string& fileName, std::string& direc
   cancelled = true;
   std::unique_ptr<FrmCmnDlg> dialog;
   Unloader unloader{app};
-  try {
-    forms::failFatal([&] {
-      dialog = std::make_unique<FrmCmnDlg>(app);
-      dialog->load();
-      unloader.form = dialog.get();
-      FilePanel& p = dialog->panel;
+  const auto failed = forms::caughtHere([&] {
+    dialog = std::make_unique<FrmCmnDlg>(app);
+    dialog->load();
+    unloader.form = dialog.get();
+    FilePanel& p = dialog->panel;
 
-      prepare([&] { dialog->setCaption(title.empty() ? "Open" : title); });
-      prepare([&] { p.filOpenList.setPattern(pattern.empty() ? "*.*" : pattern); });
-      prepare([&] { p.holdDrive(); });
-      if (!directory.empty()) prepare([&] { p.dirOpenList.setPath(directory); });
-      prepare([&] { p.lblOpenPath.setCaption(p.filOpenList.path()); });
-      prepare(
-          [&] { p.txtOpenFile.setText(fileName.empty() ? p.filOpenList.pattern() : platform::upperCase(fileName)); });
-      prepare([&] {
-        p.cmdOpenOK.setDefault(true);
-        p.cmdOpenCancel.setCancel(true);
-      });
-      prepare([&] {
-        p.pctFileOpen.setBorderStyle(0);
-        p.pctFileOpen.setVisible(true);
-      });
-      prepare([&] {
-        const int height = p.pctFileOpen.height() + 2;
-        const int width = p.pctFileOpen.width() + 2;
-        dialog->setRect({(forms::kScreenRows - height) / 2 - 2, (forms::kScreenCols - width) / 2, height, width});
-      });
-      prepare([&] {
-        dialog->setForeColor(foreColor);
-        dialog->setBackColor(backColor);
-        p.applyColours(foreColor, backColor);
-      });
-      dialog->clearAccepted();
-      // Lists that cannot read the current directory (it has been deleted) say so over the
-      // dialog, which stays open for a path from the root or a drive.
-      bool unknownDirectory = false;
-      prepare([&] { unknownDirectory = !p.filOpenList.hasPath(); });
-      if (unknownDirectory) {
-        dialog->show();
-        p.reportUnknownDirectory();
-      }
-      dialog->showModal();
+    forms::skipUnlessOutOfMemory([&] { dialog->setCaption(title.empty() ? "Open" : title); });
+    forms::skipUnlessOutOfMemory([&] { p.filOpenList.setPattern(pattern.empty() ? "*.*" : pattern); });
+    forms::skipUnlessOutOfMemory([&] { p.holdDrive(); });
+    if (!directory.empty()) forms::skipUnlessOutOfMemory([&] { p.dirOpenList.setPath(directory); });
+    forms::skipUnlessOutOfMemory([&] { p.lblOpenPath.setCaption(p.filOpenList.path()); });
+    forms::skipUnlessOutOfMemory(
+        [&] { p.txtOpenFile.setText(fileName.empty() ? p.filOpenList.pattern() : platform::upperCase(fileName)); });
+    forms::skipUnlessOutOfMemory([&] {
+      p.cmdOpenOK.setDefault(true);
+      p.cmdOpenCancel.setCancel(true);
     });
-  } catch (const platform::RunError& e) {
-    if (e.number() != platform::kOutOfMemory) throw;
+    forms::skipUnlessOutOfMemory([&] {
+      p.pctFileOpen.setBorderStyle(0);
+      p.pctFileOpen.setVisible(true);
+    });
+    forms::skipUnlessOutOfMemory([&] {
+      const int height = p.pctFileOpen.height() + 2;
+      const int width = p.pctFileOpen.width() + 2;
+      dialog->setRect({(forms::kScreenRows - height) / 2 - 2, (forms::kScreenCols - width) / 2, height, width});
+    });
+    forms::skipUnlessOutOfMemory([&] {
+      dialog->setForeColor(foreColor);
+      dialog->setBackColor(backColor);
+      p.applyColours(foreColor, backColor);
+    });
+    dialog->clearAccepted();
+    // Lists that cannot read the current directory (it has been deleted) say so over the
+    // dialog, which stays open for a path from the root or a drive.
+    bool unknownDirectory = false;
+    forms::skipUnlessOutOfMemory([&] { unknownDirectory = !p.filOpenList.hasPath(); });
+    if (unknownDirectory) {
+      dialog->show();
+      p.reportUnknownDirectory();
+    }
+    dialog->showModal();
+  });
+  if (failed) {
+    if (failed->number() != platform::kOutOfMemory) throw *failed;
     // The dialog goes before the box, so the box is not shown over a half-made dialog.
     forms::skipOnError([&] {
       if (unloader.form) app.unload(*unloader.form);

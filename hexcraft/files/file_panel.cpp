@@ -15,11 +15,7 @@ namespace {
 // counts as error 7) goes to `onError` instead of leaving the handler.
 template <class Step, class OnError>
 void guarded(Step&& step, OnError&& onError) {
-  try {
-    forms::failFatal(step);
-  } catch (const platform::RunError& e) {
-    onError(e);
-  }
+  if (const auto error = forms::caughtHere(step)) onError(*error);
 }
 
 // Sets a flag for as long as it lives.
@@ -189,16 +185,13 @@ void FilePanel::choosePicked() {
 void FilePanel::holdDrive() { drvOpenList.setDrive(dirOpenList.path()); }
 
 bool FilePanel::reportUnknownDirectory() {
-  try {
-    forms::failFatal([this] { (void)filOpenList.path(); });
-    return false;
-  } catch (const platform::RunError& e) {
-    // The path label would otherwise keep its placeholder, a directory the lists do not show.
-    lblOpenPath.setCaption("");
-    report(e);
-    txtOpenFile.setFocus();
-    return true;
-  }
+  const auto unknown = forms::caughtHere([this] { (void)filOpenList.path(); });
+  if (!unknown) return false;
+  // The path label would otherwise keep its placeholder, a directory the lists do not show.
+  lblOpenPath.setCaption("");
+  report(*unknown);
+  txtOpenFile.setFocus();
+  return true;
 }
 
 void FilePanel::applyColours(int fore, int back) {

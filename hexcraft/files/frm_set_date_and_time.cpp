@@ -14,15 +14,6 @@ namespace {
 // OK, Cancel.
 constexpr FilePanel::Layout kLayout{21, 1, 2, 7, 6, 5, 8, 3, 4};
 
-// Runs a load step: another run-time error skips only this step, a memory shortage the rest.
-template <class Step>
-void loadStep(Step&& step) {
-  try {
-    forms::failFatal(step);
-  } catch (const platform::RunError& e) {
-    if (e.number() == platform::kOutOfMemory) throw;
-  }
-}
 }  // namespace
 
 FrmSetDateAndTime::FrmSetDateAndTime(forms::Application& app, forms::Form& mainMenu)
@@ -35,45 +26,44 @@ FrmSetDateAndTime::FrmSetDateAndTime(forms::Application& app, forms::Form& mainM
       mainMenu_(&mainMenu) {
   onLoad = [this] { formLoad(); };
   onUnload = [this](bool& refuse) { formUnload(refuse); };
-  panel.filOpenList.onClick = [this] {
-    if (insideOk_) return select();
-    // A file that cannot be read (gone since the list was read, in a directory that may not be
-    // searched) is reported; the form stays open.
-    try {
-      forms::failFatal([this] { select(); });
-    } catch (const platform::RunError& e) {
-      report(e);
-    }
-  };
-  panel.onChoose = [this] {
-    if (insideOk_) return change();
-    try {
-      forms::failFatal([this] { change(); });
-    } catch (const platform::RunError& e) {
-      report(e);
-      panel.txtOpenFile.setFocus();
-    }
-  };
-  panel.cmdOpenOK.onClick = [this] { ok(); };
-  panel.cmdOpenCancel.onClick = [this] { cancel(); };
+  panel.filOpenList.onClick = [this] { filOpenListClick(); };
+  panel.onChoose = [this] { panelChoose(); };
+  panel.cmdOpenOK.onClick = [this] { cmdOpenOKClick(); };
+  panel.cmdOpenCancel.onClick = [this] { cmdOpenCancelClick(); };
+}
+
+void FrmSetDateAndTime::filOpenListClick() {
+  if (insideOk_) return showSelectedStamp();
+  // A file that cannot be read (gone since the list was read, in a directory that may not be
+  // searched) is reported; the form stays open.
+  if (const auto error = forms::caughtHere([this] { showSelectedStamp(); })) report(*error);
+}
+
+void FrmSetDateAndTime::panelChoose() {
+  if (insideOk_) return changeChosenStamp();
+  if (const auto error = forms::caughtHere([this] { changeChosenStamp(); })) {
+    report(*error);
+    panel.txtOpenFile.setFocus();
+  }
 }
 
 void FrmSetDateAndTime::formLoad() {
+  // A run-time error skips only its step, a memory shortage the rest of the load.
   try {
-    loadStep([this] { setCaption(kTitle); });
-    loadStep([this] { setMainMenuState(forms::WindowState::Minimized); });
-    loadStep([this] { panel.holdDrive(); });
-    loadStep([this] { panel.filOpenList.setPattern("*.*"); });
-    loadStep([this] { panel.lblOpenPath.setCaption(panel.filOpenList.path()); });
-    loadStep([this] { panel.txtOpenFile.setText(panel.filOpenList.pattern()); });
-    loadStep([this] {
+    forms::skipUnlessOutOfMemory([this] { setCaption(kTitle); });
+    forms::skipUnlessOutOfMemory([this] { setMainMenuState(forms::WindowState::Minimized); });
+    forms::skipUnlessOutOfMemory([this] { panel.holdDrive(); });
+    forms::skipUnlessOutOfMemory([this] { panel.filOpenList.setPattern("*.*"); });
+    forms::skipUnlessOutOfMemory([this] { panel.lblOpenPath.setCaption(panel.filOpenList.path()); });
+    forms::skipUnlessOutOfMemory([this] { panel.txtOpenFile.setText(panel.filOpenList.pattern()); });
+    forms::skipUnlessOutOfMemory([this] {
       panel.cmdOpenOK.setDefault(true);
       panel.cmdOpenCancel.setCancel(true);
     });
-    loadStep([this] { show(); });
+    forms::skipUnlessOutOfMemory([this] { show(); });
     // Lists that cannot read the current directory (it has been deleted) say so; the form
     // stays open for a path from the root or a drive.
-    loadStep([this] { panel.reportUnknownDirectory(); });
+    forms::skipUnlessOutOfMemory([this] { panel.reportUnknownDirectory(); });
   } catch (const platform::RunError&) {
     app().messageBox("Out of memory.  Can't load dialog.", forms::mb::OkOnly, kTitle);
   }
@@ -85,7 +75,7 @@ void FrmSetDateAndTime::report(const platform::RunError& e) const {
   app().messageBox(platform::errorText(e.number()), forms::mb::OkOnly, kTitle);
 }
 
-void FrmSetDateAndTime::select() {
+void FrmSetDateAndTime::showSelectedStamp() {
   // The stamp of the file the line stands for, under the name it shows as now.
   const std::optional<std::string> now = panel.filOpenList.selectedNameNow();
   if (!now) {
@@ -103,7 +93,7 @@ void FrmSetDateAndTime::select() {
   lblFileTime.setCaption(timeText(stamp_));
 }
 
-void FrmSetDateAndTime::change() {
+void FrmSetDateAndTime::changeChosenStamp() {
   panel.txtOpenFile.setFocus();
   const std::string name = panel.txtOpenFile.text();
   const std::string target = FilePanel::join(panel.dirOpenList.path(), name);
@@ -132,13 +122,13 @@ void FrmSetDateAndTime::change() {
 
   setWindowState(forms::WindowState::Normal);
   app().activate(*this);
-  select();
+  showSelectedStamp();
   // The form has the focus back on its text box, whose text is selected as on any return of
   // the focus, so the next name typed replaces it.
   panel.txtOpenFile.setSelection(0, static_cast<int>(panel.txtOpenFile.text().size()));
 }
 
-void FrmSetDateAndTime::ok() {
+void FrmSetDateAndTime::cmdOpenOKClick() {
   struct Inside {
     bool& flag;
     explicit Inside(bool& f) : flag(f) { flag = true; }
@@ -147,7 +137,7 @@ void FrmSetDateAndTime::ok() {
   panel.pressOK();
 }
 
-void FrmSetDateAndTime::cancel() {
+void FrmSetDateAndTime::cmdOpenCancelClick() {
   panel.txtOpenFile.setFocus();
   unload();
 }

@@ -33,11 +33,17 @@ class FrmSetDateAndTime : public forms::Form {
 
  private:
   void formLoad();
-  void select();
-  void change();
-  void ok();
-  void cancel();
   void formUnload(bool& cancel);
+  // The handlers: a click on a file line, a file chosen in the panel (double-click, Enter, OK
+  // on a file name), OK and Cancel.
+  void filOpenListClick();
+  void panelChoose();
+  void cmdOpenOKClick();
+  void cmdOpenCancelClick();
+  // Shows the stamp of the file selected in the list, under the name it shows as now.
+  void showSelectedStamp();
+  // Asks for the new date and time of the chosen file and sets them.
+  void changeChosenStamp();
   void setMainMenuState(forms::WindowState state) const;
   void report(const platform::RunError& e) const;
 

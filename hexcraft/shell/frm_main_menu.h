@@ -8,6 +8,7 @@
 #include "button.h"
 #include "form.h"
 #include "label.h"
+#include "suite_version.h"
 #include "tool_forms.h"
 
 namespace hexcraft {
@@ -17,10 +18,10 @@ class FrmMainMenu final : public forms::Form {
   // `extra` is handed on to the tool forms along with the main menu itself.
   FrmMainMenu(forms::Application& app, ToolForms& tools, forms::Form& extra);
 
-  static constexpr std::string_view kCaption = "Main Menu  --  Hexcraft v1.20 (Kestrel)";
+  static constexpr std::string_view kCaption = "Main Menu  --  Hexcraft " KESTREL_SHOWN_VERSION " (Kestrel)";
   static constexpr std::string_view kDescription =
       "Binary (HEX) editor\r\n\r\nView inside of compressed files\r\n\r\nEdit the date and time of files\r\n\r\n"
-      "Leave Hexcraft v1.20";
+      "Leave Hexcraft " KESTREL_SHOWN_VERSION;
   static constexpr std::string_view kLastFormMessage = "\"Main Menu\" must be the last form to be unloaded!";
 
   forms::Button cmdEditFile{*this, "cmdEditFile", "&Edit File", {4, 1, 1, 24}, 0};

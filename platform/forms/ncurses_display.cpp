@@ -79,6 +79,14 @@ bool localeIsUtf8() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
+// The plain colours, the cursor shown, the keypad and the plain screen back: what an end gives
+// the terminal in any case.
+std::string basicResetSequence() {
+  std::string reset = "\x1b[0m";
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) reset += capability(name);
+  return reset;
+}
+
 }  // namespace
 
 struct NcursesDisplay::Impl {
@@ -120,10 +128,16 @@ struct NcursesDisplay::Impl {
   explicit Impl(std::function<void()> reprint);
   ~Impl();
 
+  // The parts of the start, in the order the constructor takes them.
+  void startTerminal();
+  std::string setInputModes();
+  void setUpColours();
   std::string askModes();
   void setUpKeys();
   void takeTypedAhead(std::string_view bytes);
   bool setUpMouse();
+  void setUpGlyphs();
+  void armTerminalReset();
   void draw(bool whole);
   void writeRow(int row);
   void drawEnlargeMessage();
@@ -139,6 +153,24 @@ struct NcursesDisplay::Impl {
 };
 
 NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(std::move(reprint)) {
+  startTerminal();
+  const std::string typedAhead = setInputModes();
+  setUpColours();
+  setUpKeys();
+  mouse = setUpMouse();
+  setUpGlyphs();
+  armTerminalReset();
+  // Keys typed before the forms screen came are read as input now, in their order.
+  takeTypedAhead(typedAhead);
+
+  draw(true);
+  sendRaw(kAltSendsEscapeOn);
+  if (mouse) sendRaw(TerminalMouse::kReportingOn);
+}
+
+// A terminal on both standard input and output, taken over by ncurses, with the terminal guard
+// in place.
+void NcursesDisplay::Impl::startTerminal() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw platform::RunError(platform::kDeviceUnavailable, ENOTTY);
   }
@@ -163,7 +195,10 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
   }
   guard->chainResizeSignal();
   alternateScreen = !capability("smcup").empty();
+}
 
+// The input modes, with the terminal's own modes asked on the way; what was typed meanwhile.
+std::string NcursesDisplay::Impl::setInputModes() {
   cbreak();
   noecho();
   nonl();
@@ -171,9 +206,7 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
   // Asked before anything changes the modes asked about (the cursor keys' mode changes with the
   // keypad), with the terminal sending byte by byte and without echo already. Until the answers
   // are in, an end by a signal gives back what it always did.
-  std::string basicReset = "\x1b[0m";
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) basicReset += capability(name);
-  guard->setResetSequence(basicReset);
+  guard->setResetSequence(basicResetSequence());
   guard->setActive(true);
   const std::string typedAhead = askModes();
   keypad(stdscr, TRUE);
@@ -186,13 +219,16 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &mode);
     def_prog_mode();
   }
+  return typedAhead;
+}
 
+void NcursesDisplay::Impl::setUpColours() {
   if (has_colors() && start_color() == OK) palette = TerminalPalette(COLORS, COLOR_PAIRS);
   const int noColourWith = tigetnum("ncv");
   underlineInColourFails = noColourWith > 0 && (noColourWith & 2) != 0;  // 2: underline
+}
 
-  setUpKeys();
-  mouse = setUpMouse();
+void NcursesDisplay::Impl::setUpGlyphs() {
   // Off UTF-8, lines, corners, shades and arrows come from the terminal's own line-drawing set
   // where its description names the character.
   const std::string acsc = utf8 ? std::string() : capability("acsc");
@@ -204,20 +240,16 @@ NcursesDisplay::Impl::Impl(std::function<void()> reprint) : reprintPlainScreen(s
     for (std::size_t k = 0; key != 0 && k + 1 < acsc.size(); k += 2)
       if (acsc[k] == key) lineDrawing[i] = key;
   }
+}
 
+void NcursesDisplay::Impl::armTerminalReset() {
   // The modes go back to what the terminal said they were (off where it did not say), those the
   // terminal description's strings change after them.
   const auto own = TerminalModes::ownModes(mouse);
   restoreBefore = (mouse ? std::string(TerminalMouse::kReportingOff) : std::string()) +
                   modes.restore(own, TerminalModes::Unanswered::Reset);
   restoreAfter = modes.restore(TerminalModes::descriptionModes(), TerminalModes::Unanswered::Untouched);
-  guard->setResetSequence(restoreBefore + basicReset + restoreAfter);
-  // Keys typed before the forms screen came are read as input now, in their order.
-  takeTypedAhead(typedAhead);
-
-  draw(true);
-  sendRaw(kAltSendsEscapeOn);
-  if (mouse) sendRaw(TerminalMouse::kReportingOn);
+  guard->setResetSequence(restoreBefore + basicResetSequence() + restoreAfter);
 }
 
 NcursesDisplay::Impl::~Impl() {

@@ -11,11 +11,16 @@
 // access letters get a colour of their own. present() sends only the cells that changed.
 //
 // Keys arrive as PC key strokes (see display.h), Alt+key from the Esc prefix that terminals send
-// (xterm is asked for it while the screen is shown) or from the 8-bit character of a terminal that
-// sends Alt that way; a lone Esc is reported after about 25 ms. Ctrl+C ends the program like SIGINT. Mouse presses,
+// (xterm is asked for it while the screen is shown), from Esc pressed shortly before the letter
+// (see EscapePrefix: a lone Esc is reported once that delay is over) or from the 8-bit character of
+// a terminal that sends Alt that way. Ctrl+C ends the program like SIGINT. Mouse presses,
 // releases, moves and the wheel are reported in screen cells, one event for every report of the
 // terminal however fast they come (see TerminalMouse), as the toolkit recognises double-clicks
-// itself.
+// itself; only wheel reports of one step that arrive together (alacritty sends two a notch) are
+// one event.
+//
+// Before the forms screen comes, the terminal is asked which of the modes it changes were set
+// (see TerminalModes); they are given back as it answered, whenever the forms screen goes.
 //
 // The forms screen is the terminal's alternate screen, so the plain text screen keeps what was
 // printed on it before; suspend() brings that back. A terminal without an alternate screen (the

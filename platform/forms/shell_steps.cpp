@@ -10,11 +10,9 @@ void runShellSteps(Application& app, platform::CommandShell& shell, const std::s
   // The report needs the forms screen: a box on a hidden screen could be neither seen nor
   // answered knowingly.
   const auto step = [&app, &errorTitle](auto&& action) {
-    try {
-      failFatal(action);
-    } catch (const platform::RunError& e) {
+    if (const auto error = caughtHere(action)) {
       app.showScreen();
-      app.messageBox(errorBoxText(e), mb::OkOnly, errorTitle);
+      app.messageBox(errorBoxText(*error), mb::OkOnly, errorTitle);
     }
   };
   step([&app] { app.hideScreen(); });

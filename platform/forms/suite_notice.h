@@ -3,8 +3,10 @@
 
 #include <string_view>
 
+#include "suite_version.h"
+
 namespace forms {
 
-inline constexpr std::string_view kSuiteNotice = "Copyright (C) 1994 Kestrel Software.  All rights reserved.";
+inline constexpr std::string_view kSuiteNotice = KESTREL_COPYRIGHT;
 
 }  // namespace forms

@@ -32,8 +32,8 @@ class TerminalGuard {
   TerminalGuard(const TerminalGuard&) = delete;
   TerminalGuard& operator=(const TerminalGuard&) = delete;
 
-  // The bytes that leave the alternate screen, show the cursor, switch mouse reporting off and give
-  // xterm its own way of sending Alt back.
+  // The bytes that leave the alternate screen, show the cursor, and give the mouse modes and
+  // xterm's way of sending Alt back as they were.
   void setResetSequence(std::string_view bytes);
   // Whether the forms screen is on the terminal, so that an abnormal end must restore it.
   void setActive(bool active);

@@ -15,11 +15,10 @@
 
 namespace forms {
 
-// Asks xterm to send Alt+key as Esc and the key (its "metaSendsEscape"), and gives its own
-// setting back: Debian's xterm otherwise sends Alt+E as the 8-bit character "\u00e5". Terminals
-// that do not know the mode ignore it.
+// Asks xterm to send Alt+key as Esc and the key (its "metaSendsEscape"): Debian's xterm otherwise
+// sends Alt+E as the 8-bit character "\u00e5". Terminals that do not know the mode ignore it. The
+// setting the terminal had is given back afterwards (see TerminalModes).
 inline constexpr std::string_view kAltSendsEscapeOn = "\x1b[?1036h";
-inline constexpr std::string_view kAltSendsEscapeOff = "\x1b[?1036l";
 
 // The PC shift bits for an xterm modifier parameter (the "5" of "\e[1;5S"): 2 Shift, 3 Alt,
 // 4 Shift+Alt, 5 Ctrl, ..., 8 Shift+Alt+Ctrl. Anything else gives 0.

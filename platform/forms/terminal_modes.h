@@ -11,7 +11,8 @@
 // that answers nothing at all is given up on after a short wait.
 //
 // Giving back then sets again each mode the terminal said was set and resets each it said was
-// reset; a mode it did not tell about gets what the adapter always gives back (off).
+// reset; of the modes it did not tell about, those the forms screen turned on itself are turned
+// off, those of the terminal description are left to its strings.
 //
 // Bytes that arrive meanwhile and are no answer (keys typed before the forms screen came) are
 // kept in order, to be read as input afterwards. This class knows nothing of any screen library,

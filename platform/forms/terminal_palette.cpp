@@ -154,38 +154,49 @@ const TerminalPalette::Colours& TerminalPalette::cachedColours(int fg, int bg, b
 }
 
 TerminalPalette::Colours TerminalPalette::coloursFor(int fg, int bg, bool colourMark) {
-  // The colour a foreground or background would have without regard to contrast, and the ones
-  // that may stand in for a foreground (with 8 colours, 8-15 are the bold forms of 0-7).
-  Colours natural;
-  int first = 0, count = 16;
-  if (colours_ >= kDirectColours) {
-    natural = {pcRgb(fg), pcRgb(bg), false};
-    count = 0;  // every PC colour is exact
-  } else if (colours_ >= 256) {
-    // The cube's entries nearest to the PC's palette, as they are (its steps lose a little of the
-    // contrast of some pairs, 12 % at most: brown on grey); stand-ins only for a colour mark.
-    natural = {nearest256(fg), nearest256(bg), false};
-    first = 16;
-    count = colourMark ? 240 : 0;
-  } else {
-    natural = {terminalColour(fg), terminalColour(bg), false};
-    if (colours_ < 16) natural.background &= 7;
-    if (colours_ >= 88) count = 88;
-  }
+  auto [natural, standIns] = naturalColours(fg, bg, colourMark);
   const auto shownFore = [&](int colour) { return xtermRgb(colour, colours_); };
   const int back = xtermRgb(natural.background, colours_);
-  const auto pick = [&](int colour) {
-    Colours c = natural;
-    c.foreground = colour;
-    if (colours_ < 16) {
-      c.bold = colour >= 8;
-      c.foreground = colour & 7;
-    }
-    return c;
-  };
-  // The colours the scheme's own text and marks show as on this background: those that read as
-  // they are, and the stand-ins of those before this one in the order black and grey text,
-  // bright white marks and borders, dark grey disabled text.
+  const std::vector<int> taken = schemeColoursShown(fg, bg, back);
+  // A foreground that does not read gives way to the stand-in nearest the colour it would have
+  // to become, one that shows as none of the scheme's other colours when one such reads.
+  const double needed = contrastNeeded(fg, bg);
+  int fore = natural.foreground;
+  if (standIns.count > 0 && contrast(shownFore(fore), back) < needed) {
+    const int target = shiftedUntilReadable(shownFore(fore), back, needed);
+    auto apart = nearestReading(standIns, back, taken, target, needed, -1);
+    // Every colour that reads is taken: share one.
+    if (!apart) apart = nearestReading(standIns, back, {}, target, needed, -1);
+    fore = apart.value_or(fore);
+  }
+  if (colourMark && standIns.count > 0) fore = markForeground(standIns, back, natural.background, fore);
+  if (colours_ >= kDirectColours) return natural;
+  if (colours_ < 16) {
+    // With 8 colours, 8-15 are the bold forms of 0-7.
+    natural.bold = fore >= 8;
+    fore &= 7;
+  }
+  natural.foreground = fore;
+  return natural;
+}
+
+std::pair<TerminalPalette::Colours, TerminalPalette::StandIns> TerminalPalette::naturalColours(int fg, int bg,
+                                                                                               bool colourMark) const {
+  if (colours_ >= kDirectColours) return {{pcRgb(fg), pcRgb(bg), false}, {0, 0}};  // every PC colour is exact
+  if (colours_ >= 256) {
+    // The cube's entries nearest to the PC's palette, as they are (its steps lose a little of the
+    // contrast of some pairs, 12 % at most: brown on grey); stand-ins only for a colour mark.
+    return {{nearest256(fg), nearest256(bg), false}, {16, colourMark ? 240 : 0}};
+  }
+  Colours natural{terminalColour(fg), terminalColour(bg), false};
+  if (colours_ < 16) natural.background &= 7;
+  // With 8 colours, the stand-ins 8-15 are the bold forms of 0-7.
+  return {natural, {0, colours_ >= 88 ? 88 : 16}};
+}
+
+std::vector<int> TerminalPalette::schemeColoursShown(int fg, int bg, int back) {
+  // Those that read as they are, and the stand-ins of those before `fg` in the order black and
+  // grey text, bright white marks and borders, dark grey disabled text.
   std::vector<int> taken;
   bool before = true;
   for (const int other : kSchemeColours) {
@@ -195,49 +206,37 @@ TerminalPalette::Colours TerminalPalette::coloursFor(int fg, int bg, bool colour
     }
     const int own = colours_ >= 256 ? nearest256(other) : terminalColour(other);
     if (before) taken.push_back(shownRgb(cachedColours(other, bg, false)));
-    else if (contrast(shownFore(own), back) >= contrastNeeded(other, bg)) taken.push_back(shownFore(own));
+    else if (contrast(xtermRgb(own, colours_), back) >= contrastNeeded(other, bg))
+      taken.push_back(xtermRgb(own, colours_));
   }
-  const auto nearestReading = [&](int targetRgb, double needed, int avoid) -> std::optional<int> {
-    std::optional<int> best;
-    int bestDistance = 0;
-    for (int colour = first; colour < first + count; ++colour) {
-      if (colour == avoid || contrast(shownFore(colour), back) < needed) continue;
-      if (std::find(taken.begin(), taken.end(), shownFore(colour)) != taken.end()) continue;
-      const int d = distance(shownFore(colour), targetRgb);
-      if (!best || d < bestDistance) {
-        best = colour;
-        bestDistance = d;
-      }
-    }
-    return best;
-  };
+  return taken;
+}
 
-  const double needed = contrastNeeded(fg, bg);
-  int fore = natural.foreground;
-  if (count > 0 && contrast(shownFore(fore), back) < needed) {
-    const int target = shiftedUntilReadable(shownFore(fore), back, needed);
-    auto apart = nearestReading(target, needed, -1);
-    if (!apart) {
-      taken.clear();  // every colour that reads is taken: share one
-      apart = nearestReading(target, needed, -1);
-    }
-    fore = apart.value_or(fore);
-  }
-  taken.clear();
-  if (colourMark && count > 0) {
-    // Another colour than the foreground's, one the PC uses for access letters, that reads.
-    for (int pc : kMarkColours) {
-      if (auto mark = nearestReading(pcRgb(pc), 2.3, fore); mark && *mark != natural.background) {
-        if (shownFore(*mark) == shownFore(fore)) continue;
-        fore = *mark;
-        break;
-      }
+std::optional<int> TerminalPalette::nearestReading(StandIns standIns, int back, const std::vector<int>& taken,
+                                                   int targetRgb, double needed, int avoid) const {
+  std::optional<int> best;
+  int bestDistance = 0;
+  for (int colour = standIns.first; colour < standIns.first + standIns.count; ++colour) {
+    const int shown = xtermRgb(colour, colours_);
+    if (colour == avoid || contrast(shown, back) < needed) continue;
+    if (std::find(taken.begin(), taken.end(), shown) != taken.end()) continue;
+    const int d = distance(shown, targetRgb);
+    if (!best || d < bestDistance) {
+      best = colour;
+      bestDistance = d;
     }
   }
-  if (colours_ >= kDirectColours) return natural;
-  if (colours_ < 16) return pick(fore);
-  natural.foreground = fore;
-  return natural;
+  return best;
+}
+
+int TerminalPalette::markForeground(StandIns standIns, int back, int background, int fore) const {
+  for (int pc : kMarkColours) {
+    if (auto mark = nearestReading(standIns, back, {}, pcRgb(pc), 2.3, fore); mark && *mark != background) {
+      if (xtermRgb(*mark, colours_) == xtermRgb(fore, colours_)) continue;
+      return *mark;
+    }
+  }
+  return fore;
 }
 
 TerminalPen TerminalPalette::penFor(uint8_t attr, bool colourMark) {

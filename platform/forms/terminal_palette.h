@@ -29,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace forms {
 
@@ -78,7 +79,24 @@ class TerminalPalette {
     int background = 0;
     bool bold = false;
   };
+  // The terminal colours that may stand in for a foreground: `count` of them from `first`.
+  struct StandIns {
+    int first = 0;
+    int count = 16;
+  };
   Colours coloursFor(int fg, int bg, bool colourMark);
+  // The colours of a pair without regard to contrast, and the stand-ins for its foreground.
+  std::pair<Colours, StandIns> naturalColours(int fg, int bg, bool colourMark) const;
+  // The colours (0xRRGGBB) that the scheme's own text and marks other than `fg` show as on the
+  // background `bg` (`back` as shown), which a stand-in for `fg` keeps apart from.
+  std::vector<int> schemeColoursShown(int fg, int bg, int back);
+  // The stand-in other than `avoid` nearest `targetRgb` that reads on `back` with the contrast
+  // `needed` and shows as none of `taken`; nothing when none does.
+  std::optional<int> nearestReading(StandIns standIns, int back, const std::vector<int>& taken, int targetRgb,
+                                    double needed, int avoid) const;
+  // The foreground of a colour mark: a colour the PC uses for access letters, other than `fore`
+  // and the background `background`, that reads; `fore` when none does.
+  int markForeground(StandIns standIns, int back, int background, int fore) const;
   const Colours& cachedColours(int fg, int bg, bool colourMark);
   int shownRgb(const Colours& c) const;
 

@@ -12,6 +12,7 @@
 #include "binary_file.h"
 #include "byte_ranges.h"
 #include "dos_path.h"
+#include "exfat_mount.h"
 #include "file_copy.h"
 #include "run_error.h"
 #include "save_target.h"
@@ -84,6 +85,27 @@ TEST_F(FileCopyTest, AnExistingFileIsWrittenInPlace) {
   BinaryFile copy = copyIntoFile(source, planCopy(source, {}), std::move(to.existing), to.hostPath, held, [] {});
   EXPECT_EQ(contentOf(host("OLD.BIN")), "new content");
   EXPECT_EQ(copy.status().st_ino, before.st_ino) << "the same file";
+}
+
+// On a file system that cannot punch holes (exFAT through FUSE), the old data of an existing
+// target where the source has a hole is overwritten with zero bytes instead.
+TEST_F(FileCopyTest, WithoutHolePunchingTheOldDataUnderASourceHoleBecomesZeros) {
+  const kestrel_test::ExfatMount volume;
+  if (!volume.mounted()) GTEST_SKIP() << "no exFAT volume: " << volume.whyNot();
+  {
+    BinaryFile make(dos("SRC.BIN"));
+    const std::string edge = "edge";
+    make.writeAt(1, std::span(reinterpret_cast<const uint8_t*>(edge.data()), edge.size()));
+    make.writeAt(200001, std::span(reinterpret_cast<const uint8_t*>(edge.data()), edge.size()));
+  }
+  const std::string target = (volume.path() / "OLD.BIN").string();
+  std::ofstream(target, std::ios::binary) << std::string(200004, 'o');
+  BinaryFile source = BinaryFile::openForReading(dos("SRC.BIN"));
+  SaveTarget to = classifyTarget(dosPathOf(target), source.status());
+  ASSERT_EQ(to.kind, SaveTarget::Kind::ExistingFile);
+  const HeldEndSignals held;
+  copyIntoFile(source, planCopy(source, {}), std::move(to.existing), to.hostPath, held, [] {});
+  EXPECT_TRUE(contentOf(target) == contentOf(host("SRC.BIN"))) << "every old byte under the hole is zero";
 }
 
 TEST_F(FileCopyTest, ClassifyTargetDecidesOnceWhatATargetIs) {

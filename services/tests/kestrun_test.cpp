@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "dos_path.h"
@@ -225,12 +227,35 @@ TEST_F(KestrunTest, OnlyFilesAndFoldersTakeAStamp) {
   EXPECT_EQ(mtimeOf("pipe"), pipeStamp);
 }
 
+// Root searches every folder, so under root the look is made by the user nobody, in a child
+// that has given up root as setpriv --reuid --regid --clear-groups would.
 TEST_F(KestrunTest, AFolderThatMayNotBeSearchedRaisesPermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root searches every folder, so the refusal cannot be provoked";
   makeFile("closed/inside.txt");
   std::filesystem::permissions(dir_ / "closed", std::filesystem::perms::none);
-  int16_t a = 0, b = 0, c = 0;
-  EXPECT_EQ(errorOf([&] { GetFileDate("CLOSED\\INSIDE.TXT", a, b, c); }), 70);
+  const auto lookInside = [] {
+    int16_t a = 0, b = 0, c = 0;
+    return errorOf([&] { GetFileDate("CLOSED\\INSIDE.TXT", a, b, c); });
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(lookInside(), 70);
+  } else {
+    // The test folder may be read and searched by nobody (the name CLOSED is found by reading
+    // it); only "closed" is shut.
+    std::filesystem::permissions(dir_, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    constexpr uid_t kNobody = 65534;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(200);
+      ::_exit(lookInside());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 200) << "could not become the user nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 70);
+  }
   std::filesystem::permissions(dir_ / "closed", std::filesystem::perms::owner_all);
 }
 

@@ -1,4 +1,5 @@
 // Runs the real tailwipe on files in a temporary folder and compares its whole output.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,8 +114,16 @@ TEST(Tailwipe, SparseFileKeepsItsAllocation) {
   // Data across a block boundary, markers on both sides of it.
   put(100 * kBlock - 4096, std::string(4095, 'd') + "\x1a\x1a" + std::string(4095, 'e'));
   put(size - 100, std::string(99, 'f') + "\x1a");  // the last byte
+  // The file system settles a file's allocation when it writes the file out (ext4 adds a block for
+  // the extent tree of these five runs then): both counts are taken of the file as on disk.
+  const auto allocated = [&path](struct stat& st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return synced && ::stat(path.c_str(), &st) == 0;
+  };
   struct stat before {};
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(allocated(before));
   if (static_cast<std::size_t>(before.st_blocks) * 512 >= size) GTEST_SKIP() << "the file system keeps no holes";
 
   const ProcessResult r = runTailwipe(dir, {"SPARSE.BIN"});
@@ -126,7 +135,7 @@ TEST(Tailwipe, SparseFileKeepsItsAllocation) {
       << r.output.substr(0, 400);
   EXPECT_EQ(r.exitStatus, 0);
   struct stat after {};
-  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  ASSERT_TRUE(allocated(after));
   EXPECT_EQ(after.st_blocks, before.st_blocks) << "allocated 512-byte blocks before and after";
   EXPECT_TRUE(dir.read("SPARSE.BIN") == wiped(bytes)) << "file content differs from the expected filtered bytes";
 }
@@ -148,6 +157,52 @@ TEST(Tailwipe, EmptyCommandLineGivesBannerAndUsageOnly) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
+
+// An argument that starts with "-" and names no file is an option Tailwipe does not have: the
+// banner and the usage line, status 2, and nothing created. A file of that name is filtered as
+// any other, and "./-x" is always a name.
+struct OptionCase {
+  const char* label;
+  std::vector<std::string> args;
+  int status;
+  std::vector<std::string> filesAfter;  // besides "-x", which holds "\x1a" before the run
+};
+
+class TailwipeOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(TailwipeOptions, AnUnknownOptionCreatesNothing) {
+  const OptionCase& c = GetParam();
+  TempDir dir;
+  dir.write("-x", "\x1a");
+  const ProcessResult r = runTailwipe(dir, c.args);
+  EXPECT_EQ(r.exitStatus, c.status) << r.output;
+  if (c.status == 2) {
+    EXPECT_EQ(r.output, kBanner + "usage: TAILWIPE.EXE <filename to filter>\n");
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().filename() != "-x") files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, c.filesAfter);
+  const bool filtersX = c.status == 0 && c.filesAfter.empty();
+  EXPECT_EQ(dir.read("-x"), filtersX ? " " : "\x1a");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, TailwipeOptions,
+                         ::testing::Values(OptionCase{"ShortHelp", {"-h"}, 2, {}},
+                                           OptionCase{"ShortVersion", {"-V"}, 2, {}},
+                                           OptionCase{"HelpWithOneDash", {"-help"}, 2, {}},
+                                           OptionCase{"DoubleDash", {"--"}, 2, {}},
+                                           OptionCase{"HelpBeforeAName", {"--help", "notes.txt"}, 2, {}},
+                                           OptionCase{"OptionAfterAName", {"notes.txt", "-v"}, 2, {}},
+                                           OptionCase{"ExistingDashFile", {"-x"}, 0, {}},
+                                           OptionCase{"ExistingDashFileInAnotherCase", {"-X"}, 0, {}},
+                                           OptionCase{"DotSlashNamesAFile", {"./-y"}, 0, {"-y"}},
+                                           // no DOS form, a DOS form no path may hold, one through a missing folder
+                                           OptionCase{"OptionWithoutADosForm", {"-\u4e2d"}, 2, {}},
+                                           OptionCase{"OptionWithAControlByte", {"-\x01"}, 2, {}},
+                                           OptionCase{"OptionThroughAMissingFolder", {"-d/x"}, 2, {}}),
+                         [](const auto& param) { return std::string(param.param.label); });
 
 TEST(Tailwipe, EmptyFileIsReportedWithoutBar) {
   TempDir dir;

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, StandardOptions,
                          });
 
 // What each --help must tell: the keys of the forms programs, the Control Center's buttons, the
-// status after Ctrl+C. A phrase may run over a line end, so lines are joined with blanks first.
+// status after Ctrl+C, in lines that fit an 80-column terminal. A phrase may run over a line end,
+// so lines are joined with spaces first.
 struct HelpCase {
   const char* program;
   std::vector<const char*> phrases;
@@ -72,6 +73,10 @@ TEST_P(HelpText, NamesWhatAUserNeeds) {
   options.cwd = dir.path();
   options.environment = {"TERM=dumb"};
   std::string text = kestrel_test::runProcess(kestrel_test::programBesideTest(c.program), {"--help"}, options).output;
+  for (std::size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+    end = std::min(text.find('\n', start), text.size());
+    EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+  }
   std::replace(text.begin(), text.end(), '\n', ' ');
   for (const char* phrase : c.phrases) EXPECT_NE(text.find(phrase), std::string::npos) << phrase << " in: " << text;
   for (const char* phrase : c.absent) EXPECT_EQ(text.find(phrase), std::string::npos) << phrase << " in: " << text;

@@ -426,6 +426,7 @@ TEST(DisplayE2e, NonUtf8TerminalGetsLineDrawingAndAsciiStandIns) {
   options.env = {{"LANG", "C"}, {"LC_ALL", "C"}};
   Terminal t({probePath()}, options);
   ASSERT_TRUE(t.waitFor("Box e\u2592")) << t.screenText();
+  ASSERT_TRUE(t.waitIdle()) << t.screenText();  // the rows below the text drawn too
   EXPECT_EQ(t.find("\u250c\u2500\u2500\u2500"), (std::pair{11, 50})) << t.screenText();
   EXPECT_EQ(t.cell(12, 50).text, "\u2502");
   EXPECT_EQ(t.cell(13, 50).text, "\u2514");

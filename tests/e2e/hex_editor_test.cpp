@@ -89,25 +89,28 @@ TEST(HexEditorE2e, AltKeysWithTheEighthBitSetActAndTypeNoByte) {
   t.send("\xc3\xa5");  // Alt+E: Edit File
   ASSERT_TRUE(e2e::pickFile(t, "Open File", "DATA.BIN"));
   ASSERT_TRUE(t.waitFor("<00>01 02 03")) << t.screenText();
-  t.settle(50ms);
+  ASSERT_TRUE(t.waitIdle()) << t.screenText();
   t.send("\xc3\xa1");  // Alt+A in HEX mode: the ASCII option, no byte typed
   ASSERT_TRUE(t.waitFor("(\u2022) ASCII")) << t.screenText();
   t.send(keys::PageDown);
-  ASSERT_TRUE(t.waitFor("First Byte: 241")) << t.screenText();  // no "Save Block?" on the way
+  // No "Save Block?" on the way. The page is drawn whole before the wheel goes over it (the label
+  // above it may show before its rows; the first byte may show the cursor's mark).
+  ASSERT_TRUE(t.waitFor("First Byte: 241")) << t.screenText();
+  ASSERT_TRUE(t.waitIdle()) << t.screenText();
   EXPECT_FALSE(t.contains("Save Block?")) << t.screenText();
-  // The wheel over the hex view pages back up. (The first byte may show the cursor's mark.)
+  // The wheel over the hex view pages back up.
   const auto digits = t.find("F1 F2 F3");
   ASSERT_TRUE(digits) << t.screenText();
   t.mouseMove(digits->first + 2, digits->second + 4);
   t.wheel(digits->first + 2, digits->second + 4, true);
   ASSERT_TRUE(t.waitFor("<00>01 02 03")) << t.screenText();
+  ASSERT_TRUE(t.waitIdle()) << t.screenText();
   EXPECT_FALSE(t.contains("Save Block?")) << t.screenText();
-  t.settle(30ms);
 
   t.send("\xc3\xb8");  // Alt+X, which has no code page 437 letter: Exit even in ASCII mode
   ASSERT_TRUE(t.waitForGone("First Byte:")) << t.screenText();
   ASSERT_TRUE(t.waitFor("Leave Hexcraft v1.20")) << t.screenText();
-  t.settle(30ms);
+  ASSERT_TRUE(t.waitIdle()) << t.screenText();
   t.send("\xc3\xb8");  // Alt+X at the main menu ends Hexcraft
   EXPECT_TRUE(e2e::exitsWithZero(t));
   EXPECT_FALSE(t.altScreen());

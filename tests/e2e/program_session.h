@@ -70,7 +70,7 @@ inline Terminal::Options startedIn(const std::filesystem::path& folder) {
 }
 
 // Waits until every one of `texts` of a program's main menu is on the screen (the last of them
-// being the last the menu draws), then lets the screen settle.
+// being the last the menu draws), then until Hexcraft waits for a key.
 inline testing::AssertionResult mainMenuShown(Terminal& t, std::initializer_list<std::string_view> texts,
                                               std::chrono::milliseconds timeout = 10s) {
   const auto all = [texts](const Terminal& s) {
@@ -78,10 +78,7 @@ inline testing::AssertionResult mainMenuShown(Terminal& t, std::initializer_list
       if (!s.contains(text)) return false;
     return true;
   };
-  if (t.waitFor(all, timeout)) {
-    t.settle(30ms);
-    return testing::AssertionSuccess();
-  }
+  if (t.waitFor(all, timeout) && t.waitIdle()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "no main menu on the screen:\n" << t.screenText();
 }
 
@@ -94,7 +91,7 @@ inline testing::AssertionResult hexcraftMainMenuShown(Terminal& t) {
 inline testing::AssertionResult exitAtHexcraftMainMenu(Terminal& t) {
   if (!t.waitFor("Leave Hexcraft v1.20"))
     return testing::AssertionFailure() << "the main menu is not back:\n" << t.screenText();
-  t.settle(30ms);
+  if (!t.waitIdle()) return testing::AssertionFailure() << "the main menu waits for no key:\n" << t.screenText();
   t.send(keys::alt('x'));
   return testing::AssertionSuccess();
 }
@@ -104,7 +101,7 @@ inline testing::AssertionResult exitAtHexcraftMainMenu(Terminal& t) {
 inline testing::AssertionResult pickFile(Terminal& t, std::string_view title, std::string_view name) {
   if (!t.waitFor(title)) return testing::AssertionFailure() << "no \"" << title << "\" dialog:\n" << t.screenText();
   if (!t.waitFor(name)) return testing::AssertionFailure() << "the list lacks " << name << ":\n" << t.screenText();
-  t.settle(30ms);
+  if (!t.waitIdle()) return testing::AssertionFailure() << "the dialog waits for no key:\n" << t.screenText();
   t.type(name);
   t.send(keys::Enter);
   return testing::AssertionSuccess();

@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 extern char** environ;
@@ -313,6 +316,53 @@ bool Terminal::waitFor(std::string_view text, std::chrono::milliseconds timeout)
 
 bool Terminal::waitForGone(std::string_view text, std::chrono::milliseconds timeout) {
   return waitFor([text](const Terminal& t) { return !t.contains(text); }, timeout);
+}
+
+// The program sleeps in one of the calls that wait for input, and the terminal holds no byte
+// sent to it that it has not read yet.
+bool Terminal::waitingForInput() const {
+  std::string state;
+  {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')');  // the command name may hold blanks
+    if (end == std::string::npos || end + 2 >= line.size()) return false;
+    state = line.substr(end + 2, 1);
+  }
+  if (state != "S") return false;
+  long call = -1;
+  std::ifstream("/proc/" + std::to_string(pid_) + "/syscall") >> call;
+  bool waits = false;
+#ifdef SYS_poll
+  waits = waits || call == SYS_poll;
+#endif
+#ifdef SYS_select
+  waits = waits || call == SYS_select;
+#endif
+  waits = waits || call == SYS_ppoll || call == SYS_pselect6;
+  if (!waits) return false;
+  const int slave = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return false;
+  int unread = -1;
+  const bool asked = ::ioctl(slave, FIONREAD, &unread) == 0;
+  ::close(slave);
+  return asked && unread == 0;
+}
+
+bool Terminal::waitIdle(std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    while (pump(0ms)) {
+    }
+    if (eof_ || !running()) return false;
+    // Asleep, and nothing it wrote before it slept is left unread (which could hold a query the
+    // answer to which wakes it again).
+    if (waitingForInput() && !pump(0ms)) return true;
+    pump(2ms);
+  }
+  return false;
 }
 
 void Terminal::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {

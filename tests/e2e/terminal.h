@@ -116,6 +116,10 @@ class Terminal {
   bool waitFor(const std::function<bool(const Terminal&)>& done, std::chrono::milliseconds timeout = 5s);
   bool waitFor(std::string_view text, std::chrono::milliseconds timeout = 5s);
   bool waitForGone(std::string_view text, std::chrono::milliseconds timeout = 5s);
+  // Reads output until the program waits for input with nothing left to do: it has read every
+  // byte sent to it, sleeps in poll or select, and all it wrote has been read. False on time-out
+  // or when the program has ended.
+  bool waitIdle(std::chrono::milliseconds timeout = 5s);
   // Reads output until nothing more arrives for `quiet` (or `timeout` passes).
   void settle(std::chrono::milliseconds quiet = 100ms, std::chrono::milliseconds timeout = 5s);
   // Waits for the program to end, reading its output to the last byte.
@@ -134,6 +138,7 @@ class Terminal {
   struct Emulator;
   void start(std::vector<std::string> argv, const Options& options);
   void writeToProgram(const char* bytes, std::size_t length);
+  bool waitingForInput() const;
   void feedEmulator(std::string_view bytes);
 
   std::unique_ptr<Emulator> emu_;

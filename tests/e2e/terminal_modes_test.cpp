@@ -124,6 +124,19 @@ TEST(TerminalModes, ATerminalThatAnswersNothingCostsNoKeys) {
   EXPECT_TRUE(e2e::terminalGivenBack(t));
 }
 
+TEST(TerminalModes, KeysTypedBeforeTheAnswersComeAreKept) {
+  // The key is there before the probe asks, the answers come after it: the wait goes on to them,
+  // and the key is the probe's first input, the answers none.
+  Terminal t({e2e::binDir() + "/display_probe"}, answering({{kAltSendsEscape, 1}}));
+  t.type("b");
+  ASSERT_TRUE(t.waitFor("#1 key 66 shift 0 char 98", 10s)) << t.screenText();
+  t.type("x");
+  EXPECT_TRUE(t.waitFor("#2 key 88 shift 0 char 120")) << "nothing between the two keys:\n" << t.screenText();
+  t.type("q");
+  ASSERT_TRUE(e2e::exitsWithZero(t));
+  EXPECT_EQ(t.lastModeWord(kAltSendsEscape), 'h') << "the answer was taken";
+}
+
 // The programs: Hexcraft's File > Shell and the Control Center's tools run with the terminal's
 // own setting, and each program's last word is that setting.
 TEST(TerminalModes, HexcraftShellAndExitGiveAltSendsEscapeBack) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the three Debian packages of a build tree (kestrel, libkestrun1, libkestrun-dev) on
-# this machine with dpkg, uses them — the programs from PATH, and a client of the library built
-# against libkestrun-dev alone (pkg-config and find_package, no paths given, run without
-# LD_LIBRARY_PATH) — then purges them and checks that nothing of them is left: no file, no folder
-# of their own, no entry in the loader's cache. Needs root; skips (status 77) without it, or when
+# this machine with dpkg, as an upgrade of the kestrel of 1.20, uses them — the programs from
+# PATH, a client of the library built against libkestrun-dev alone (pkg-config and find_package,
+# no paths given, run without LD_LIBRARY_PATH), the installed-tree test beside them — then purges
+# them and checks that nothing of them is left: no file, no folder of their own, no entry in the
+# loader's cache. Needs root; skips (status 77) without it, or when
 # a package of that name is installed already (it is not touched then).
 # usage: debian_install_test.sh <build tree> <source folder of the client>
 set -euo pipefail
@@ -29,8 +30,8 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null 2>&1) ||
-  fail "cpack failed"
+(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.out" 2>&1) ||
+  fail "cpack failed:"$'\n'"$(cat "$scratch/cpack.out")"
 debs=("$scratch"/out/*.deb)
 [ "${#debs[@]}" = 3 ] || fail "cpack made ${#debs[@]} packages"
 version=$(dpkg-deb -f "$scratch/out/kestrel_"*.deb Version)
@@ -42,16 +43,39 @@ for deb in "${debs[@]}"; do
   dpkg-deb -c "$deb" | awk '{ sub(/^\.\//, "", $6); if ($6 != "") print "/" $6 }' >>"$held"
 done
 
-echo "== dpkg -i"
-installed=1
-if ! dpkg -i "${debs[@]}" >"$scratch/dpkg.out" 2>&1; then
-  # Another program installing packages holds dpkg's lock: nothing was installed.
-  if grep -q 'locked by another process' "$scratch/dpkg.out"; then
-    installed=0
-    skip "dpkg is busy: $(cat "$scratch/dpkg.out")"
+# dpkg -i, skipping when another program installing packages holds dpkg's lock (nothing was
+# installed then).
+install_debs() {
+  installed=1
+  if ! dpkg -i "$@" >"$scratch/dpkg.out" 2>&1; then
+    if grep -q 'locked by another process' "$scratch/dpkg.out"; then
+      dpkg-query -W kestrel >/dev/null 2>&1 || installed=0
+      skip "dpkg is busy: $(cat "$scratch/dpkg.out")"
+    fi
+    fail "dpkg -i failed:"$'\n'"$(cat "$scratch/dpkg.out")"
   fi
-  fail "dpkg -i failed:"$'\n'"$(cat "$scratch/dpkg.out")"
-fi
+}
+
+# The packages upgrade the kestrel of 1.20, which held kestrun(3) before libkestrun-dev did: one
+# like it (the page and nothing else) is installed first.
+echo "== dpkg -i of a kestrel 1.20 holding kestrun(3)"
+old=$scratch/old-kestrel
+mkdir -p "$old/DEBIAN" "$old/usr/share/man/man3"
+cp "$build/docs/man/kestrun.3.gz" "$old/usr/share/man/man3/"
+cat >"$old/DEBIAN/control" <<CONTROL
+Package: kestrel
+Version: 1.20
+Architecture: $(dpkg --print-architecture)
+Maintainer: Kestrel developers <kestrel@localhost>
+Description: the Kestrel of 1.20, as far as kestrun(3) goes
+CONTROL
+dpkg-deb --root-owner-group --build "$old" "$scratch/kestrel_1.20.deb" >/dev/null
+install_debs "$scratch/kestrel_1.20.deb"
+
+echo "== dpkg -i"
+install_debs "${debs[@]}"
+[ "$(dpkg-query -S /usr/share/man/man3/kestrun.3.gz)" = "libkestrun-dev: /usr/share/man/man3/kestrun.3.gz" ] ||
+  fail "kestrun(3) belongs to $(dpkg-query -S /usr/share/man/man3/kestrun.3.gz)"
 
 echo "== the programs"
 version_text=$(env -u LD_LIBRARY_PATH clockset --version)
@@ -76,6 +100,15 @@ env -u LD_LIBRARY_PATH "$scratch/pc-client" "$scratch/no-such-file"
 cmake -S "$client_src" -B "$scratch/cmake-client" >/dev/null
 cmake --build "$scratch/cmake-client" >/dev/null
 env -u LD_LIBRARY_PATH "$scratch/cmake-client/kestrun_client" "$scratch/no-such-file"
+# The library folder is the system's: pkg-config leaves it out.
+libs=$(pkg-config --libs kestrun)
+[ "${libs% }" = "-lkestrun" ] || fail "pkg-config --libs kestrun gave '$libs'"
+
+echo "== a tree installed beside the packages"
+KESTREL_INSTALL_LOCK_HELD=1 "$(dirname "${BASH_SOURCE[0]}")/installed_client_test.sh" "$build" "$client_src" \
+  >"$scratch/tree.out" 2>&1 ||
+  fail "the installed-tree test failed beside the packages:"$'\n'"$(cat "$scratch/tree.out")"
+grep -F "loads the system's" "$scratch/tree.out" || fail "the installed-tree test did not see the system's library"
 
 echo "== dpkg --purge"
 dpkg --purge "${packages[@]}" >"$scratch/dpkg.out" 2>&1 || fail "dpkg --purge failed:"$'\n'"$(cat "$scratch/dpkg.out")"

@@ -16,6 +16,13 @@ hardened=${2:-ON}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# cpack asks dpkg's database which package holds each library linked; the package test of
+# another build tree may be installing or purging the suite's packages meanwhile: wait while it
+# does (it holds this lock).
+if [ -w /run/lock ]; then
+  exec 9>>/run/lock/kestrel-debian-install-test.lock
+  flock -s -w 600 9 || fail "the package test of another build tree holds the install lock"
+fi
 if [ "$hardened" = ON ]; then
   for tool in lintian hardening-check; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh test installs it)"
@@ -101,6 +108,14 @@ expect_depends kestrel libncursesw6 libstdc++6 libc6
 grep -qF "libkestrun1 (= $version)" <<<"$(depends_of kestrel)" || fail "kestrel does not depend on libkestrun1 $version"
 expect_depends libkestrun1 libarchive13 zlib1g liblzma5 libstdc++6 libc6
 [ "$(depends_of libkestrun-dev)" = "libkestrun1 (= $version)" ] || fail "libkestrun-dev depends on '$(depends_of libkestrun-dev)'"
+# libkestrun-dev took kestrun(3) over from the kestrel of 1.20, and its kestrun.pc names /usr
+# (pkg-config then leaves the system's library folder out of --libs).
+dev_deb=$scratch/out/libkestrun-dev_${version}_$arch.deb
+for field in Breaks Replaces; do
+  [ "$(dpkg-deb -f "$dev_deb" $field)" = "kestrel (<< 1.20.1)" ] || fail "libkestrun-dev has $field '$(dpkg-deb -f "$dev_deb" $field)'"
+  [ -z "$(dpkg-deb -f "$scratch/out/kestrel_${version}_$arch.deb" $field)" ] || fail "kestrel has a $field field"
+done
+grep -qx 'prefix=/usr' "$root/$libdir/pkgconfig/kestrun.pc" || fail "kestrun.pc: $(cat "$root/$libdir/pkgconfig/kestrun.pc")"
 
 # The library's control data: shlibs and symbols for libkestrun.so.1 alone (the private platform
 # library is no public one), and the ldconfig trigger.

@@ -3,7 +3,8 @@
 # client of libkestrun.so against that tree twice: through find_package(kestrun) and through
 # pkg-config. Also checks that each installed header compiles alone, what the installed library
 # exports, that each installed program and the library take the platform code from the one
-# private shared library, and that every installed manual page renders.
+# private shared library, and that every installed manual page renders. Each client is checked to
+# load this tree's library, so the test holds beside the suite's installed packages too.
 # usage: installed_client_test.sh <build tree> <source folder of the client> [sanitizer flags]
 set -euo pipefail
 build=$1
@@ -13,6 +14,14 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The package test of another build tree on this machine may install and purge the suite's
+# packages while this runs, which changes what the loader finds: wait while it does (it holds
+# this lock, and says so when it runs this test itself).
+if [ -z "${KESTREL_INSTALL_LOCK_HELD:-}" ] && [ -w /run/lock ]; then
+  exec 9>>/run/lock/kestrel-debian-install-test.lock
+  flock -s -w 600 9 || fail "the package test of another build tree holds the install lock"
+fi
 
 # The tree is moved after it is installed: kestrun.pc and the CMake package find the prefix from
 # where they lie.
@@ -76,10 +85,24 @@ done
 echo "compiled with ${compilers[*]}"
 
 missing=$scratch/no-such-file
+# The libkestrun.so.1 a client loads, as the loader resolves it ("not found" when none), and the
+# check that it is this tree's: a system with the suite's packages installed has another one,
+# which a client that does not find this tree's would load silently.
+# usage: loaded_by [env's settings...] CLIENT
+loaded_by() {
+  env "${@:1:$#-1}" LD_TRACE_LOADED_OBJECTS=1 "${!#}" | sed -n 's/^[[:space:]]*libkestrun\.so\.1 => \([^ ]*\).*/\1/p'
+}
+uses_tree() {
+  local from
+  from=$(loaded_by "$@")
+  [ "$(realpath -q "$from")" = "$(realpath "$lib/libkestrun.so.1")" ] || fail "$* loads libkestrun.so.1 from '$from'"
+}
+installed_elsewhere=$(ldconfig -p | sed -n 's/^[[:space:]]*libkestrun\.so\.1 (.*=> //p' | head -n1)
 echo "== find_package(kestrun)"
 cmake -S "$client_src" -B "$scratch/cmake-client" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$san_flags" -DCMAKE_EXE_LINKER_FLAGS="$san_flags" >/dev/null
 cmake --build "$scratch/cmake-client" >/dev/null
+uses_tree "$scratch/cmake-client/kestrun_client"
 "$scratch/cmake-client/kestrun_client" "$missing"
 
 echo "== pkg-config kestrun"
@@ -88,17 +111,27 @@ pc_dir=$lib/pkgconfig
 flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs kestrun)
 # shellcheck disable=SC2086
 ${CXX:-c++} -std=c++20 $san_flags "$client_src/main.cpp" $flags -o "$scratch/pc-client"
+uses_tree LD_LIBRARY_PATH="$lib" "$scratch/pc-client"
 LD_LIBRARY_PATH=$lib "$scratch/pc-client" "$missing"
 # Outside the loader's folders the client needs a run path (or LD_LIBRARY_PATH) to find the
-# library, as the README says: without, it does not start; linked with the libdir pkg-config
-# names as run path, it does. libkestrun.so then finds the private library itself.
-if out=$(env -u LD_LIBRARY_PATH "$scratch/pc-client" "$missing" 2>&1); then
-  fail "a client without a run path found libkestrun.so.1 outside the loader's folders"
+# library, as the README says: without, it does not find this tree's; linked with the libdir
+# pkg-config names as run path, it does. libkestrun.so then finds the private library itself.
+if [ -n "$installed_elsewhere" ]; then
+  # The loader's cache has one (the suite's packages are installed): the client loads that one.
+  from=$(loaded_by -u LD_LIBRARY_PATH "$scratch/pc-client")
+  [ "$(realpath -q "$from")" = "$(realpath "$installed_elsewhere")" ] ||
+    fail "a client without a run path loads libkestrun.so.1 from '$from', not the system's $installed_elsewhere"
+  echo "(a client without a run path loads the system's $installed_elsewhere)"
+else
+  if out=$(env -u LD_LIBRARY_PATH "$scratch/pc-client" "$missing" 2>&1); then
+    fail "a client without a run path found libkestrun.so.1 outside the loader's folders"
+  fi
+  grep -qF 'libkestrun.so.1: cannot open shared object file' <<<"$out" || fail "the client without a run path said: $out"
 fi
-grep -qF 'libkestrun.so.1: cannot open shared object file' <<<"$out" || fail "the client without a run path said: $out"
 pc_libdir=$(PKG_CONFIG_PATH=$pc_dir pkg-config --variable=libdir kestrun)
 # shellcheck disable=SC2086
 ${CXX:-c++} -std=c++20 $san_flags "$client_src/main.cpp" $flags -Wl,-rpath,"$pc_libdir" -o "$scratch/rpath-client"
+uses_tree -u LD_LIBRARY_PATH "$scratch/rpath-client"
 env -u LD_LIBRARY_PATH "$scratch/rpath-client" "$missing"
 
 echo "== manual pages"

@@ -28,6 +28,7 @@ done
 [ "$checked" -ge 8 ] || fail "only $checked programs and libraries with a run path were found"
 
 # Started in a folder holding files named like the libraries it loads, a program still runs.
+release=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 mkdir "$scratch/trap"
 for lib in libstdc++.so.6 libc.so.6 libgcc_s.so.1 libm.so.6 libkestrun.so.1 libkestrun-platform.so.1; do
   printf 'not a library\n' >"$scratch/trap/$lib"
@@ -35,6 +36,6 @@ done
 for clockset in "$build/bin/clockset" "$scratch/prefix/bin/clockset"; do
   version=$(cd "$scratch/trap" && env -u LD_LIBRARY_PATH "$clockset" --version 2>&1) ||
     fail "$clockset started in a folder of look-alike libraries failed: $version"
-  [ "$version" = "clockset (Kestrel) 1.20" ] || fail "$clockset --version gave '$version'"
+  [ "$version" = "clockset (Kestrel) $release" ] || fail "$clockset --version gave '$version'"
 done
 echo "run paths of $checked programs and libraries checked"

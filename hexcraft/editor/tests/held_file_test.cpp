@@ -298,6 +298,33 @@ TEST_F(OtherUserInTheFolder, CannotSteerRootsSaveChangeSizeOrSaveAs) {
   }
 }
 
+// The file's own user replaces it with one they may only read (a read-only file renamed over
+// it): the editor follows it for viewing, and a save then reports 70 and writes nothing.
+TEST(HeldFileReplacement, AReadOnlyReplacementIsFollowedForViewing) {
+  const kestrel_test::TempDir dir("kestrel-held");
+  fs::permissions(dir.path(), fs::perms(0777));
+  const int result = kestrel_test::inChild([&] {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kOther) != 0 || ::setuid(kOther) != 0)) return 2;
+    writeFile(dir.path() / "notes.txt", "first", 0644);
+    platform::BinaryFile held = platform::openForEditing(dosOf(dir.path() / "notes.txt"));
+    writeFile(dir.path() / "notes.new", "second", 0444);
+    fs::rename(dir.path() / "notes.new", dir.path() / "notes.txt");
+    EXPECT_EQ(platform::followName(held), platform::NameLeads::toAnotherFile);
+    EXPECT_TRUE(held.readOnly());
+    uint8_t page[5] = {};
+    EXPECT_EQ(held.readAt(1, page), 5u);
+    try {
+      held.writeAt(1, std::span<const uint8_t>(page, 1));
+      ADD_FAILURE() << "wrote into a file it may only read";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.number(), platform::kPermissionDenied);
+    }
+    return kestrel_test::childResult();
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readFile(dir.path() / "notes.txt"), "second");
+}
+
 // A name that leads to no file, through a link another user put in the folder, is not made by
 // Edit File nor by Tailwipe (a plain missing name still is).
 TEST_F(OtherUserInTheFolder, NothingIsCreatedThroughTheirDanglingLink) {

@@ -2,6 +2,8 @@
 // directory and file lists, and the failure-policy helpers.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "application.h"
@@ -473,6 +475,25 @@ TEST(FailurePolicies, SkipReportAndFatal) {
     FAIL();
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.number(), platform::kOutOfMemory);
+  }
+}
+
+// The error comes back to the handler, a memory shortage as error 7, faults of the program pass;
+// a step skipped unless it ran out of memory.
+TEST(FailurePolicies, CaughtHereAndSkipUnlessOutOfMemory) {
+  EXPECT_FALSE(caughtHere([] {}));
+  EXPECT_EQ(caughtHere([] { throw platform::RunError(platform::kDiskFull); })->number(), platform::kDiskFull);
+  EXPECT_EQ(caughtHere([] { throw std::bad_alloc(); })->number(), platform::kOutOfMemory);
+  EXPECT_THROW(caughtHere([] { throw std::logic_error("a fault"); }), std::logic_error);
+  EXPECT_NO_THROW(skipUnlessOutOfMemory([] { throw platform::RunError(platform::kDiskFull); }));
+  for (const auto& shortage : std::initializer_list<std::function<void()>>{
+           [] { throw std::bad_alloc(); }, [] { throw platform::RunError(platform::kOutOfMemory); }}) {
+    try {
+      skipUnlessOutOfMemory(shortage);
+      ADD_FAILURE() << "a memory shortage was skipped";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.number(), platform::kOutOfMemory);
+    }
   }
 }
 

@@ -34,6 +34,9 @@ TEST(TerminalModes, AnswersAreTakenAndEverythingElseIsInput) {
       {"keys around", {"ab\x1b[A\x1b[?1036;1$yq\x1bx\x1b[?1;2c"}, true, "ab\x1b[Aq\x1bx", true, std::nullopt},
       {"Esc that starts an answer", {"\x1b\x1b[?1036;2$y\x1b[?1c"}, true, "\x1b", false, std::nullopt},
       {"key after DA1", {"\x1b[?1c", "z"}, true, "z", std::nullopt, std::nullopt},
+      // What only begins like an answer is input, up to where it leaves the answers' form.
+      {"letters among the parameters", {"\x1b[?1036;1zq\x1b[?1c"}, true, "\x1b[?1036;1zq", std::nullopt, std::nullopt},
+      {"no question mark", {"\x1b[1;2c\x1b[2~"}, false, "\x1b[1;2c\x1b[2~", std::nullopt, std::nullopt},
       // A wait given up: a beginning that may have been an answer is input too.
       {"given up halfway", {"\x1b[?10"}, false, "\x1b[?10", std::nullopt, std::nullopt},
       {"given up on Esc", {"k\x1b"}, false, "k\x1b", std::nullopt, std::nullopt},
