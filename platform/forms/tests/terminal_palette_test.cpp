@@ -129,6 +129,8 @@ TEST(TerminalPalette, EveryPairReadsOnEveryDepth) {
         // A terminal of 8 colours has no others: the bright ones are its bold.
         EXPECT_LT(pen.foreground, 8) << attr;
         EXPECT_LT(pen.background, 8) << attr;
+      } else {
+        EXPECT_FALSE(pen.bold) << "depth " << depth << ", attribute " << attr << ": a bright colour of its own";
       }
       if (depth == 256) {
         EXPECT_EQ(pen.foreground, TerminalPalette::nearest256(fg)) << attr;
