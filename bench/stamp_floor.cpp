@@ -1,9 +1,8 @@
 // stamp_floor: the least a Clockset run over one folder must ask of the host, with none of the
-// suite's code: the folder read once, then for each matching file the look at the folder that
-// tells its listing is still current, the old stamp, the look at the folder again for setting,
-// the new stamp, the stamp read back, and one report line. The clockset benchmark times it
-// beside clockset and touch, so that its ratio to touch shows how much of clockset's is the
-// host's work.
+// suite's code: the folder read once and held open, then for each matching file, by its name in
+// that folder, the old stamp (the entry itself), the new stamp set with the access time as it
+// was, the stamp read back, and one report line. The clockset benchmark times it beside clockset
+// and touch, so that its ratio to touch shows how much of clockset's is the host's work.
 //
 // usage: stamp_floor SUFFIX SECONDS   (stamps, in the current directory, every regular file whose
 //        name ends in SUFFIX, letters compared without regard to case, with the moment SECONDS)
@@ -55,11 +54,6 @@ void putStamp(std::string& out, time_t seconds) {
   putTwo(out, local.tm_sec);
 }
 
-bool lookAtFolder() {
-  struct stat folder {};
-  return ::fstatat(AT_FDCWD, "", &folder, AT_EMPTY_PATH) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,13 +70,13 @@ int main(int argc, char** argv) {
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_type == DT_REG && endsWithFolded(entry->d_name, suffix)) names.emplace_back(entry->d_name);
   }
-  ::closedir(dir);
+  const int folder = ::dirfd(dir);
 
   std::string line;
   for (const std::string& name : names) {
     struct stat before {};
     struct stat after {};
-    if (!lookAtFolder() || ::stat(name.c_str(), &before) != 0) return 1;
+    if (::fstatat(folder, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) return 1;
     line.assign(name);
     if (line.size() < 12) line.append(12 - line.size(), ' ');
     line += ' ';
@@ -90,7 +84,8 @@ int main(int argc, char** argv) {
     // The access time as the file holds it, since some file systems take no change of the
     // modification time alone.
     const timespec times[2] = {before.st_atim, {moment, 0}};
-    if (!lookAtFolder() || ::utimensat(AT_FDCWD, name.c_str(), times, 0) != 0 || ::stat(name.c_str(), &after) != 0) {
+    if (::utimensat(folder, name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(folder, name.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0) {
       return 1;
     }
     line += ' ';
@@ -98,5 +93,6 @@ int main(int argc, char** argv) {
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
   }
+  ::closedir(dir);
   return 0;
 }

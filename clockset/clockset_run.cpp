@@ -1,7 +1,11 @@
 #include "clockset_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -10,7 +14,7 @@
 #include "basic_text.h"
 #include "dir_search.h"
 #include "dos_path.h"
-#include "full_path.h"
+#include "file_stamp.h"
 #include "kestrun.h"
 #include "run_error.h"
 #include "stamp.h"
@@ -19,11 +23,6 @@ namespace clockset {
 
 namespace {
 
-// A blank-filled buffer's first `length` characters.
-std::string leading(const std::string& buffer, int16_t length) {
-  return length <= 0 ? std::string() : buffer.substr(0, static_cast<std::size_t>(length));
-}
-
 // The stamp the services read for `path`.
 Stamp stampOf(const std::string& path) {
   Stamp stamp;
@@ -31,6 +30,36 @@ Stamp stampOf(const std::string& path) {
   kestrun::GetFileTime(path, stamp.hour, stamp.minute, stamp.second);
   return stamp;
 }
+
+// The stamp a file's status holds, in local time, as the stamp services show it.
+Stamp stampOf(const struct stat& status) {
+  const std::tm local = platform::localTimeOf(status.st_mtim.tv_sec);
+  Stamp stamp;
+  stamp.month = static_cast<int16_t>(local.tm_mon + 1);
+  stamp.day = static_cast<int16_t>(local.tm_mday);
+  stamp.year = static_cast<int16_t>(local.tm_year + 1900);
+  stamp.hour = static_cast<int16_t>(local.tm_hour);
+  stamp.minute = static_cast<int16_t>(local.tm_min);
+  // A leap second shows as the last second of its minute.
+  stamp.second = static_cast<int16_t>(std::min(local.tm_sec, 59));
+  return stamp;
+}
+
+// The status of the entry `name` of the folder `folder`, its last link followed when `flags` is 0
+// (AT_SYMLINK_NOFOLLOW: not); an entry gone since the listing raises 53.
+struct stat statusIn(int folder, const std::string& name, int flags) {
+  struct stat status {};
+  if (::fstatat(folder, name.c_str(), &status, flags) != 0) platform::throwErrno(errno);
+  return status;
+}
+
+// Closes a descriptor when it goes.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 // Does the file pattern, as the shell handed it, name an existing host file? A name with a
 // wildcard is always a pattern.
@@ -74,6 +103,7 @@ void ClocksetRun::printHeader() {
 }
 
 void ClocksetRun::stampFiles(const Options& options) {
+  readWanted(options);
   if (namesHostFile(options.hostSpec)) {
     // That very file, under the name it shows as in its folder, reached by the path it shows
     // under now.
@@ -85,70 +115,111 @@ void ClocksetRun::stampFiles(const Options& options) {
     return;
   }
 
-  std::string drive(1, ' ');
-  std::string directory(256, ' ');
-  std::string name(256, ' ');
-  int16_t driveLength = 0, directoryLength = 0, nameLength = 0;
-  kestrun::SplitPath(options.fileSpec, drive, driveLength, directory, directoryLength, name, nameLength);
-  drive = leading(drive, driveLength);
-  directory = leading(directory, directoryLength);
-
+  // Each row stands for the host file listed under it: it is reached by its host name in the
+  // very folder that was listed (held open), so another program's new name that moves the ~N
+  // tags meanwhile, or a folder renamed or put in its place, changes nothing; a file gone
+  // meanwhile is not found, never another one in its place.
   platform::DirSearch search;
-  std::string match = search.first(options.fileSpec);
-  if (match.empty()) {
-    screen_.printLine("No File(s) Found!");
-    screen_.printLine();
-    return;
+  std::string match;
+  Descriptor folder;
+  for (int attempt = 0;; ++attempt) {
+    match = search.first(options.fileSpec);
+    if (match.empty()) {
+      screen_.printLine("No File(s) Found!");
+      screen_.printLine();
+      return;
+    }
+    folder.fd = search.openDirectory();
+    // A folder put in the listed one's place between the listing and the open is listed again.
+    if (folder.fd >= 0 || errno != ESTALE || attempt == 2) break;
   }
+  if (folder.fd < 0) platform::throwErrno(errno == ESTALE ? ENOENT : errno);
   printHeader();
-  for (; !match.empty(); match = search.next()) {
-    // Each row stands for the host file listed under it. Another program's new name may have
-    // moved that file to another ~N tag since the listing, so it is reached under the name it
-    // shows as now; a file gone meanwhile is not found, never another one in its place.
-    const auto now = platform::shownNameOf(search.hostDirectory(), search.hostName());
-    if (!now) throw platform::RunError(platform::kFileNotFound);
-    stampRow(match, fullPathOf(drive, directory, *now), options);
-  }
+  for (; !match.empty(); match = search.next()) stampListedRow(match, folder.fd, search.hostName(), options);
   screen_.printLine();
 }
 
-void ClocksetRun::stampRow(const std::string& shown, const std::string& path, const Options& options) {
-  const bool changeDate = !options.dateText.empty();
-  const bool changeTime = !options.timeText.empty();
-  Stamp stamp = stampOf(path);
+void ClocksetRun::putOldColumns(std::string& line, const std::string& shown, const Stamp& stamp) {
   // Names longer than twelve characters are shown whole and push the rest of the line.
-  std::string line = shown;
+  line.assign(shown);
   if (line.size() < 12) line.append(12 - line.size(), ' ');
-  line += ' ';
-  line += stamp.dateColumn();
-  line += ' ';
-  line += stamp.timeColumn();
-  screen_.print(line);
+  stamp.appendColumns(line);
+}
 
-  if (!changeDate && !changeTime) {
+void ClocksetRun::readWanted(const Options& options) {
+  // The texts give the same fields for every file, so they are read once.
+  if (!options.dateText.empty()) wanted_.applyDateText(options.dateText);
+  if (!options.timeText.empty()) wanted_.applyTimeText(options.timeText);
+}
+
+Stamp ClocksetRun::wantedStamp(Stamp stamp, const Options& options) const {
+  if (!options.dateText.empty()) {
+    stamp.month = wanted_.month;
+    stamp.day = wanted_.day;
+    stamp.year = wanted_.year;
+  }
+  if (!options.timeText.empty()) {
+    stamp.hour = wanted_.hour;
+    stamp.minute = wanted_.minute;
+    stamp.second = wanted_.second;
+  }
+  return stamp;
+}
+
+void ClocksetRun::stampRow(const std::string& shown, const std::string& path, const Options& options) {
+  const Stamp old = stampOf(path);
+  std::string line;
+  putOldColumns(line, shown, old);
+  screen_.print(line);
+  if (options.dateText.empty() && options.timeText.empty()) {
     screen_.printLine(" *** Not Changed ***");
     return;
   }
-  // The texts give the same fields for every file.
-  Stamp wanted;
-  if (changeDate) wanted.applyDateText(options.dateText);
-  if (changeTime) wanted.applyTimeText(options.timeText);
-  if (changeDate) {
-    stamp.month = wanted.month;
-    stamp.day = wanted.day;
-    stamp.year = wanted.year;
-  }
-  if (changeTime) {
-    stamp.hour = wanted.hour;
-    stamp.minute = wanted.minute;
-    stamp.second = wanted.second;
-  }
+  const Stamp stamp = wantedStamp(old, options);
   kestrun::SetFileDateTime(path, stamp.month, stamp.day, stamp.year, stamp.hour, stamp.minute, stamp.second);
-  const Stamp stored = stampOf(path);
-  line.assign(1, ' ');
-  line += stored.dateColumn();
-  line += ' ';
-  line += stored.timeColumn();
+  line.clear();
+  stampOf(path).appendColumns(line);
+  screen_.printLine(line);
+}
+
+void ClocksetRun::stampListedRow(const std::string& shown, int folder, const std::string& hostName,
+                                 const Options& options) {
+  // The entry as listed: a link is followed (its target's stamp is shown and set), anything else
+  // is set without following, so a name swapped for a link after this look sets the link's own
+  // stamp, never its target's.
+  int flags = AT_SYMLINK_NOFOLLOW;
+  struct stat before = statusIn(folder, hostName, flags);
+  if (S_ISLNK(before.st_mode)) {
+    flags = 0;
+    before = statusIn(folder, hostName, flags);
+  }
+  const Stamp old = stampOf(before);
+  // One line buffer serves every row.
+  std::string& line = line_;
+  putOldColumns(line, shown, old);
+  if (options.dateText.empty() && options.timeText.empty()) {
+    line += " *** Not Changed ***";
+    screen_.printLine(line);
+    return;
+  }
+  // The row is printed whole once the stamp is read back; a failure on the way shows the
+  // columns printed so far before the error.
+  try {
+    // Only a file or a folder carries a stamp of its own: a pipe, a device or a socket is refused.
+    if (!S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode)) throw platform::RunError(platform::kBadFileMode);
+    const Stamp stamp = wantedStamp(old, options);
+    const std::optional<time_t> moment =
+        platform::stampMoment(stamp.month, stamp.day, stamp.year, stamp.hour, stamp.minute, stamp.second);
+    // The stamp read back; where nothing was set (no such moment, a stamp the file system does
+    // not store), a fresh look at the file.
+    std::optional<struct stat> after;
+    if (moment) after = platform::setModificationTime(folder, hostName.c_str(), flags, before, *moment, hostName);
+    if (!after) after = statusIn(folder, hostName, flags);
+    stampOf(*after).appendColumns(line);
+  } catch (...) {
+    screen_.print(line);
+    throw;
+  }
   screen_.printLine(line);
 }
 

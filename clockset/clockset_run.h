@@ -5,6 +5,7 @@
 #include <string>
 
 #include "options.h"
+#include "stamp.h"
 #include "text_screen.h"
 
 namespace clockset {
@@ -22,10 +23,19 @@ class ClocksetRun {
  private:
   void stampFiles(const Options& options);
   void printHeader();
+  // One row for the file at a DOS-form path, through the stamp services.
   void stampRow(const std::string& shown, const std::string& path, const Options& options);
+  // One row for the entry `hostName` of the listed folder `folder` (a descriptor).
+  void stampListedRow(const std::string& shown, int folder, const std::string& hostName, const Options& options);
+  static void putOldColumns(std::string& line, const std::string& shown, const Stamp& stamp);
+  // The fields that the date and time texts give (read once a run), and a stamp with them.
+  void readWanted(const Options& options);
+  Stamp wantedStamp(Stamp stamp, const Options& options) const;
   void reportFatal(int errorNumber);
 
   platform::TextScreen& screen_;
+  Stamp wanted_;
+  std::string line_;
 };
 
 }  // namespace clockset

@@ -32,7 +32,7 @@ std::size_t putField(char* out, int value, bool wide) {
   return count;
 }
 
-std::string joined(int a, int b, int c, char separator, bool fourDigitLast) {
+void appendJoined(std::string& out, int a, int b, int c, char separator, bool fourDigitLast) {
   // The usual case, fields that fit, without the cost of a formatted print.
   if (a >= 0 && a < 100 && b >= 0 && b < 100 && c >= 0 && c < (fourDigitLast ? 10000 : 100)) {
     char buffer[10];
@@ -42,11 +42,13 @@ std::string joined(int a, int b, int c, char separator, bool fourDigitLast) {
     buffer[5] = separator;
     if (!fourDigitLast) {
       putTwoDigits(buffer + 6, c);
-      return std::string(buffer, 8);
+      out.append(buffer, 8);
+      return;
     }
     putTwoDigits(buffer + 6, c / 100);
     putTwoDigits(buffer + 8, c % 100);
-    return std::string(buffer, 10);
+    out.append(buffer, 10);
+    return;
   }
   char buffer[48];
   std::size_t size = putField(buffer, a, false);
@@ -54,7 +56,7 @@ std::string joined(int a, int b, int c, char separator, bool fourDigitLast) {
   size += putField(buffer + size, b, false);
   buffer[size++] = separator;
   size += putField(buffer + size, c, fourDigitLast);
-  return std::string(buffer, size);
+  out.append(buffer, size);
 }
 
 }  // namespace
@@ -71,8 +73,23 @@ void Stamp::applyTimeText(std::string_view text) {
   second = field(text, 7, 2);
 }
 
-std::string Stamp::dateColumn() const { return joined(month, day, year, '-', true); }
+std::string Stamp::dateColumn() const {
+  std::string text;
+  appendJoined(text, month, day, year, '-', true);
+  return text;
+}
 
-std::string Stamp::timeColumn() const { return joined(hour, minute, second, ':', false); }
+std::string Stamp::timeColumn() const {
+  std::string text;
+  appendJoined(text, hour, minute, second, ':', false);
+  return text;
+}
+
+void Stamp::appendColumns(std::string& line) const {
+  line += ' ';
+  appendJoined(line, month, day, year, '-', true);
+  line += ' ';
+  appendJoined(line, hour, minute, second, ':', false);
+}
 
 }  // namespace clockset

@@ -22,6 +22,8 @@ struct Stamp {
   // "MM-DD-YYYY" and "HH:MM:SS", every field zero-padded.
   std::string dateColumn() const;
   std::string timeColumn() const;
+  // Appends a blank, the date column, a blank and the time column.
+  void appendColumns(std::string& line) const;
 };
 
 }  // namespace clockset

@@ -286,6 +286,8 @@ std::shared_ptr<const DirNameCache::Listing> DirNameCache::read(const std::strin
   }
 
   auto listing = std::make_shared<Listing>();
+  listing->device = opened.st_dev;
+  listing->inode = opened.st_ino;
   bool complete = true;
   for (;;) {
     errno = 0;

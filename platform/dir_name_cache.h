@@ -50,6 +50,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace platform {
 
 // The positions of the names of a list, found by a name's text: open addressing over the
@@ -80,6 +82,9 @@ class DirNameCache {
     std::vector<std::string> hostNames;
     std::vector<std::string> visible;  // the visible name of each (visibleNames in dos_path.h)
     std::vector<unsigned char> types;  // the d_type the host gave each (DT_REG, DT_DIR, DT_LNK, ...)
+    // The directory read: its device and inode.
+    dev_t device = 0;
+    ino_t inode = 0;
     // Indexes the visible names above.
     NameIndex byVisible;
     // The index of the entry that shows as `visibleName`, nullopt for none. Names are mostly

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cp437.h"
 #include "dos_path.h"
@@ -132,9 +135,28 @@ std::string DirSearch::next() {
   return listing_->visible[matches_[index_++]];
 }
 
-std::string DirSearch::hostName() const {
-  if (index_ == 0) return {};
+const std::string& DirSearch::hostName() const {
+  static const std::string none;
+  if (index_ == 0) return none;
   return listing_->hostNames[matches_[index_ - 1]];
+}
+
+int DirSearch::openDirectory() const {
+  if (!listing_) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = ::open(hostDir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  const bool looked = ::fstat(fd, &st) == 0;
+  if (!looked || st.st_dev != listing_->device || st.st_ino != listing_->inode) {
+    const int err = looked ? ESTALE : errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace platform

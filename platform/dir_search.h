@@ -27,7 +27,12 @@ class DirSearch {
   // The host directory searched ("." for the current one) and the host name of the match
   // returned last: the file that match stands for, whatever names other programs add meanwhile.
   const std::string& hostDirectory() const { return hostDir_; }
-  std::string hostName() const;
+  const std::string& hostName() const;
+  // A descriptor (O_PATH, close-on-exec) of the directory searched, for calls relative to it: the
+  // very directory whose listing the matches come from, whatever its path names by now. -1 with
+  // errno set when it cannot be opened, ESTALE when its path names another directory now; the
+  // caller closes it.
+  int openDirectory() const;
 
  private:
   std::string hostDir_;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "dos_path.h"
+#include "file_stamp.h"
 #include "run_error.h"
 
 namespace kestrun {
@@ -41,10 +42,11 @@ struct stat statOf(const platform::ResolvedDosPath& resolved) {
 // GetFileDate and GetFileTime are called in pairs for one stamp. The first of a pair looks at
 // the file; the second, on the same path right after it (within kOneLook), shows the same look,
 // so the date and the time always come from one moment and never from either side of a
-// change. SetFileDateTime reads the stamp back after setting it; that look is the one the
-// GetFileDate and GetFileTime after it show, the stamp as the file system stored it. Each look
-// serves each of the two services once; every other call looks afresh. SetFileDateTime always
-// resolves its path afresh, so a stamp is only ever set on the file the path names now.
+// change. SetFileDateTime looks afresh before setting and reads the stamp back after it; that
+// look is the one the GetFileDate and GetFileTime after it show, the stamp as the file system
+// stored it. Each look serves each of the two services once; every other call looks afresh.
+// SetFileDateTime always resolves its path afresh, so a stamp is only ever set on the file the
+// path names now.
 constexpr auto kOneLook = std::chrono::milliseconds(1);
 
 struct Look {
@@ -73,38 +75,9 @@ struct Look {
   }
 };
 
-// The TZ setting, as getenv("TZ") gives it: the first entry of the environment that starts
-// with "TZ=". Looked up at every stamp, so that a changed TZ is followed, and without comparing
-// whole names, since most entries differ at their first character.
-const char* timeZoneSetting() {
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const char* text = *entry;
-    if (text[0] == 'T' && text[1] == 'Z' && text[2] == '=') return text + 3;
-  }
-  return nullptr;
-}
-
-// The last answer of localTimeOf.
-struct LocalTimeMemo {
-  time_t seconds = 0;
-  std::optional<std::string> zone;
-  std::tm local{};
-  bool valid = false;
-};
-
-// The last answer of localMoment.
-struct LocalMomentMemo {
-  int fields[6] = {};
-  std::optional<std::string> zone;
-  time_t moment = 0;
-  bool valid = false;
-};
-
 // What the stamp services keep for each thread, in one place, so that a call finds it once.
 struct ThreadState {
   Look look;
-  LocalTimeMemo localTime;
-  LocalMomentMemo localMoment;
 };
 
 // Not inlined: a thread_local reached from inlined code costs a look-up of the thread's storage at
@@ -112,20 +85,6 @@ struct ThreadState {
 [[gnu::noinline]] ThreadState& threadState() {
   thread_local ThreadState state;
   return state;
-}
-
-// The local time of a moment. The last answer is kept for the same moment and the same TZ: a
-// run of stamps shows many files with one moment.
-std::tm localTimeOf(LocalTimeMemo& memo, time_t seconds) {
-  const char* zone = timeZoneSetting();
-  if (memo.valid && memo.seconds == seconds && memo.zone.has_value() == (zone != nullptr) &&
-      (zone == nullptr || *memo.zone == zone)) {
-    return memo.local;
-  }
-  std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr) throw RunError(platform::kOverflow);
-  memo = {seconds, zone != nullptr ? std::optional<std::string>(zone) : std::nullopt, local, true};
-  return local;
 }
 
 // The stamp for GetFileDate (`shown` = &Look::dateShown) or GetFileTime (&Look::timeShown), in
@@ -140,7 +99,7 @@ std::tm localStampOf(const std::string& path, bool Look::*shown) {
     look.take(path, std::move(resolved.hostPath), st);
   }
   if (!look.localSet) {
-    look.local = localTimeOf(state.localTime, look.status.st_mtim.tv_sec);
+    look.local = platform::localTimeOf(look.status.st_mtim.tv_sec);
     look.localSet = true;
   }
   look.*shown = true;
@@ -148,42 +107,6 @@ std::tm localStampOf(const std::string& path, bool Look::*shown) {
 }
 
 int16_t narrow(int value) { return static_cast<int16_t>(value); }
-
-// The moment a local date and time names (mktime's answer), nullopt beyond the host clock. The
-// last answer is kept for the same fields and the same TZ, since mktime reads the time zone
-// afresh at every call and a run of stamps mostly sets one moment on many files.
-std::optional<time_t> localMoment(LocalMomentMemo& memo, int year, int month, int day, int hour, int minute,
-                                  int second) {
-  const int fields[6] = {year, month, day, hour, minute, second};
-  const char* zone = timeZoneSetting();
-  if (memo.valid && std::equal(fields, fields + 6, memo.fields) && memo.zone.has_value() == (zone != nullptr) &&
-      (zone == nullptr || *memo.zone == zone)) {
-    return memo.moment;
-  }
-  std::tm wanted{};
-  wanted.tm_year = year - 1900;
-  wanted.tm_mon = month - 1;
-  wanted.tm_mday = day;
-  wanted.tm_hour = hour;
-  wanted.tm_min = minute;
-  wanted.tm_sec = second;
-  wanted.tm_isdst = -1;
-  errno = 0;
-  const time_t moment = std::mktime(&wanted);
-  if (moment == static_cast<time_t>(-1) && errno == EOVERFLOW) return std::nullopt;
-  std::copy(fields, fields + 6, memo.fields);
-  memo.zone = zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
-  memo.moment = moment;
-  memo.valid = true;
-  return moment;
-}
-
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
 
 // Writes `part` into a blank-filled buffer of `size` characters; a longer part is kept whole.
 void fillBuffer(std::string& buffer, std::size_t size, const std::string& part, int16_t& length) {
@@ -238,55 +161,22 @@ void SetFileDateTime(const std::string& path, int16_t month, int16_t day, int16_
   Look& look = state.look;
   // Taken before the stamp is set and read back, so never later than the read-back below.
   const auto started = std::chrono::steady_clock::now();
-  // The stamp before setting: the look just taken at this file, else a fresh one. Until the
-  // stamp changes, the file shows this look (as old as it is).
-  if (look.recent(path, started) && look.hostPath == host) {
-    look.take(path, host, look.status, look.when);
-  } else {
-    const struct stat fresh = statOf(resolved);
-    look.take(path, host, fresh);
-  }
+  // The stamp before setting: a fresh look (mostly the one resolving took), since its access
+  // time is set again as it is.
+  look.take(path, host, statOf(resolved), started);
   const struct stat st = look.status;
   // Only a file or a folder carries a stamp of its own: a pipe, a device or a socket is refused
   // (the path's last link followed, as the stamp is set), whatever the date and time.
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw RunError(platform::kBadFileMode);
 
-  int fullYear = year;
-  if (year >= 0 && year <= 79) fullYear = 2000 + year;
-  else if (year >= 80 && year <= 99) fullYear = 1900 + year;
-  if (fullYear < 100 || month < 1 || month > 12 || day < 1 || day > daysInMonth(fullYear, month) || hour < 0 ||
-      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
-    return;  // no such moment: the stamp stays as it is
-  }
-  const std::optional<time_t> stamp = localMoment(state.localMoment, fullYear, month, day, hour, minute, second);
-  if (!stamp) return;  // beyond the host clock
-  timespec times[2]{};
-  // The access time stays: it is passed on as the file holds it, not left out (UTIME_OMIT), since
-  // some file systems take no change that names the modification time alone (exFAT through FUSE
-  // keeps both times as they were).
-  times[0] = st.st_atim;
-  times[1].tv_sec = *stamp;
-  times[1].tv_nsec = 0;
+  const std::optional<time_t> stamp = platform::stampMoment(month, day, year, hour, minute, second);
+  if (!stamp) return;  // no such moment, or beyond the host clock: the stamp stays as it is
   look.valid = false;
-  if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) {
-    const int err = errno;
-    // A stamp the file system cannot store leaves the file as it is.
-    if (err == EINVAL || err == EOVERFLOW || err == ERANGE) return;
-    platform::throwPathErrno(err, host);
-  }
-  // Some file systems clamp a stamp outside their range instead of refusing it (ext4 keeps
-  // nothing before December 1901); then the old stamp is put back. A file system that rounds
-  // to two seconds stays within the margin and keeps its rounded stamp.
-  struct stat after {};
-  if (::stat(host.c_str(), &after) != 0) return;
-  if (after.st_mtim.tv_sec > *stamp + 2 || after.st_mtim.tv_sec < *stamp - 2) {
-    times[1] = st.st_mtim;
-    ::utimensat(AT_FDCWD, host.c_str(), times, 0);
-    return;
-  }
+  const auto after = platform::setModificationTime(AT_FDCWD, host.c_str(), 0, st, *stamp, host);
+  if (!after) return;
   // The stamp read back: what GetFileDate and GetFileTime show next. It counts as taken when the
   // call began, so it is never shown later than a look taken after the read-back would be.
-  look.take(path, host, after, started);
+  look.take(path, host, *after, started);
 }
 
 void GetProgramPath(std::string& text, int16_t& length) {

@@ -125,7 +125,8 @@ TEST_F(ClocksetProgram, PartNotGivenKeepsTheFilesOwnValue) {
 }
 
 TEST_F(ClocksetProgram, ValuesOutsideTheCalendarLeaveTheStampAlone) {
-  for (const char* option : {"/D:13-01-1994", "/D:04-31-1994", "/T:25:00:00", "/T:10:60:00", "/D:1-1-1994"}) {
+  for (const char* option : {"/D:13-01-1994", "/D:04-31-1994", "/D:01-32-1994", "/D:02-29-1995", "/T:25:00:00",
+                             "/T:10:60:00", "/D:1-1-1994"}) {
     const ProcessResult r = runClockset(dir_.path(), {option, "A.TXT"});
     EXPECT_EQ(r.output, kBanner + kHeader + "A.TXT        05-06-1990 07:08:10 05-06-1990 07:08:10\n\n") << option;
     EXPECT_EQ(r.exitStatus, 0);
@@ -276,6 +277,22 @@ TEST_F(ClocksetProgram, FatalErrorFinishesTheBegunLineAndKeepsEarlierStamps) {
   EXPECT_NE(r.exitStatus, 0);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(stampOf(file("A.TXT")), stampedA ? utc(1994, 11, 1, 7, 8, 10) : kOld);
+}
+
+// A link listed in the folder stands for its target: the target's stamp is shown and set, the
+// link's own stays.
+TEST_F(ClocksetProgram, ALinkIsFollowedToItsTarget) {
+  std::filesystem::create_directory(file("OUT"));
+  setStamp(dir_.write("OUT/T.DAT", "t"), kOld);
+  std::filesystem::create_symlink("OUT/T.DAT", file("LINK.TXT"));
+  struct stat linkBefore {};
+  ASSERT_EQ(lstat(file("LINK.TXT").c_str(), &linkBefore), 0);
+  const ProcessResult r = runClockset(dir_.path(), {"/T:01:02:04", "L*.TXT"});
+  EXPECT_EQ(r.output, kBanner + kHeader + "LINK.TXT     05-06-1990 07:08:10 05-06-1990 01:02:04\n\n");
+  EXPECT_EQ(stampOf(file("OUT/T.DAT")), utc(1990, 5, 6, 1, 2, 4));
+  struct stat linkAfter {};
+  ASSERT_EQ(lstat(file("LINK.TXT").c_str(), &linkAfter), 0);
+  EXPECT_EQ(linkAfter.st_mtim.tv_sec, linkBefore.st_mtim.tv_sec);
 }
 
 // exFAT through FUSE takes no stamp change that names the modification time alone: the access

@@ -28,6 +28,24 @@ std::optional<int> attempt(Step&& step) {
   }
 }
 
+// The last line of a listing that ended with `end`, neither 0 nor 1.
+std::string endLine(ArchiveServices& services, int16_t end) {
+  switch (end) {
+    case kestrun::kArchiveListingCut: return std::string(kListingCut);
+    case kestrun::kArchiveDamaged: return std::string(kListingDamaged);
+    case kestrun::kArchiveNeedsLibrary: return std::string(kListingNeedsLibrary);
+    case kestrun::kArchiveListingStopped: return std::string(kListingStopped);
+    case kestrun::kArchiveEncrypted: return std::string(kListingEncrypted);
+    case kestrun::kArchivePartMissing: {
+      std::string name;
+      int16_t length = 0;
+      attempt([&] { services.missingPart(name, length); });
+      return std::string(kListingPartMissing) + name.substr(0, static_cast<std::size_t>(std::max<int16_t>(length, 0)));
+    }
+    default: return std::string(kListingEndedEarly) + std::to_string(end) + ")";
+  }
+}
+
 }  // namespace
 
 std::string listingErrorLine(int errorNumber) {
@@ -60,12 +78,8 @@ int buildListing(ArchiveServices& services, const std::string& fullPath,
 
   // The line that tells why a listing ended early, when it did.
   auto addEndLine = [&](int16_t end) {
-    std::string_view line;
-    if (end == kestrun::kArchiveListingCut) line = kListingCut;
-    else if (end == kestrun::kArchiveDamaged) line = kListingDamaged;
-    else if (end == kestrun::kArchiveNeedsLibrary) line = kListingNeedsLibrary;
-    else if (end == kestrun::kArchiveListingStopped) line = kListingStopped;
-    if (!line.empty()) attempt([&] { addLine(std::string(line)); });
+    if (end == 0 || end == 1) return;
+    attempt([&] { addLine(endLine(services, end)); });
   };
   // No member is current unless the services say so.
   int16_t status = 1;
@@ -105,6 +119,12 @@ int buildListing(ArchiveServices& services, const std::string& fullPath,
       int64_t uncompressed = 0, compressed = 0;
       services.entrySizes(uncompressed, compressed);
       member.uncompressed = uncompressed, member.compressed = compressed;
+    });
+    attempt([&] {
+      int16_t unknown = 0;
+      services.entryUnknown(unknown);
+      member.crcKnown = (unknown & kestrun::kArchiveNoCrc) == 0;
+      member.compressedKnown = (unknown & kestrun::kArchiveNoCompressedSize) == 0;
     });
     attempt([&] { addLine(memberLine(member)); });
     int16_t next = 1;

@@ -6,8 +6,9 @@
 // its name empty). The member loop ends when the services say there is no further member, and
 // also when the call that moves to the next member fails: the listing then ends with a line
 // "Error #" + number + ", " + the standard message text, so a cut-short listing never passes
-// for a whole one. A listing the services cut short (more members than one listing may keep)
-// ends with a line that says so.
+// for a whole one. A listing the services end with any status but the normal end (cut short,
+// damaged, encrypted, a part of a set missing, one this program does not know) ends with a
+// line that says so; a figure the archive does not hold shows blank.
 #pragma once
 
 #include <functional>

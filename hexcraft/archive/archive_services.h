@@ -21,6 +21,14 @@ class ArchiveServices {
   virtual void entryTime(int16_t& hour, int16_t& minute, int16_t& second) = 0;
   virtual void entryCrc(uint32_t& crc) = 0;
   virtual void entrySizes(int64_t& uncompressed, int64_t& compressed) = 0;
+  // Which of the member's figures the archive holds none of (kestrun::kArchiveNoCrc,
+  // kArchiveNoCompressedSize); services that cannot tell say 0.
+  virtual void entryUnknown(int16_t& fields) { fields = 0; }
+  // The file name of the part of a set of volumes that is missing, after the status said so.
+  virtual void missingPart(std::string& text, int16_t& length) {
+    text.clear();
+    length = 0;
+  }
   virtual void close() = 0;
   // The function called now and then while findFirst reads the archive, with the count of
   // members so far; false from it stops the reading. Services that cannot report ignore it.

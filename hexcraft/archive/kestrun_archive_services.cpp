@@ -25,6 +25,10 @@ void KestrunArchiveServices::entryCrc(uint32_t& crc) { kestrun::ArchiveEntryCrc(
 void KestrunArchiveServices::entrySizes(int64_t& uncompressed, int64_t& compressed) {
   kestrun::ArchiveEntrySizes(uncompressed, compressed);
 }
+void KestrunArchiveServices::entryUnknown(int16_t& fields) { kestrun::ArchiveEntryUnknown(fields); }
+void KestrunArchiveServices::missingPart(std::string& text, int16_t& length) {
+  kestrun::ArchiveMissingPart(text, length);
+}
 void KestrunArchiveServices::close() { kestrun::ArchiveClose(); }
 void KestrunArchiveServices::setProgress(std::function<bool(int64_t)> progress) {
   kestrun::ArchiveSetProgress(std::move(progress));

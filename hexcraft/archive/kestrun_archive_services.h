@@ -16,6 +16,8 @@ class KestrunArchiveServices final : public ArchiveServices {
   void entryTime(int16_t& hour, int16_t& minute, int16_t& second) override;
   void entryCrc(uint32_t& crc) override;
   void entrySizes(int64_t& uncompressed, int64_t& compressed) override;
+  void entryUnknown(int16_t& fields) override;
+  void missingPart(std::string& text, int16_t& length) override;
   void close() override;
   void setProgress(std::function<bool(int64_t)> progress) override;
 };

@@ -13,6 +13,7 @@ constexpr int kNameColumns = 20;
 constexpr int kLongestWholeName = 22;
 constexpr int kNameTail = 19;
 constexpr int kSizeWidth = 11;
+constexpr std::size_t kCrcDigits = 8;
 
 // A field of at least `digits` digits with leading zeros ("-1" for a negative value, which no
 // real stamp holds).
@@ -66,9 +67,14 @@ std::string memberLine(const MemberFields& member) {
   line += ':';
   appendTwoDigits(line, member.second);
   line += ' ';
-  for (int shift = 28; shift >= 0; shift -= 4) line += "0123456789ABCDEF"[(member.crc >> shift) & 0xFu];
+  if (member.crcKnown) {
+    for (int shift = 28; shift >= 0; shift -= 4) line += "0123456789ABCDEF"[(member.crc >> shift) & 0xFu];
+  } else {
+    line.append(kCrcDigits, ' ');
+  }
   line += ' ';
-  line += platform::FormatThousands(member.compressed, kSizeWidth);
+  if (member.compressedKnown) line += platform::FormatThousands(member.compressed, kSizeWidth);
+  else line.append(static_cast<std::size_t>(kSizeWidth), ' ');
   line += ' ';
   line += platform::FormatThousands(member.uncompressed, kSizeWidth);
   return line;

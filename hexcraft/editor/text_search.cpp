@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
-#if defined(__AVX2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__AVX2__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
@@ -130,12 +132,22 @@ class Matcher {
   // The offset of the first match that lies wholly inside bytes[0, count), or nothing. The
   // bytes may be changed (their case folded).
   std::optional<std::size_t> find(uint8_t* bytes, std::size_t count) const {
+    // The widest vectors the processor has, chosen when the program runs.
+    static const int widest = scanWidths().empty() ? 0 : scanWidths().back();
+    return findWith(bytes, count, widest);
+  }
+
+  // find() with vectors of `width` bytes (one of scanWidths(); 0 for none).
+  std::optional<std::size_t> findWith(uint8_t* bytes, std::size_t count, int width) const {
     if (count < size()) return std::nullopt;
-#ifdef HEXCRAFT_SEARCH_LANES
-    return findByCandidates(bytes, count);
-#else
-    return findFolded(bytes, count, 0);
+#if defined(__x86_64__) && !defined(__AVX2__)
+    if (width == 64) return findByCandidates512(bytes, count);
+    if (width == 32) return findByCandidates256(bytes, count);
 #endif
+#ifdef HEXCRAFT_SEARCH_LANES
+    if (width == static_cast<int>(Lanes::kWidth)) return findByCandidates(bytes, count);
+#endif
+    return findFolded(bytes, count, 0);
   }
 
  private:
@@ -206,6 +218,65 @@ class Matcher {
         candidates &= candidates - 1;
       }
       if (compared > count) return findFolded(bytes, count, i + Lanes::kWidth);
+    }
+    for (; i <= lastStart; ++i) {
+      if (matchesAt(bytes + i, compared)) return i;
+    }
+    return std::nullopt;
+  }
+#endif
+
+#if defined(__x86_64__) && !defined(__AVX2__)
+  // findByCandidates with 32-byte vectors.
+  __attribute__((target("avx2"))) std::optional<std::size_t> findByCandidates256(uint8_t* bytes,
+                                                                                 std::size_t count) const {
+    const std::size_t lastStart = count - size();
+    const __m256i mask1 = _mm256_set1_epi8(static_cast<char>(masks_[rare1_]));
+    const __m256i value1 = _mm256_set1_epi8(static_cast<char>(values_[rare1_]));
+    const __m256i mask2 = _mm256_set1_epi8(static_cast<char>(masks_[rare2_]));
+    const __m256i value2 = _mm256_set1_epi8(static_cast<char>(values_[rare2_]));
+    std::size_t compared = 0;
+    std::size_t i = 0;
+    for (; i + 32 <= lastStart + 1; i += 32) {
+      const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + rare1_));
+      const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + rare2_));
+      auto candidates = static_cast<uint32_t>(
+          _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(first, mask1), value1),
+                                                _mm256_cmpeq_epi8(_mm256_or_si256(second, mask2), value2))));
+      while (candidates != 0) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(candidates));
+        if (matchesAt(bytes + at, compared)) return at;
+        candidates &= candidates - 1;
+      }
+      if (compared > count) return findFolded(bytes, count, i + 32);
+    }
+    for (; i <= lastStart; ++i) {
+      if (matchesAt(bytes + i, compared)) return i;
+    }
+    return std::nullopt;
+  }
+
+  // findByCandidates with 64-byte vectors.
+  __attribute__((target("avx512bw"))) std::optional<std::size_t> findByCandidates512(uint8_t* bytes,
+                                                                                     std::size_t count) const {
+    const std::size_t lastStart = count - size();
+    const __m512i mask1 = _mm512_set1_epi8(static_cast<char>(masks_[rare1_]));
+    const __m512i value1 = _mm512_set1_epi8(static_cast<char>(values_[rare1_]));
+    const __m512i mask2 = _mm512_set1_epi8(static_cast<char>(masks_[rare2_]));
+    const __m512i value2 = _mm512_set1_epi8(static_cast<char>(values_[rare2_]));
+    std::size_t compared = 0;
+    std::size_t i = 0;
+    for (; i + 64 <= lastStart + 1; i += 64) {
+      const __m512i first = _mm512_loadu_si512(bytes + i + rare1_);
+      const __m512i second = _mm512_loadu_si512(bytes + i + rare2_);
+      uint64_t candidates = _mm512_cmpeq_epi8_mask(_mm512_or_si512(first, mask1), value1) &
+                            _mm512_cmpeq_epi8_mask(_mm512_or_si512(second, mask2), value2);
+      while (candidates != 0) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(candidates));
+        if (matchesAt(bytes + at, compared)) return at;
+        candidates &= candidates - 1;
+      }
+      if (compared > count) return findFolded(bytes, count, i + 64);
     }
     for (; i <= lastStart; ++i) {
       if (matchesAt(bytes + i, compared)) return i;
@@ -342,9 +413,9 @@ class ParallelScan {
   }
 
  private:
-  static constexpr std::size_t kBatchBlocks = 16;
+  static constexpr std::size_t kBatchBlocks = 64;
   // The batches begun ahead of the oldest one not yet taken.
-  static constexpr std::size_t kBatchesAhead = 32;
+  static constexpr std::size_t kBatchesAhead = 128;
 
   void work() {
     try {
@@ -460,6 +531,24 @@ class Scanner {
 };
 
 }  // namespace
+
+std::vector<int> scanWidths() {
+  std::vector<int> widths;
+#ifdef HEXCRAFT_SEARCH_LANES
+  widths.push_back(static_cast<int>(Lanes::kWidth));
+#endif
+#if defined(__x86_64__) && !defined(__AVX2__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) widths.push_back(32);
+  if (__builtin_cpu_supports("avx512bw")) widths.push_back(64);
+#endif
+  return widths;
+}
+
+std::optional<std::size_t> scanBytes(const SearchPattern& pattern, uint8_t* bytes, std::size_t count, int width) {
+  if (pattern.bytes.empty()) return std::nullopt;
+  return Matcher(pattern).findWith(bytes, count, width);
+}
 
 SearchPattern searchPatternOf(std::string_view answer) {
   SearchPattern text{std::string(answer), true};

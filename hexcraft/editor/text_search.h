@@ -9,11 +9,13 @@
 // A match lies wholly inside the first `fileSize` bytes of the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "binary_file.h"
 
@@ -41,6 +43,15 @@ SearchPattern searchPatternOf(std::string_view answer);
 // match nowhere in a hole of the file, so the holes are passed over without reading them.
 std::optional<int64_t> findPattern(platform::BinaryFile& file, int64_t fileSize, int64_t pageStart,
                                    const SearchPattern& pattern, const std::function<void(int64_t)>& progress);
+
+// The widths in bytes of the vectors the scan of a block can use on this processor, narrowest
+// first (none in a build without vector code); a search uses the widest.
+std::vector<int> scanWidths();
+
+// The offset of the first match of `pattern` that lies wholly inside bytes[0, count), scanned with
+// vectors of `width` bytes (one of scanWidths(), 0 for none): the scan a search makes of each
+// block, for each width. The bytes may be changed (their case folded).
+std::optional<std::size_t> scanBytes(const SearchPattern& pattern, uint8_t* bytes, std::size_t count, int width);
 
 // findPattern for a text (letters a-z match A-Z).
 std::optional<int64_t> findText(platform::BinaryFile& file, int64_t fileSize, int64_t pageStart, std::string_view text,

@@ -1,6 +1,12 @@
 #include "dir_search.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -171,6 +177,29 @@ TEST_F(DirSearchTest, ListsTenThousandEntries) {
   ASSERT_EQ(listing.files.size(), 5000u);
   EXPECT_TRUE(std::is_sorted(listing.files.begin(), listing.files.end()));
   EXPECT_EQ(listing.files.front(), "F1.TXT");
+}
+
+// The folder a search listed is held for calls relative to it: the folder itself, wherever it
+// has gone since, and never another one put under its path.
+TEST_F(DirSearchTest, OpensTheListedFolderAndNoneInItsPlace) {
+  DirSearch search;
+  ASSERT_EQ(search.first("SUB\\ONE.TXT"), "ONE.TXT");
+  const int held = search.openDirectory();
+  ASSERT_GE(held, 0);
+  std::filesystem::rename(dir_ / "sub", dir_ / "moved");
+  struct stat st {};
+  EXPECT_EQ(::fstatat(held, search.hostName().c_str(), &st, AT_SYMLINK_NOFOLLOW), 0) << "reached where it went";
+  ::close(held);
+
+  std::filesystem::create_directory(dir_ / "sub");
+  makeFile("sub/one.txt");
+  errno = 0;
+  EXPECT_EQ(search.openDirectory(), -1) << "another folder under the listed one's path";
+  EXPECT_EQ(errno, ESTALE);
+  std::filesystem::remove_all(dir_ / "sub");
+  errno = 0;
+  EXPECT_EQ(search.openDirectory(), -1);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "dir_search.h"
 #include "file_source.h"
 #include "member_text.h"
+#include "volume_set.h"
 
 namespace kestrun::archive {
 namespace {
@@ -70,6 +71,7 @@ bool ArchiveListing::keep(const Member& member) {
   record.stamp[3] = member.hour;
   record.stamp[4] = member.minute;
   record.stamp[5] = member.second;
+  record.unknown = member.unknown;
   nameBlocks_.back() += member.name;
   records_.push_back(record);
   return true;
@@ -89,24 +91,34 @@ void ArchiveListing::load(std::size_t index) {
   current_.hour = r.stamp[3];
   current_.minute = r.stamp[4];
   current_.second = r.stamp[5];
+  current_.unknown = r.unknown;
 }
 
 bool ArchiveListing::open(const std::string& hostPath, const std::string& mask,
                           const std::function<bool(int64_t)>& progress) {
   close();
   const bool all = matchesEverything(mask);
-  // Asks the progress function whether to go on, at most once every progressEvery.
+  // Asks the progress function whether to go on, at most once every progressEvery. What it
+  // throws is the caller's: kept, the reading stops, and it is thrown again once the readers
+  // (libarchive's C frames among them) are left behind.
   auto lastReport = Source::Clock::now();
+  std::exception_ptr thrown;
   auto stopNow = [&] {
     if (!progress || stopped_) return stopped_;
     const auto now = Source::Clock::now();
     if (now - lastReport < budget_.progressEvery) return false;
     lastReport = now;
-    stopped_ = !progress(static_cast<int64_t>(records_.size()));
+    try {
+      stopped_ = !progress(static_cast<int64_t>(records_.size()));
+    } catch (...) {
+      thrown = std::current_exception();
+      stopped_ = true;
+    }
     return stopped_;
   };
   try {
-    FileSource source(hostPath);
+    const std::unique_ptr<Source> opened = openArchiveSource(hostPath);
+    Source& source = *opened;
     source.setDeadline(Source::Clock::now() + budget_.countingTime);
     source.setInterrupt(stopNow);
     listAnyArchive(source, [&](Member&& member) {
@@ -118,11 +130,17 @@ bool ArchiveListing::open(const std::string& hostPath, const std::string& mask,
     if (source.cutByTime() && !stopped_) cut_ = true;
     damaged_ = source.damaged();
     needsLibrary_ = source.needsLibrary();
+    encrypted_ = source.encrypted();
+    missingPart_ = source.missingPart();
   } catch (const std::bad_alloc&) {
     // Memory ran out before the budget did: what was kept is listed, and the listing is cut.
     cut_ = true;
   } catch (const std::exception&) {
     // The members read before the failure stay listed.
+  }
+  if (thrown) {
+    close();
+    std::rethrow_exception(thrown);
   }
   load(0);
   return haveCurrent_;
@@ -145,6 +163,8 @@ void ArchiveListing::close() {
   damaged_ = false;
   needsLibrary_ = false;
   stopped_ = false;
+  encrypted_ = false;
+  missingPart_.clear();
   current_ = Member{};
   haveCurrent_ = false;
 }

@@ -45,7 +45,8 @@ class ArchiveListing {
   //
   // `progress`, when given, is called every `progressEvery` while the archive is read (the first
   // time after that long), with the count of members kept so far; when it returns false the
-  // reading stops, the listing keeps what was read and says it was stopped.
+  // reading stops, the listing keeps what was read and says it was stopped. An exception it
+  // throws leaves open() unchanged, the listing closed and the file let go.
   bool open(const std::string& hostPath, const std::string& mask,
             const std::function<bool(int64_t)>& progress = nullptr);
   // Moves to the next member; false at the end (and from then on).
@@ -62,6 +63,11 @@ class ArchiveListing {
   bool needsLibrary() const { return needsLibrary_; }
   // True when the progress function asked the reading to stop.
   bool stopped() const { return stopped_; }
+  // True when the archive's headers are encrypted (nothing could be listed).
+  bool encrypted() const { return encrypted_; }
+  // The file name of the first missing part when the archive is part of a set of volumes whose
+  // other parts are not all there; empty otherwise.
+  const std::string& missingPart() const { return missingPart_; }
   // How many members the listing holds, and the bytes it keeps for them.
   std::size_t size() const { return records_.size(); }
   std::size_t bytesHeld() const;
@@ -77,6 +83,7 @@ class ArchiveListing {
     int64_t uncompressed = 0;
     int64_t compressed = 0;
     int16_t stamp[6] = {};  // month, day, year, hour, minute, second
+    uint8_t unknown = 0;    // Member::unknown
   };
   bool keep(const Member& member);
   void load(std::size_t index);
@@ -90,6 +97,8 @@ class ArchiveListing {
   bool damaged_ = false;
   bool needsLibrary_ = false;
   bool stopped_ = false;
+  bool encrypted_ = false;
+  std::string missingPart_;
   Member current_;
   bool haveCurrent_ = false;
 };

@@ -24,7 +24,12 @@ struct Member {
   uint32_t crc = 0;
   int64_t uncompressed = 0;
   int64_t compressed = 0;
+  // The figures the archive holds no true value for (kUnknownCrc, kUnknownCompressed): the
+  // field above is 0 then.
+  uint8_t unknown = 0;
 };
+constexpr uint8_t kUnknownCrc = 1;
+constexpr uint8_t kUnknownCompressed = 2;
 
 // Read-only random access to the archive's bytes. Readers never trust a stored size or count
 // beyond what size() allows.
@@ -41,6 +46,19 @@ class Source {
   virtual int64_t size() const = 0;
   // Reads up to buffer.size() bytes at the 0-based offset; returns the count read (short at the end).
   virtual std::size_t readAt(int64_t offset, std::span<uint8_t> buffer) = 0;
+
+  // A set of volumes read as one holds its parts one after another, numbered from 0 in the
+  // set's own order (ZIP's disk numbers, RAR's volumes): part i starts at partStart(i) and is
+  // partSize(i) bytes long (0 for a part that is missing). A single file is part 0, the only one.
+  virtual std::size_t parts() const { return 1; }
+  virtual int64_t partStart(std::size_t part) const { return part == 0 ? 0 : size(); }
+  virtual int64_t partSize(std::size_t part) const { return part == 0 ? size() : 0; }
+  // The file name (no folder) of part i of the set, also of one past those there (the name it
+  // would have); empty for a single file.
+  virtual std::string partName(std::size_t part) const {
+    (void)part;
+    return {};
+  }
 
   void setDeadline(Clock::time_point deadline) { deadline_ = deadline; }
   // A check the reader's long loops make too: true when the listing is to stop now (the user
@@ -59,6 +77,15 @@ class Source {
   // or the part of it that format needs, could not be loaded.
   void markNeedsLibrary() { needsLibrary_ = true; }
   bool needsLibrary() const { return needsLibrary_; }
+  // The archive's headers are encrypted: its names cannot be read without the password.
+  void markEncrypted() { encrypted_ = true; }
+  bool encrypted() const { return encrypted_; }
+  // The archive is a part of a set of volumes, and the part of this file name (no folder) is
+  // missing beside it.
+  void markPartMissing(std::string name) {
+    if (missingPart_.empty()) missingPart_ = std::move(name);
+  }
+  const std::string& missingPart() const { return missingPart_; }
 
  private:
   std::optional<Clock::time_point> deadline_;
@@ -66,6 +93,8 @@ class Source {
   bool cutByTime_ = false;
   bool damaged_ = false;
   bool needsLibrary_ = false;
+  bool encrypted_ = false;
+  std::string missingPart_;
 };
 
 // Receives each member in archive order; returns false to stop the listing early.
@@ -74,6 +103,9 @@ using MemberSink = std::function<bool(Member&&)>;
 // Each reader returns true when the content is of its format (even if the listing then stops at
 // damage or encryption, having given what it could read), false when it is not its format.
 bool listZip(Source& source, const MemberSink& sink);
+// The disk a ZIP's end record says it lies on: 0 for a whole archive, N for the last part of a
+// set split into N + 1 parts; nullopt when the bytes hold no end record.
+std::optional<uint32_t> zipEndRecordDisk(Source& source);
 bool listSevenZip(Source& source, const MemberSink& sink);
 bool listRar(Source& source, const MemberSink& sink);  // RAR 4 and RAR 5
 // Tar, plain or compressed, and gzip alone. Plain tar is read by listPlainTar when libarchive

@@ -7,15 +7,24 @@
 #include "archive_listing.h"
 #include "dos_path.h"
 #include "kestrun.h"
+#include "member_text.h"
 
 namespace kestrun {
 namespace {
 
-// The calling thread's listing: threads list archives side by side, each its own.
-archive::ArchiveListing& theListing() {
-  thread_local archive::ArchiveListing listing;
+// The calling thread's listing: threads list archives side by side, each its own. `open` from
+// ArchiveFindFirst to ArchiveClose: a thread that has none open gets no normal end.
+struct ThreadListing {
+  archive::ArchiveListing listing;
+  bool open = false;
+};
+
+ThreadListing& theThreadListing() {
+  thread_local ThreadListing listing;
   return listing;
 }
+
+archive::ArchiveListing& theListing() { return theThreadListing().listing; }
 
 // The calling thread's progress function (ArchiveSetProgress).
 ArchiveProgress& theProgress() {
@@ -27,6 +36,8 @@ ArchiveProgress& theProgress() {
 int16_t endStatus(const archive::ArchiveListing& listing) {
   if (listing.stopped()) return kArchiveListingStopped;
   if (listing.needsLibrary()) return kArchiveNeedsLibrary;
+  if (!listing.missingPart().empty()) return kArchivePartMissing;
+  if (listing.encrypted()) return kArchiveEncrypted;
   if (listing.damaged()) return kArchiveDamaged;
   if (listing.cut()) return kArchiveListingCut;
   return 1;
@@ -34,14 +45,23 @@ int16_t endStatus(const archive::ArchiveListing& listing) {
 
 constexpr std::size_t kNameText = 80;
 
+// A name as the services give one: blank-filled to 80 characters when shorter, whole when
+// longer, its length capped at 32,767.
+void giveName(const std::string& name, std::string& text, int16_t& length) {
+  text = name;
+  if (text.size() < kNameText) text.resize(kNameText, ' ');
+  length = static_cast<int16_t>(std::min<std::size_t>(name.size(), INT16_MAX));
+}
+
 }  // namespace
 
 // Status 0 when a member is current; otherwise 1 (no match, an empty archive, a file that is
 // no archive the readers know, a missing file and a path that cannot be resolved alike), or
 // the status that says why an archive gave no whole member.
 void ArchiveFindFirst(const std::string& archivePath, const std::string& mask, int16_t& status) {
-  auto& listing = theListing();
-  listing.close();
+  auto& thread = theThreadListing();
+  thread.listing.close();
+  thread.open = true;
   std::string hostPath;
   try {
     hostPath = platform::hostPathOf(archivePath);
@@ -49,24 +69,47 @@ void ArchiveFindFirst(const std::string& archivePath, const std::string& mask, i
     status = 1;
     return;
   }
-  status = listing.open(hostPath, mask, theProgress()) ? int16_t{0} : endStatus(listing);
+  bool current = false;
+  try {
+    current = thread.listing.open(hostPath, mask, theProgress());
+  } catch (...) {
+    thread.open = false;  // what the progress function threw: the listing is closed
+    throw;
+  }
+  status = current ? int16_t{0} : endStatus(thread.listing);
 }
+
+int32_t VersionNumber() { return KESTRUN_VERSION_NUMBER; }
 
 void ArchiveSetProgress(ArchiveProgress progress) { theProgress() = std::move(progress); }
 
 void ArchiveFindNext(int16_t& status) {
-  auto& listing = theListing();
-  status = listing.next() ? int16_t{0} : endStatus(listing);
+  auto& thread = theThreadListing();
+  if (!thread.open) {
+    status = kArchiveListingCut;
+    return;
+  }
+  status = thread.listing.next() ? int16_t{0} : endStatus(thread.listing);
+}
+
+void ArchiveMissingPart(std::string& text, int16_t& length) {
+  // A host file name, shown as the names of members of unknown encoding are.
+  giveName(archive::unknownNameToCp437(theListing().missingPart()), text, length);
+}
+
+void ArchiveEntryUnknown(int16_t& fields) {
+  const archive::Member* member = theListing().current();
+  fields = 0;
+  if (member == nullptr) return;
+  if ((member->unknown & archive::kUnknownCrc) != 0) fields |= kArchiveNoCrc;
+  if ((member->unknown & archive::kUnknownCompressed) != 0) fields |= kArchiveNoCompressedSize;
 }
 
 // The whole name, blank-filled to 80 characters when shorter; a longer name is returned whole
 // (its length capped at 32,767, the text then holding all of it).
 void ArchiveEntryName(std::string& text, int16_t& length) {
   const archive::Member* member = theListing().current();
-  const std::string name = member != nullptr ? member->name : std::string();
-  text = name;
-  if (text.size() < kNameText) text.resize(kNameText, ' ');
-  length = static_cast<int16_t>(std::min<std::size_t>(name.size(), INT16_MAX));
+  giveName(member != nullptr ? member->name : std::string(), text, length);
 }
 
 void ArchiveEntryDate(int16_t& month, int16_t& day, int16_t& year) {
@@ -94,6 +137,10 @@ void ArchiveEntrySizes(int64_t& uncompressed, int64_t& compressed) {
   compressed = member != nullptr ? member->compressed : 0;
 }
 
-void ArchiveClose() { theListing().close(); }
+void ArchiveClose() {
+  auto& thread = theThreadListing();
+  thread.listing.close();
+  thread.open = false;
+}
 
 }  // namespace kestrun

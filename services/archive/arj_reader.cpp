@@ -36,10 +36,11 @@ constexpr std::size_t kOriginal = 16;
 constexpr std::size_t kFileCrc = 20;
 
 struct Header {
-  bool end = false;   // the end header (basic-header size 0)
-  bool cut = false;   // the file ends inside the header: nothing else is set
-  ByteReader basic;   // the basic header, CRC checked
-  int64_t after = 0;  // the offset just past the header and its extended headers
+  bool end = false;     // the end header (basic-header size 0)
+  bool cut = false;     // the file ends inside the header: nothing else is set
+  bool broken = false;  // an ID and a size, but the basic header fails its CRC: nothing else is set
+  ByteReader basic;     // the basic header, CRC checked
+  int64_t after = 0;    // the offset just past the header and its extended headers
 };
 
 // The header at `offset`, or nothing when the bytes there are no intact ARJ header. A header
@@ -55,14 +56,18 @@ std::optional<Header> readHeader(Source& source, int64_t offset) {
   }
   if (lead.u8(0) != kId0 || lead.u8(1) != kId1) return std::nullopt;
   const std::size_t basicSize = lead.u16(2);
-  if (basicSize == 0) return Header{true, false, {}, offset + 4};
+  if (basicSize == 0) return Header{true, false, false, {}, offset + 4};
   if (basicSize > kMaxBasicHeader || basicSize < kMinFixedPart) return std::nullopt;
 
   const ByteReader block = ByteReader::at(source, offset + 4, static_cast<int64_t>(basicSize) + 4);
   if (!block.has(0, basicSize + 4)) return cut;
   const auto basicBytes = block.bytes(0, basicSize);
   const auto crc = crc32(0UL, basicBytes.data(), static_cast<uInt>(basicBytes.size()));
-  if (crc != block.u32(basicSize)) return std::nullopt;
+  if (crc != block.u32(basicSize)) {
+    Header broken;
+    broken.broken = true;
+    return broken;
+  }
   const std::size_t fixedSize = block.u8(kFixedSize);
   if (fixedSize < kMinFixedPart || fixedSize > basicSize) return std::nullopt;
 
@@ -88,7 +93,7 @@ std::optional<Header> readHeader(Source& source, int64_t offset) {
 // The main header: at the start, or after a self-extracting stub.
 std::optional<Header> findMainHeader(Source& source) {
   const auto isMain = [](const std::optional<Header>& h) {
-    return h && !h->end && !h->cut && h->basic.u8(kFileType) == kTypeMain;
+    return h && !h->end && !h->cut && !h->broken && h->basic.u8(kFileType) == kTypeMain;
   };
   if (auto first = readHeader(source, 0); isMain(first)) return first;
   const int64_t limit = std::min(source.size(), kStubScanLimit);
@@ -126,7 +131,13 @@ Member memberOf(const ByteReader& basic) {
 
 bool listArj(Source& source, const MemberSink& sink) {
   const auto mainHeader = findMainHeader(source);
-  if (!mainHeader) return false;
+  if (!mainHeader) {
+    // An ARJ header at the start that is cut off or fails its CRC: an ARJ archive, damaged.
+    const auto first = readHeader(source, 0);
+    if (!first || (!first->cut && !first->broken)) return false;
+    source.markDamaged();
+    return true;
+  }
   const int64_t fileSize = source.size();
   int64_t pos = mainHeader->after;
   // Every archive closes with the end header; the file ending before it (inside a header,
@@ -138,8 +149,9 @@ bool listArj(Source& source, const MemberSink& sink) {
       break;
     }
     const auto header = readHeader(source, pos);
-    if (!header || header->end) break;
-    if (header->cut) {
+    if (header && header->end) break;
+    // Where the next header must stand: no header, one that fails its CRC, one cut off.
+    if (!header || header->cut || header->broken) {
       source.markDamaged();
       break;
     }

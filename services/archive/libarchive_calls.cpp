@@ -61,6 +61,7 @@ std::optional<LibarchiveCalls> load() {
   find(library, "archive_read_support_format_xar", c.supportFormatXar);
   find(library, "archive_entry_pathname_utf8", c.entryPathnameUtf8);
   find(library, "archive_entry_sparse_count", c.entrySparseCount);
+  find(library, "archive_error_string", c.errorString);
   return c;
 }
 

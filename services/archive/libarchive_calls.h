@@ -46,6 +46,7 @@ struct LibarchiveCalls {
   decltype(&archive_entry_size_is_set) entrySizeIsSet = nullptr;
   decltype(&archive_entry_size) entrySize = nullptr;
   decltype(&archive_entry_sparse_count) entrySparseCount = nullptr;
+  decltype(&archive_error_string) errorString = nullptr;
 };
 
 // The calls, looked up once (libarchive then stays loaded); nullptr when the library or one of

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -186,6 +187,38 @@ bool isArIndex(const std::string& name) {
          name == "__.SYMDEF_64" || name == "__.SYMDEF_64 SORTED";
 }
 
+// A header read with a warning that bytes were passed over to find it (cpio's "Skipped 2412
+// bytes before finding valid header"): the bytes passed over were a member's damaged header.
+bool skippedBytes(const LibarchiveCalls& la, struct archive* a) {
+  const char* text = la.errorString != nullptr ? la.errorString(a) : nullptr;
+  return text != nullptr && std::string_view(text).starts_with("Skipped ");
+}
+
+// Does a cabinet keep its data uncompressed, so that each member takes exactly its size? Every
+// folder's compression type (the low four bits) must be 0, none.
+bool cabinetUncompressed(Source& source) {
+  std::array<uint8_t, 40> header{};
+  if (source.readAt(0, header) != header.size()) return false;
+  const auto word = [&](std::size_t at) {
+    return static_cast<unsigned>(header[at]) | (static_cast<unsigned>(header[at + 1]) << 8);
+  };
+  const unsigned folders = word(26);
+  const unsigned flags = word(30);
+  int64_t at = 36;
+  unsigned folderReserve = 0;
+  if ((flags & 0x0004) != 0) {  // reserved areas: their sizes, then the header's own
+    at += 4 + static_cast<int64_t>(word(36));
+    folderReserve = header[38];
+  }
+  for (unsigned i = 0; i < folders; ++i) {
+    std::array<uint8_t, 8> folder{};
+    if (source.readAt(at, folder) != folder.size()) return false;
+    if ((folder[6] & 0x0F) != 0) return false;
+    at += 8 + folderReserve;
+  }
+  return true;
+}
+
 enum class Pass { Archive, Stream };
 
 bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats, const LibarchiveCalls& la, Pass pass);
@@ -210,10 +243,9 @@ Compression compressionOf(std::span<const uint8_t> lead) {
 
 namespace {
 
-bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats, const LibarchiveCalls& la, Pass pass) {
-  ArchiveHandle handle(la);
-  struct archive* a = handle.get();
-  if (a == nullptr) return false;
+// Offers libarchive the compressors it undoes itself and the formats of this pass, and opens the
+// handle on the source through `feed`. False when libarchive takes none of them.
+bool openOn(struct archive* a, Feed& feed, LibarchiveFormats formats, const LibarchiveCalls& la, Pass pass) {
   for (FilterSupport f : builtInFilters(la)) f(a);
   auto offer = [a](FilterSupport support) {
     if (support != nullptr) support(a);
@@ -232,123 +264,260 @@ bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats,
     offer(la.supportFormatAr);
     offer(la.supportFormatXar);
   }
-  Feed feed{&source};
   la.setCallbackData(a, &feed);
   la.setReadCallback(a, feedRead);
   la.setSkipCallback(a, feedSkip);
   la.setSeekCallback(a, feedSeek);
-  if (la.open1(a) != ARCHIVE_OK) return false;
+  return la.open1(a) == ARCHIVE_OK;
+}
 
-  struct archive_entry* entry = nullptr;
-  int result = la.nextHeader(a, &entry);
-  if (result == ARCHIVE_EOF && pass == Pass::Archive && formats == LibarchiveFormats::TarFamily &&
-      la.filterCount(a) > 1) {
-    // A compressed stream that starts with a zero block reads as an empty tar: it is one
-    // member unless it is only an empty tar's end records.
-    return listPass(source, sink, formats, la, Pass::Stream);
+// What the first header read says of the bytes.
+enum class Start {
+  Members,   // a member is current
+  NotOurs,   // none of the formats asked for
+  Damaged,   // a format (or a compression) that is ours, damaged before its first member
+  AsStream,  // a compressed stream that reads as an empty tar: to be read again as a stream
+};
+
+Start judgeStart(int result, struct archive* a, LibarchiveFormats formats, const LibarchiveCalls& la, Pass pass) {
+  const bool compressed = la.filterCount(a) > 1;
+  // A compressed stream that starts with a zero block reads as an empty tar: it is one member
+  // unless it is only an empty tar's end records.
+  if (result == ARCHIVE_EOF && pass == Pass::Archive && formats == LibarchiveFormats::TarFamily && compressed) {
+    return Start::AsStream;
   }
   if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
     // A format was recognised (or the bytes were compressed) but its first header cannot be
     // read: the archive is damaged before its first member.
     const int format = la.format(a);
-    if (result != ARCHIVE_EOF && ((format != 0 && format != ARCHIVE_FORMAT_RAW) || la.filterCount(a) > 1)) {
-      source.markDamaged();
-      return true;
-    }
+    const bool recognised = (format != 0 && format != ARCHIVE_FORMAT_RAW) || compressed;
+    return result != ARCHIVE_EOF && recognised ? Start::Damaged : Start::NotOurs;
+  }
+  // Uncompressed and no tar: not ours.
+  if (la.format(a) == ARCHIVE_FORMAT_RAW && !compressed) return Start::NotOurs;
+  return Start::Members;
+}
+
+// Moves to the next header; false at the end, or at damage (marked on the source). A header
+// found only after bytes were passed over is damage too, but the listing goes on with it.
+bool nextMember(struct archive* a, struct archive_entry*& entry, Source& source, const LibarchiveCalls& la) {
+  const int result = la.nextHeader(a, &entry);
+  if (result == ARCHIVE_EOF) return false;
+  if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+    source.markDamaged();
     return false;
   }
-  const bool raw = la.format(a) == ARCHIVE_FORMAT_RAW;
-  if (raw && la.filterCount(a) <= 1) return false;  // uncompressed and no tar: not ours
-  const bool ar = (la.format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_AR;
-  for (;;) {
-    Member member;
-    const bool directory = !raw && la.entryFiletype(entry) == AE_IFDIR;
-    if (!raw) {
-      member.name = memberName(la, entry);
-      if (directory && (member.name.empty() || member.name.back() != '/')) member.name += '/';
-      if (la.entryMtimeIsSet(entry)) setUnixStamp(member, la.entryMtime(entry));
+  if (result == ARCHIVE_WARN && skippedBytes(la, a)) source.markDamaged();
+  return true;
+}
+
+// A member's data as libarchive hands it over, block by block.
+struct MemberData {
+  uLong crc = crc32(0, nullptr, 0);  // over the content, a sparse member's holes as zeros
+  int64_t stored = 0;                // bytes of data the archive holds
+  int64_t reached = 0;               // the content's length, holes included
+  bool allZeros = true;              // (read in a stream pass only)
+  bool damaged = false;              // the data ends early or cannot be read
+  bool timedOut = false;             // the source's deadline passed first
+};
+
+MemberData readData(struct archive* a, Source& source, const LibarchiveCalls& la, Pass pass) {
+  MemberData data;
+  const void* block = nullptr;
+  size_t blockSize = 0;
+  la_int64_t offset = 0;
+  for (unsigned turn = 1;; ++turn) {
+    const int got = la.dataBlock(a, &block, &blockSize, &offset);
+    if (got == ARCHIVE_EOF) break;
+    if (got != ARCHIVE_OK && got != ARCHIVE_WARN) {
+      data.damaged = true;
+      break;
     }
-    // An image's root directory is no member; other formats' directories hold no data of their
-    // own to show (an ISO 9660 directory's records are the image's, not a member's). Nor are a
-    // static library's symbol and name tables.
-    const bool index = ar && isArIndex(member.name);
-    if ((formats == LibarchiveFormats::Other && directory) || index) {
-      if (!index && member.name != "./" && member.name != "/" && !sink(std::move(member))) return true;
-      result = la.nextHeader(a, &entry);
-      if (result == ARCHIVE_EOF) return true;
-      if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
-        source.markDamaged();
-        return true;
-      }
-      continue;
+    // A sparse member's blocks come with gaps between their offsets: the holes.
+    if (offset > data.reached) data.crc = crcWithZeros(data.crc, offset - data.reached);
+    data.crc = crc32(data.crc, static_cast<const Bytef*>(block), static_cast<uInt>(blockSize));
+    if (data.allZeros && pass == Pass::Stream) {
+      const auto* bytes = static_cast<const uint8_t*>(block);
+      data.allZeros = std::all_of(bytes, bytes + blockSize, [](uint8_t b) { return b == 0; });
     }
-    // The CRC over the member's content, block by block as libarchive hands it over. A sparse
-    // member's blocks come with gaps between their offsets: the holes, which read as zeros.
-    uLong crc = crc32(0, nullptr, 0);
-    int64_t stored = 0;   // bytes of data the archive holds
-    int64_t reached = 0;  // the content's length so far, holes included
-    bool allZeros = true;
-    const void* block = nullptr;
-    size_t blockSize = 0;
-    la_int64_t offset = 0;
-    bool damaged = false, timedOut = false;
-    for (unsigned turn = 1;; ++turn) {
-      const int got = la.dataBlock(a, &block, &blockSize, &offset);
-      if (got == ARCHIVE_EOF) break;
-      if (got != ARCHIVE_OK && got != ARCHIVE_WARN) {
-        damaged = true;
-        break;
-      }
-      if (offset > reached) crc = crcWithZeros(crc, offset - reached);
-      crc = crc32(crc, static_cast<const Bytef*>(block), static_cast<uInt>(blockSize));
-      if (allZeros && pass == Pass::Stream) {
-        const auto* bytes = static_cast<const uint8_t*>(block);
-        allZeros = std::all_of(bytes, bytes + blockSize, [](uint8_t b) { return b == 0; });
-      }
-      stored += static_cast<int64_t>(blockSize);
-      reached = std::max<int64_t>(reached, offset + static_cast<int64_t>(blockSize));
-      if (turn % 64 == 0 && source.pastDeadline()) {
-        timedOut = true;
-        break;
-      }
-    }
-    const bool sized = !raw && la.entrySizeIsSet(entry);
-    const bool sparse =
-        !raw && ((la.entrySparseCount != nullptr && la.entrySparseCount(entry) > 0) || reached > stored);
-    if (!damaged && !timedOut && sparse && sized && la.entrySize(entry) > reached) {
-      crc = crcWithZeros(crc, la.entrySize(entry) - reached);  // a hole at the end
-    }
-    // Data that ends before the member's stated size is damage too, however the format says it.
-    if (!damaged && !timedOut && !sparse && sized && reached < la.entrySize(entry)) damaged = true;
-    if (damaged) {
-      // The member's data ends early: no CRC or size of it would be true, so the listing ends
-      // with the members before it.
-      source.markDamaged();
-      return true;
-    }
-    // An empty tar: its end records, padded to a block of at most a megabyte. A longer stream of
-    // zeros is a member (an empty disk image).
-    if (pass == Pass::Stream && allZeros && !timedOut && stored % 512 == 0 && stored <= kLongestTarEnd) return true;
-    member.crc = timedOut ? 0 : static_cast<uint32_t>(crc);
-    if (raw) {
-      member.uncompressed = stored;
-      member.compressed = source.size();
-    } else {
-      member.uncompressed = sized ? la.entrySize(entry) : reached;
-      // The room the member takes: in a tar its stored data in whole records (for a sparse
-      // member less than its size); in the other formats its data.
-      const int64_t data = sparse ? stored : member.uncompressed;
-      member.compressed = formats == LibarchiveFormats::TarFamily ? recordRounded(data) : data;
-    }
-    if (timedOut) source.markCutByTime();
-    if (!sink(std::move(member)) || raw || timedOut) return true;
-    result = la.nextHeader(a, &entry);
-    if (result == ARCHIVE_EOF) return true;
-    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
-      source.markDamaged();
-      return true;
+    data.stored += static_cast<int64_t>(blockSize);
+    data.reached = std::max<int64_t>(data.reached, offset + static_cast<int64_t>(blockSize));
+    if (turn % 64 == 0 && source.pastDeadline()) {
+      data.timedOut = true;
+      break;
     }
   }
+  return data;
+}
+
+// The listing of one archive (or stream) that libarchive has opened, its first header current.
+class PassListing {
+ public:
+  PassListing(struct archive* a, Source& source, LibarchiveFormats formats, const LibarchiveCalls& la, Pass pass)
+      : a_(a), source_(source), formats_(formats), la_(la), pass_(pass) {
+    raw_ = la.format(a) == ARCHIVE_FORMAT_RAW;
+    ar_ = (la.format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_AR;
+    // The room a member takes is its size where the members are kept uncompressed; where they
+    // are packed together (a compressed cabinet's folders, an RPM's payload) the archive holds
+    // no figure of a member's own.
+    const bool cabinet = (la.format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_CAB;
+    packedKnown_ = formats == LibarchiveFormats::TarFamily ||
+                   (la.filterCount(a) <= 1 && (!cabinet || cabinetUncompressed(source)));
+  }
+
+  // Gives each member to the sink, from the current header on.
+  void run(struct archive_entry* entry, const MemberSink& sink) {
+    for (;;) {
+      Member member;
+      const bool directory = !raw_ && la_.entryFiletype(entry) == AE_IFDIR;
+      if (!raw_) {
+        member.name = memberName(la_, entry);
+        if (directory && (member.name.empty() || member.name.back() != '/')) member.name += '/';
+        if (la_.entryMtimeIsSet(entry)) setUnixStamp(member, la_.entryMtime(entry));
+      }
+      // An image's root directory is no member; other formats' directories hold no data of
+      // their own to show (an ISO 9660 directory's records are the image's, not a member's).
+      // Nor are a static library's symbol and name tables.
+      const bool index = ar_ && isArIndex(member.name);
+      if ((formats_ == LibarchiveFormats::Other && directory) || index) {
+        if (!index && member.name != "./" && member.name != "/" && !sink(std::move(member))) return;
+        if (!nextMember(a_, entry, source_, la_)) return;
+        continue;
+      }
+      const MemberData data = readData(a_, source_, la_, pass_);
+      if (!withData(member, entry, data)) return;
+      if (data.timedOut) source_.markCutByTime();
+      if (!sink(std::move(member)) || raw_ || data.timedOut) return;
+      if (!nextMember(a_, entry, source_, la_)) return;
+    }
+  }
+
+ private:
+  // Fills in the member's CRC and sizes from its data; false when the listing ends here (the
+  // data is damaged, or the stream is only an empty tar's end records).
+  bool withData(Member& member, struct archive_entry* entry, MemberData data) {
+    const bool sized = !raw_ && la_.entrySizeIsSet(entry);
+    const bool sparse =
+        !raw_ && ((la_.entrySparseCount != nullptr && la_.entrySparseCount(entry) > 0) || data.reached > data.stored);
+    const bool whole = !data.damaged && !data.timedOut;
+    if (whole && sparse && sized && la_.entrySize(entry) > data.reached) {
+      data.crc = crcWithZeros(data.crc, la_.entrySize(entry) - data.reached);  // a hole at the end
+    }
+    // Data that ends before the member's stated size is damage too, however the format says it.
+    if (whole && !sparse && sized && data.reached < la_.entrySize(entry)) data.damaged = true;
+    if (data.damaged) {
+      // The member's data ends early: no CRC or size of it would be true, so the listing ends
+      // with the members before it.
+      source_.markDamaged();
+      return false;
+    }
+    // An empty tar: its end records, padded to a block of at most a megabyte. A longer stream
+    // of zeros is a member (an empty disk image).
+    if (pass_ == Pass::Stream && data.allZeros && !data.timedOut && data.stored % 512 == 0 &&
+        data.stored <= kLongestTarEnd) {
+      return false;
+    }
+    member.crc = data.timedOut ? 0 : static_cast<uint32_t>(data.crc);
+    if (data.timedOut) member.unknown |= kUnknownCrc;
+    if (raw_) {
+      member.uncompressed = data.stored;
+      member.compressed = source_.size();
+      return true;
+    }
+    member.uncompressed = sized ? la_.entrySize(entry) : data.reached;
+    // The room the member takes: in a tar its stored data in whole records (for a sparse member
+    // less than its size); in the other formats its data.
+    const int64_t room = sparse ? data.stored : member.uncompressed;
+    member.compressed = formats_ == LibarchiveFormats::TarFamily ? recordRounded(room) : room;
+    if (!packedKnown_) {
+      member.compressed = 0;
+      member.unknown |= kUnknownCompressed;
+    }
+    return true;
+  }
+
+  struct archive* a_;
+  Source& source_;
+  LibarchiveFormats formats_;
+  const LibarchiveCalls& la_;
+  Pass pass_;
+  bool raw_ = false;
+  bool ar_ = false;
+  bool packedKnown_ = true;
+};
+
+bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats, const LibarchiveCalls& la, Pass pass) {
+  ArchiveHandle handle(la);
+  struct archive* a = handle.get();
+  if (a == nullptr) return false;
+  Feed feed{&source};
+  if (!openOn(a, feed, formats, la, pass)) return false;
+  struct archive_entry* entry = nullptr;
+  const int result = la.nextHeader(a, &entry);
+  switch (judgeStart(result, a, formats, la, pass)) {
+    case Start::NotOurs: return false;
+    case Start::AsStream: return listPass(source, sink, formats, la, Pass::Stream);
+    case Start::Damaged: source.markDamaged(); return true;
+    case Start::Members: break;
+  }
+  if (result == ARCHIVE_WARN && skippedBytes(la, a)) source.markDamaged();
+  PassListing(a, source, formats, la, pass).run(entry, sink);
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+Compression compressionOfSource(Source& source) {
+  std::array<uint8_t, 16> lead{};
+  const std::size_t got = source.readAt(0, lead);
+  return compressionOf(std::span<const uint8_t>(lead.data(), got));
+}
+
+// ASCII cpio (newc "070701", "070702"; odc "070707"): do its headers follow one another up to
+// the "TRAILER!!!" that ends it? libarchive passes over a damaged header (or ends at one)
+// without always saying so. Other formats, and binary cpio, are taken as libarchive read them.
+bool cpioWalksToItsTrailer(Source& source) {
+  std::array<uint8_t, 110> header{};
+  if (source.readAt(0, header) < 6) return true;
+  const std::string magic(reinterpret_cast<const char*>(header.data()), 6);
+  const bool newc = magic == "070701" || magic == "070702";
+  if (!newc && magic != "070707") return true;
+  auto number = [&](std::size_t at, std::size_t digits, unsigned base) -> std::optional<uint64_t> {
+    uint64_t value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+      const char c = static_cast<char>(header[i]);
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                               : 99;
+      if (digit >= static_cast<int>(base)) return std::nullopt;
+      value = value * base + static_cast<uint64_t>(digit);
+    }
+    return value;
+  };
+  const std::size_t headerSize = newc ? 110 : 76;
+  const int64_t align = newc ? 4 : 1;
+  auto aligned = [&](int64_t at) { return (at + align - 1) / align * align; };
+  int64_t at = 0;
+  while (at < source.size()) {
+    if (source.readAt(at, std::span<uint8_t>(header.data(), headerSize)) != headerSize) return false;
+    if (std::string_view(reinterpret_cast<const char*>(header.data()), 6) != magic) return false;
+    const auto nameSize = newc ? number(94, 8, 16) : number(59, 6, 8);
+    const auto fileSize = newc ? number(54, 8, 16) : number(65, 11, 8);
+    if (!nameSize || !fileSize || *nameSize == 0 || *nameSize > 4096) return false;
+    std::string name(static_cast<std::size_t>(*nameSize - 1), '\0');
+    if (source.readAt(at + static_cast<int64_t>(headerSize),
+                      std::span<uint8_t>(reinterpret_cast<uint8_t*>(name.data()), name.size())) != name.size()) {
+      return false;
+    }
+    if (name == "TRAILER!!!") return true;
+    const int64_t data = aligned(at + static_cast<int64_t>(headerSize + *nameSize));
+    if (*fileSize > static_cast<uint64_t>(source.size() - data)) return false;
+    at = aligned(data + static_cast<int64_t>(*fileSize));
+  }
+  return false;
 }
 
 }  // namespace
@@ -356,9 +525,7 @@ bool listPass(Source& source, const MemberSink& sink, LibarchiveFormats formats,
 bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormats formats,
                         const LibarchiveCalls* calls) {
   if (formats == LibarchiveFormats::TarFamily) {
-    std::array<uint8_t, 16> lead{};
-    const std::size_t got = source.readAt(0, lead);
-    const Compression compression = compressionOf(std::span<const uint8_t>(lead.data(), got));
+    const Compression compression = compressionOfSource(source);
     if (compression != Compression::None && (calls == nullptr || !filterAvailable(*calls, compression))) {
       // Compressed bytes that only libarchive would undo, and it cannot.
       source.markNeedsLibrary();
@@ -367,7 +534,19 @@ bool listWithLibarchive(Source& source, const MemberSink& sink, LibarchiveFormat
   }
   if (calls == nullptr) return false;
   const Utf8Locale utf8;
-  return listPass(source, sink, formats, *calls, Pass::Archive);
+  if (listPass(source, sink, formats, *calls, Pass::Archive)) {
+    if (formats == LibarchiveFormats::Other && !source.damaged() && !cpioWalksToItsTrailer(source)) {
+      source.markDamaged();
+    }
+    return true;
+  }
+  if (formats == LibarchiveFormats::TarFamily && compressionOfSource(source) != Compression::None) {
+    // Compressed bytes that libarchive undoes but cannot read from (cut off in the first block
+    // it reads ahead, or damaged there): a compressed archive, damaged before its first member.
+    source.markDamaged();
+    return true;
+  }
+  return false;
 }
 
 bool hasContainerSignature(Source& source) {
@@ -411,7 +590,12 @@ bool listOtherFormats(Source& source, const MemberSink& sink, LibarchiveLoader l
                           calls->supportFormatAr != nullptr && calls->supportFormatXar != nullptr &&
                           calls->supportFilterRpm != nullptr;
   if (calls != nullptr && listWithLibarchive(source, sink, LibarchiveFormats::Other, calls)) return true;
-  if (allReaders || !hasContainerSignature(source)) return false;
+  if (!hasContainerSignature(source)) return false;
+  if (allReaders) {
+    // A container's signature that libarchive cannot read on from: damaged or cut off.
+    source.markDamaged();
+    return true;
+  }
   // A container that only libarchive reads, and it (or the reader of that format) is missing:
   // the listing says so rather than show what the container holds as the archive.
   source.markNeedsLibrary();

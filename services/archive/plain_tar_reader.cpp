@@ -70,13 +70,45 @@ void readPax(const std::string& text, PaxFields& into) {
   }
 }
 
+// The records that describe the next member: a GNU long name and pax headers.
+struct Pending {
+  std::optional<std::string> longName;
+  PaxFields pax;
+};
+
+// The member's name: its header's (with the ustar prefix), unless a long name or a pax path
+// stands for it; a folder's with "/" at its end.
+std::string nameOf(std::span<const uint8_t> header, char type, const Pending& pending) {
+  std::string name = field(header, 0, 100);
+  if (field(header, 257, 5) == "ustar") {
+    const std::string prefix = field(header, 345, type == 'S' ? 0 : 155);
+    if (!prefix.empty()) name = prefix + "/" + name;
+  }
+  if (pending.longName) name = *pending.longName;
+  if (pending.pax.path) name = *pending.pax.path;
+  if (type == '5' && (name.empty() || name.back() != '/')) name += '/';
+  return name;
+}
+
+// The CRC-32 of `length` bytes at `at`; nullopt when the file ends first.
+std::optional<uLong> crcOfData(Source& source, int64_t at, int64_t length) {
+  uLong crc = crc32(0, nullptr, 0);
+  std::vector<uint8_t> buffer(static_cast<std::size_t>(std::min<int64_t>(length, kBlock)));
+  for (int64_t done = 0; done < length;) {
+    const auto chunk = static_cast<std::size_t>(std::min<int64_t>(length - done, kBlock));
+    if (source.readAt(at + done, std::span<uint8_t>(buffer.data(), chunk)) != chunk) return std::nullopt;
+    crc = crc32(crc, buffer.data(), static_cast<uInt>(chunk));
+    done += static_cast<int64_t>(chunk);
+  }
+  return crc;
+}
+
 }  // namespace
 
 bool listPlainTar(Source& source, const MemberSink& sink) {
   std::array<uint8_t, kRecord> record{};
   int64_t at = 0;
-  std::optional<std::string> longName;
-  PaxFields pax;
+  Pending pending;
   for (bool first = true;; first = false) {
     if (at >= source.size()) return !first;  // the end without end records
     if (source.readAt(at, record) != record.size()) {
@@ -103,8 +135,8 @@ bool listPlainTar(Source& source, const MemberSink& sink) {
         source.markDamaged();
         return true;
       }
-      if (type == 'L') longName = text->substr(0, text->find('\0'));
-      else readPax(*text, pax);
+      if (type == 'L') pending.longName = text->substr(0, text->find('\0'));
+      else readPax(*text, pending.pax);
       at = dataAt + rounded(*size);
       continue;
     }
@@ -114,46 +146,25 @@ bool listPlainTar(Source& source, const MemberSink& sink) {
     }
     Member member;
     const std::span<const uint8_t> view(record);
-    std::string name = field(view, 0, 100);
-    if (field(view, 257, 5) == "ustar") {
-      const std::string prefix = field(view, 345, type == 'S' ? 0 : 155);
-      if (!prefix.empty()) name = prefix + "/" + name;
-    }
-    if (longName) name = *longName;
-    if (pax.path) name = *pax.path;
-    const bool directory = type == '5';
-    if (directory && (name.empty() || name.back() != '/')) name += '/';
-    member.name = unknownNameToCp437(name);
+    member.name = unknownNameToCp437(nameOf(view, type, pending));
     const auto mtime = tarNumber(view.subspan(136, 12));
-    if (pax.mtime) setUnixStamp(member, *pax.mtime);
+    if (pending.pax.mtime) setUnixStamp(member, *pending.pax.mtime);
     else if (mtime) setUnixStamp(member, *mtime);
     // Links and folders hold no data of their own, whatever their size field says.
     const bool data = type == '0' || type == '\0' || type == '7' || type == 'S';
-    const int64_t length = data ? pax.size.value_or(*size) : 0;
-    const int64_t stored = length;
+    const int64_t length = data ? pending.pax.size.value_or(*size) : 0;
     // A pax size below zero is no size, as much as one past the end of the file.
-    if (stored < 0 || stored > source.size() - dataAt) {
+    const auto crc = length >= 0 && length <= source.size() - dataAt ? crcOfData(source, dataAt, length) : std::nullopt;
+    if (!crc) {
       source.markDamaged();
       return true;
     }
-    uLong crc = crc32(0, nullptr, 0);
-    std::vector<uint8_t> buffer(static_cast<std::size_t>(std::min<int64_t>(stored, kBlock)));
-    for (int64_t done = 0; done < stored;) {
-      const auto chunk = static_cast<std::size_t>(std::min<int64_t>(stored - done, kBlock));
-      if (source.readAt(dataAt + done, std::span<uint8_t>(buffer.data(), chunk)) != chunk) {
-        source.markDamaged();
-        return true;
-      }
-      crc = crc32(crc, buffer.data(), static_cast<uInt>(chunk));
-      done += static_cast<int64_t>(chunk);
-    }
-    member.crc = static_cast<uint32_t>(crc);
+    member.crc = static_cast<uint32_t>(*crc);
     member.uncompressed = length;
-    member.compressed = rounded(stored);
-    longName.reset();
-    pax = PaxFields{};
+    member.compressed = rounded(length);
+    pending = Pending{};
     if (!sink(std::move(member))) return true;
-    at = dataAt + rounded(stored);
+    at = dataAt + rounded(length);
   }
 }
 

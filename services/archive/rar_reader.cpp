@@ -22,6 +22,9 @@ constexpr uint8_t kMainHead = 0x73;
 constexpr uint8_t kFileHead = 0x74;
 constexpr uint8_t kEndArchive = 0x7B;
 constexpr uint16_t kMainEncryptedHeaders = 0x0080;
+constexpr uint16_t kEndNextVolume = 0x0001;
+constexpr uint16_t kFileSplitBefore = 0x0001;
+constexpr uint16_t kFileSplitAfter = 0x0002;
 constexpr uint16_t kLongBlock = 0x8000;
 constexpr uint16_t kFileLarge = 0x0100;
 constexpr uint16_t kFileUnicode = 0x0200;
@@ -88,6 +91,51 @@ std::string slashes(std::string name) {
   return name;
 }
 
+// A member split across the volumes of a set comes as one header in each volume it spans: the
+// first starts it, each later one adds its part of the data, and the last one's CRC is the
+// whole file's (the earlier ones hold their part's). A member whose end lies in a volume not
+// read is not given: its sizes and CRC would not be whole.
+class SplitMembers {
+ public:
+  explicit SplitMembers(const MemberSink& sink) : sink_(sink) {}
+  // Returns false when the sink asks the listing to stop.
+  bool add(Member&& member, bool continued, bool continues) {
+    if (continued) {
+      if (!pending_) return true;  // its start lies in a volume not read
+      pending_->compressed += member.compressed;
+      pending_->crc = member.crc;
+      if (continues) return true;
+      Member whole = std::move(*pending_);
+      pending_.reset();
+      return sink_(std::move(whole));
+    }
+    pending_.reset();
+    if (continues) {
+      pending_ = std::move(member);
+      return true;
+    }
+    return sink_(std::move(member));
+  }
+
+ private:
+  const MemberSink& sink_;
+  std::optional<Member> pending_;
+};
+
+// Where the next volume of a set starts, past its signature, when the archive says one follows
+// the part holding `at`; nullopt when there is none to read (then a missing part is marked on
+// the source, when the set knows its name).
+std::optional<int64_t> nextVolume(Source& source, int64_t at, std::size_t signature) {
+  std::size_t part = 0;
+  while (part + 1 < source.parts() && source.partStart(part + 1) <= at) ++part;
+  if (part + 1 < source.parts() && source.partSize(part + 1) > 0) {
+    return source.partStart(part + 1) + static_cast<int64_t>(signature);
+  }
+  const std::string name = source.partName(part + 1);
+  if (!name.empty()) source.markPartMissing(name);
+  return std::nullopt;
+}
+
 // A RAR 4 block type, from the marker block (0x72) to the end of the archive (0x7B).
 bool isRar4Block(uint8_t type) { return type >= 0x72 && type <= 0x7B; }
 
@@ -95,8 +143,10 @@ bool isRar4Block(uint8_t type) { return type >= 0x72 && type <= 0x7B; }
 // block: its header, or the data a header states, runs past the file's end. A file cut off so
 // is not listed (its sizes and CRC would not be those of the data that is there). Archives of
 // the oldest versions have no end block and end with their last member's data.
-bool listRar4(ByteWindow& window, int64_t start, const MemberSink& sink) {
+bool listRar4(ByteWindow& window, Source& source, int64_t start, const MemberSink& sink) {
   int64_t at = start + static_cast<int64_t>(kRar4Signature.size());
+  SplitMembers members(sink);
+  bool sawMain = false;
   while (at < window.size()) {
     auto base = window.get(at, 7);
     if (base.empty()) {
@@ -116,8 +166,18 @@ bool listRar4(ByteWindow& window, int64_t start, const MemberSink& sink) {
       if (headerSize < 11) return true;
       dataSize = le32(header, 7);
     }
-    if (type == kMainHead && (flags & kMainEncryptedHeaders) != 0) return true;
-    if (type == kEndArchive) return true;
+    if (type == kMainHead) sawMain = true;
+    if (type == kMainHead && (flags & kMainEncryptedHeaders) != 0) {
+      source.markEncrypted();  // the names need the password
+      return true;
+    }
+    if (type == kEndArchive) {
+      if ((flags & kEndNextVolume) == 0) return true;
+      const auto next = nextVolume(source, at, kRar4Signature.size());
+      if (!next) return true;
+      at = *next;
+      continue;
+    }
     if (type == kFileHead) {
       if (headerSize < 32) return true;
       Member member;
@@ -162,7 +222,7 @@ bool listRar4(ByteWindow& window, int64_t start, const MemberSink& sink) {
       }
       if ((flags & kFileDirectoryMask) == kFileDirectoryMask && (name.empty() || name.back() != '/')) name += '/';
       member.name = std::move(name);
-      if (!sink(std::move(member))) return true;
+      if (!members.add(std::move(member), (flags & kFileSplitBefore) != 0, (flags & kFileSplitAfter) != 0)) return true;
     }
     // Data (of a file, a comment, a recovery record) that runs past the file's end.
     if (dataSize > static_cast<uint64_t>(window.size() - at - headerSize)) return false;
@@ -170,7 +230,8 @@ bool listRar4(ByteWindow& window, int64_t start, const MemberSink& sink) {
     if (next <= at) return true;
     at = next;
   }
-  return true;
+  // The file ends after the signature, before any main header: cut off.
+  return sawMain;
 }
 
 // ---- RAR 5 ----
@@ -215,6 +276,9 @@ class VintCursor {
 constexpr uint64_t kRar5File = 2;
 constexpr uint64_t kRar5Encryption = 4;
 constexpr uint64_t kRar5End = 5;
+constexpr uint64_t kRar5DataContinued = 0x0008;  // header flag: data begun in the volume before
+constexpr uint64_t kRar5DataContinues = 0x0010;  // header flag: data goes on in the next volume
+constexpr uint64_t kRar5EndNotLastVolume = 0x0001;
 
 // The file-time record of a file header's extra area, when it holds the modification time.
 void applyRar5Extra(std::span<const uint8_t> extra, Member& member) {
@@ -243,8 +307,9 @@ void applyRar5Extra(std::span<const uint8_t> extra, Member& member) {
 // Lists the headers from `start` (the signature). Returns false when the file ends before the
 // end-of-archive header that every RAR 5 archive closes with: inside a header, inside the data
 // a header states (that file is not listed), or right after a member.
-bool listRar5(ByteWindow& window, int64_t start, const MemberSink& sink) {
+bool listRar5(ByteWindow& window, Source& source, int64_t start, const MemberSink& sink) {
   int64_t at = start + static_cast<int64_t>(kRar5Signature.size());
+  SplitMembers members(sink);
   while (at < window.size()) {
     // CRC32 (4 bytes), then the header size as a number of at most 3 bytes.
     auto lead = window.get(at, static_cast<std::size_t>(std::min<int64_t>(11, window.size() - at)));
@@ -271,7 +336,18 @@ bool listRar5(ByteWindow& window, int64_t start, const MemberSink& sink) {
       if (!v) return true;
       dataSize = *v;
     }
-    if (*type == kRar5Encryption || *type == kRar5End) return true;
+    if (*type == kRar5Encryption) {
+      source.markEncrypted();  // the headers after it need the password
+      return true;
+    }
+    if (*type == kRar5End) {
+      auto endFlags = cursor.vint();
+      if (!endFlags || (*endFlags & kRar5EndNotLastVolume) == 0) return true;
+      const auto next = nextVolume(source, at, kRar5Signature.size());
+      if (!next) return true;
+      at = *next;
+      continue;
+    }
     const int64_t afterHeader = headerStart + static_cast<int64_t>(*headerSize);
     if (dataSize > static_cast<uint64_t>(window.size() - afterHeader)) return false;
     if (*type == kRar5File) {
@@ -302,7 +378,9 @@ bool listRar5(ByteWindow& window, int64_t start, const MemberSink& sink) {
       if ((*fileFlags & 1) != 0 && (member.name.empty() || member.name.back() != '/')) member.name += '/';
       if (extraSize > 0 && extraSize <= header.size())
         applyRar5Extra(header.subspan(header.size() - extraSize), member);
-      if (!sink(std::move(member))) return true;
+      if (!members.add(std::move(member), (*flags & kRar5DataContinued) != 0, (*flags & kRar5DataContinues) != 0)) {
+        return true;
+      }
     }
     const int64_t next = afterHeader + static_cast<int64_t>(dataSize);
     if (next <= at) return true;
@@ -357,11 +435,11 @@ bool listRarSfx(Source& source, const MemberSink& sink) {
     const auto here = stub.subspan(static_cast<std::size_t>(at), 8);
     if (here[0] != 'R' || here[1] != 'a' || here[2] != 'r' || here[3] != '!') continue;
     if (std::equal(kRar5Signature.begin(), kRar5Signature.end(), here.begin()) && rar5MainFollows(window, at)) {
-      if (!listRar5(window, at, sink)) source.markDamaged();
+      if (!listRar5(window, source, at, sink)) source.markDamaged();
       return true;
     }
     if (std::equal(kRar4Signature.begin(), kRar4Signature.end(), here.begin()) && rar4MainFollows(window, at)) {
-      if (!listRar4(window, at, sink)) source.markDamaged();
+      if (!listRar4(window, source, at, sink)) source.markDamaged();
       return true;
     }
     stub = window.get(0, static_cast<std::size_t>(end));  // the checks above may have moved the window
@@ -371,14 +449,16 @@ bool listRarSfx(Source& source, const MemberSink& sink) {
 
 bool listRar(Source& source, const MemberSink& sink) {
   ByteWindow window(source);
-  auto start = window.get(0, 8);
-  if (start.empty()) return false;
-  if (std::equal(kRar5Signature.begin(), kRar5Signature.end(), start.begin())) {
-    if (!listRar5(window, 0, sink)) source.markDamaged();
+  // Up to eight bytes: a RAR 4 signature alone is seven.
+  auto start = window.get(0, static_cast<std::size_t>(std::min<int64_t>(8, window.size())));
+  if (start.size() < kRar4Signature.size()) return false;
+  if (start.size() == kRar5Signature.size() &&
+      std::equal(kRar5Signature.begin(), kRar5Signature.end(), start.begin())) {
+    if (!listRar5(window, source, 0, sink)) source.markDamaged();
     return true;
   }
   if (std::equal(kRar4Signature.begin(), kRar4Signature.end(), start.begin())) {
-    if (!listRar4(window, 0, sink)) source.markDamaged();
+    if (!listRar4(window, source, 0, sink)) source.markDamaged();
     return true;
   }
   return false;

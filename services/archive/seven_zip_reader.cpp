@@ -366,6 +366,9 @@ bool isMethod(const Coder& coder, std::initializer_list<uint8_t> id) {
   return coder.id.size() == id.size() && std::equal(id.begin(), id.end(), coder.id.begin());
 }
 
+// 7zAES, the method of a header packed with a password (7z a -mhe=on -p...).
+bool isEncryption(const Coder& coder) { return isMethod(coder, {0x06, 0xF1, 0x07, 0x01}); }
+
 // Undoes the packing of an encoded header. nullopt when it cannot be read (encrypted, or a
 // method the header is never packed with), and the listing then ends with nothing.
 std::optional<std::vector<uint8_t>> decodeHeader(ByteWindow& window, const StreamsInfo& info) {
@@ -490,22 +493,56 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
   Cursor nameCursor(names), mtimeCursor(mtimes), attributeCursor(attributes);
   std::size_t stream = 0;
   uint64_t emptyIndex = 0;
+  // One member's record and name buffer serve every member in turn, and the local time of the
+  // last stamp is kept: members mostly share a stamp with the one before.
+  Member member;
+  std::u16string wide;
+  Member lastStamp;
+  uint64_t lastSeconds = 0;
+  bool haveLastStamp = false;
   for (uint64_t i = 0; i < fileCount; ++i) {
-    Member member;
-    std::u16string name;
-    bool terminated = false;
-    while (nameCursor.remaining() >= 2) {
-      auto unit = nameCursor.bytes(2);
-      const auto c = static_cast<char16_t>(le16(unit, 0));
-      if (c == 0) {
-        terminated = true;
-        break;
-      }
-      name += c;
+    member.name.clear();
+    member.month = member.day = member.year = member.hour = member.minute = member.second = 0;
+    member.crc = 0;
+    member.uncompressed = member.compressed = 0;
+    member.unknown = 0;
+    // The name's UTF-16 units up to its terminator, read in place.
+    const std::size_t units = nameCursor.remaining() / 2;
+    const uint8_t* at = nameCursor.bytes(0).data();
+    std::size_t length = 0;
+    bool ascii = true;
+    while (length < units) {
+      const auto c = static_cast<char16_t>(at[2 * length] | (at[2 * length + 1] << 8));
+      if (c == 0) break;
+      ascii = ascii && c >= 0x20 && c < 0x7F;
+      ++length;
     }
-    if (countDamaged && !terminated) return;  // the names ran out before the stated count
-    member.name = utf16ToCp437Lossy(name);
-    if (mtimeDefined[i] && mtimeCursor.remaining() >= 8) setFiletimeStamp(member, mtimeCursor.u64());
+    const bool terminated = length < units;
+    nameCursor.bytes(2 * (terminated ? length + 1 : length));
+    if (countDamaged && !terminated) throw Malformed{};  // the names ran out before the stated count
+    if (ascii) {
+      // Printable ASCII is the same in code page 437.
+      member.name.resize(length);
+      for (std::size_t k = 0; k < length; ++k) member.name[k] = static_cast<char>(at[2 * k]);
+    } else {
+      wide.resize(length);
+      for (std::size_t k = 0; k < length; ++k) wide[k] = static_cast<char16_t>(at[2 * k] | (at[2 * k + 1] << 8));
+      member.name = utf16ToCp437Lossy(wide);
+    }
+    if (mtimeDefined[i] && mtimeCursor.remaining() >= 8) {
+      const uint64_t filetime = mtimeCursor.u64();
+      if (!haveLastStamp || filetime / 10000000 != lastSeconds) {
+        setFiletimeStamp(lastStamp, filetime);
+        lastSeconds = filetime / 10000000;
+        haveLastStamp = true;
+      }
+      member.month = lastStamp.month;
+      member.day = lastStamp.day;
+      member.year = lastStamp.year;
+      member.hour = lastStamp.hour;
+      member.minute = lastStamp.minute;
+      member.second = lastStamp.second;
+    }
     uint32_t attribute = 0;
     if (attributeDefined[i] && attributeCursor.remaining() >= 4) attribute = attributeCursor.u32();
     if (emptyStream[i]) {
@@ -513,7 +550,7 @@ void listFiles(Cursor& cursor, const StreamsInfo& streams, const MemberSink& sin
       const bool isDirectory = !isFile || (attribute & 0x10) != 0;
       if (isDirectory && (member.name.empty() || member.name.back() != '/')) member.name += '/';
     } else {
-      if (stream >= streams.substreams.size()) return;  // more files than streams: damage
+      if (stream >= streams.substreams.size()) throw Malformed{};  // more files than streams
       const Substream& s = streams.substreams[stream++];
       member.uncompressed = static_cast<int64_t>(std::min<uint64_t>(s.size, INT64_MAX));
       member.compressed = s.packed;
@@ -558,6 +595,12 @@ bool listSevenZip(Source& source, const MemberSink& sink) {
   if (!std::equal(kSignature.begin(), kSignature.end(), start.begin())) return false;
   const uint64_t nextOffset = le64(start, 12);
   const uint64_t nextSize = le64(start, 20);
+  const uint32_t nextCrc = le32(start, 28);
+  // The start header's CRC covers the three fields after it.
+  if (static_cast<uint32_t>(::crc32(0, start.data() + 12, 20)) != le32(start, 8)) {
+    source.markDamaged();
+    return true;
+  }
   if (nextSize == 0) return true;  // an empty archive
   const auto available = static_cast<uint64_t>(window.size() - 32);
   // The archive header lies past the file's end: the archive was cut (its header is written
@@ -568,6 +611,10 @@ bool listSevenZip(Source& source, const MemberSink& sink) {
   }
   auto header = window.get(static_cast<int64_t>(32 + nextOffset), static_cast<std::size_t>(nextSize));
   std::vector<uint8_t> bytes(header.begin(), header.end());
+  if (static_cast<uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))) != nextCrc) {
+    source.markDamaged();
+    return true;
+  }
   try {
     for (int depth = 0; depth < 4; ++depth) {
       Cursor cursor(bytes);
@@ -576,14 +623,20 @@ bool listSevenZip(Source& source, const MemberSink& sink) {
         listHeader(cursor, sink);
         return true;
       }
-      if (id != kEncodedHeader) return true;
+      if (id != kEncodedHeader) break;
       const StreamsInfo info = readStreamsInfo(cursor);
+      if (std::any_of(info.firstFolderCoders.begin(), info.firstFolderCoders.end(), isEncryption)) {
+        source.markEncrypted();  // the names need the password
+        return true;
+      }
       auto decoded = decodeHeader(window, info);
-      if (!decoded) return true;  // encrypted or unreadable: nothing to list
+      if (!decoded) break;
       bytes = std::move(*decoded);
     }
   } catch (const Malformed&) {
   }
+  // A header that cannot be read or ends before its last member.
+  source.markDamaged();
   return true;
 }
 

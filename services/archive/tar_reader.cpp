@@ -11,6 +11,7 @@
 // gzip member's real size is counted while it is inflated: its trailer keeps it modulo 2^32.
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -243,12 +244,26 @@ bool listTarFamily(Source& source, const MemberSink& sink, LibarchiveLoader liba
   ByteWindow window(source);
   auto magic = window.get(0, 2);
   if (!magic.empty() && magic[0] == 0x1F && magic[1] == 0x8B && !gzipHoldsTar(window, source)) {
-    if (!readGzipHeader(window, 0)) return false;
+    if (!readGzipHeader(window, 0)) {
+      // The signature and deflate's method number, and the file ends inside the header.
+      auto method = window.get(2, 1);
+      if (method.empty() || method[0] != 8) return false;
+      source.markDamaged();
+      return true;
+    }
     listGzipMembers(window, source, sink);
     return true;
   }
   const auto first = window.get(0, 512);
   const bool plainTar = isTarHeader(first);
+  // A ustar header's magic, and the file ends before the header does.
+  if (window.size() < 512 && window.size() >= 262) {
+    auto ustar = window.get(257, 5);
+    if (!ustar.empty() && std::equal(ustar.begin(), ustar.end(), "ustar")) {
+      source.markDamaged();
+      return true;
+    }
+  }
   const LibarchiveCalls* calls = libarchive();
   // Plain tar needs no library: without libarchive's tar reader it is read here.
   if (plainTar && (calls == nullptr || calls->supportFormatTar == nullptr)) return listPlainTar(source, sink);

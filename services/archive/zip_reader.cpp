@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "archive_reader.h"
 #include "byte_window.h"
@@ -29,6 +30,11 @@ struct Directory {
   int64_t start = 0;  // where the first central header lies in this file
   uint64_t entries = 0;
   int64_t end = 0;  // the end of the central directory
+  // What to add to a local header's place as the central headers state it (its disk's start
+  // plus its offset there) to find it in this file: a stub put in front of an archive whose
+  // offsets do not count it, measured where the directory really starts.
+  int64_t shift = 0;
+  bool zip64 = false;
 };
 
 // Calls visit(id, body) for each field of an extra block, in order, until visit returns false or
@@ -46,9 +52,17 @@ void forEachExtra(std::span<const uint8_t> extra, Visit visit) {
   }
 }
 
+// Where a central header says its member's local header lies: the disk (volume) and the
+// offset within it.
+struct LocalPlace {
+  uint32_t disk = 0;
+  int64_t offset = 0;
+};
+
 // The values of the ZIP64 extra field (0x0001): each 64-bit field is present only when its
-// 32-bit counterpart holds all ones.
-void applyZip64Extra(std::span<const uint8_t> extra, Member& member, uint32_t size32, uint32_t packed32) {
+// 32-bit counterpart holds all ones, in the order size, packed size, local header offset, disk.
+void applyZip64Extra(std::span<const uint8_t> extra, Member& member, uint32_t size32, uint32_t packed32,
+                     LocalPlace* place = nullptr) {
   forEachExtra(extra, [&](uint16_t id, std::span<const uint8_t> body) {
     if (id != 0x0001) return true;
     std::size_t field = 0;
@@ -58,9 +72,26 @@ void applyZip64Extra(std::span<const uint8_t> extra, Member& member, uint32_t si
     }
     if (packed32 == 0xFFFFFFFF && field + 8 <= body.size()) {
       member.compressed = static_cast<int64_t>(le64(body, field) & 0x7FFFFFFFFFFFFFFF);
+      field += 8;
     }
+    if (place == nullptr) return true;
+    if (place->offset == 0xFFFFFFFF && field + 8 <= body.size()) {
+      place->offset = static_cast<int64_t>(le64(body, field) & 0x7FFFFFFFFFFFFFFF);
+      field += 8;
+    }
+    if (place->disk == 0xFFFF && field + 4 <= body.size()) place->disk = le32(body, field);
     return true;
   });
+}
+
+// WinZip AES (0x9901) of vendor version 2 (AE-2) stores no CRC: the CRC field holds 0.
+bool hasNoCrc(std::span<const uint8_t> extra) {
+  bool none = false;
+  forEachExtra(extra, [&](uint16_t id, std::span<const uint8_t> body) {
+    if (id == 0x9901 && body.size() >= 7 && le16(body, 0) == 2) none = true;
+    return !none;
+  });
+  return none;
 }
 
 // The modification time of the extended-timestamp extra (0x5455, Unix seconds) or else of the
@@ -153,7 +184,7 @@ std::optional<int64_t> findEndRecord(ByteWindow& window) {
   return std::nullopt;
 }
 
-std::optional<Directory> findDirectory(ByteWindow& window) {
+std::optional<Directory> findDirectory(ByteWindow& window, const Source& source) {
   const auto endAt = findEndRecord(window);
   if (!endAt) return std::nullopt;
   auto record = window.get(*endAt, 22);
@@ -161,7 +192,9 @@ std::optional<Directory> findDirectory(ByteWindow& window) {
   uint64_t entries = le16(record, 10);
   uint64_t directorySize = le32(record, 12);
   uint64_t directoryOffset = le32(record, 16);
+  uint32_t directoryDisk = le16(record, 6);
   int64_t directoryEnd = *endAt;
+  bool isZip64 = false;
 
   // ZIP64: the locator lies just before the end record and points at the ZIP64 end record.
   if (*endAt >= 20) {
@@ -181,7 +214,9 @@ std::optional<Directory> findDirectory(ByteWindow& window) {
         entries = le64(zip64, 32);
         directorySize = le64(zip64, 40);
         directoryOffset = le64(zip64, 48);
+        directoryDisk = le32(zip64, 20);
         directoryEnd = *recordAt;
+        isZip64 = true;
       }
     }
   }
@@ -189,12 +224,14 @@ std::optional<Directory> findDirectory(ByteWindow& window) {
   // Where the directory really starts: right before its end, which also measures a stub
   // placed in front of the archive. The stated offset is tried when that fails.
   const int64_t measured = directoryEnd - static_cast<int64_t>(directorySize);
-  for (int64_t start : {measured, static_cast<int64_t>(std::min<uint64_t>(directoryOffset, INT64_MAX))}) {
+  const int64_t stated =
+      source.partStart(directoryDisk) + static_cast<int64_t>(std::min<uint64_t>(directoryOffset, INT64_MAX / 2));
+  for (int64_t start : {measured, stated}) {
     auto signature = window.get(start, 4);
     if (!signature.empty() && le32(signature, 0) == kCentralHeader) {
-      return Directory{start, entries, directoryEnd};
+      return Directory{start, entries, directoryEnd, start - stated, isZip64};
     }
-    if (entries == 0 && directorySize == 0) return Directory{measured, 0, directoryEnd};
+    if (entries == 0 && directorySize == 0) return Directory{measured, 0, directoryEnd, 0, isZip64};
   }
   return std::nullopt;
 }
@@ -223,8 +260,9 @@ struct HeaderFields {
 
   std::size_t variableLength() const { return std::size_t{nameLength} + extraLength; }
 
-  // The member these fields and the name and extra field after them describe.
-  Member member(std::span<const uint8_t> variable, uint8_t host) const {
+  // The member these fields and the name and extra field after them describe (and, from a
+  // central header, where its local header lies).
+  Member member(std::span<const uint8_t> variable, uint8_t host, LocalPlace* place = nullptr) const {
     Member member;
     member.crc = crc;
     member.compressed = packed32;
@@ -232,31 +270,111 @@ struct HeaderFields {
     setDosStamp(member, date, time);
     auto rawName = variable.subspan(0, nameLength);
     auto extra = variable.subspan(nameLength, extraLength);
-    applyZip64Extra(extra, member, size32, packed32);
+    applyZip64Extra(extra, member, size32, packed32, place);
     applyExtraTime(extra, member);
+    if (hasNoCrc(extra)) {
+      member.crc = 0;
+      member.unknown |= kUnknownCrc;
+    }
     member.name = memberName(flags, host, rawName, extra);
     return member;
   }
 };
 
-void listCentral(ByteWindow& window, const Directory& directory, const MemberSink& sink) {
+// Does the local header at `at` stand for the member of this central header: its signature
+// there, the same name, the same CRC and sizes unless they follow the data, and its data
+// within the file? Returns where the member's data ends, or nullopt when it does not.
+std::optional<int64_t> localDataEnd(ByteWindow& window, int64_t at, uint8_t host, const Member& member) {
+  auto fixed = window.get(at, 30);
+  if (fixed.empty() || le32(fixed, 0) != kLocalHeader) return std::nullopt;
+  const HeaderFields local(fixed.subspan(4));
+  auto variable = window.get(at + 30, local.variableLength());
+  if (variable.empty() && local.variableLength() > 0) return std::nullopt;
+  // The names as shown. A writer that gives a name in a Unicode path extra may put a stand-in for
+  // its bytes in the local header (an ASCII form, checked against the extra's own CRC).
+  const Member stated = local.member(variable, host);
+  bool unicodeExtra = false;
+  forEachExtra(variable.subspan(local.nameLength), [&](uint16_t id, std::span<const uint8_t>) {
+    unicodeExtra = unicodeExtra || id == 0x7075;
+    return !unicodeExtra;
+  });
+  if (stated.name != member.name && !unicodeExtra) return std::nullopt;
+  if ((local.flags & kDescriptorFlag) == 0) {
+    // Sizes of all ones stand in each header's ZIP64 extra: the values are compared.
+    if (stated.crc != member.crc || stated.compressed != member.compressed ||
+        stated.uncompressed != member.uncompressed) {
+      return std::nullopt;
+    }
+  }
+  const int64_t dataStart = at + 30 + static_cast<int64_t>(local.variableLength());
+  if (member.compressed > window.size() - dataStart) return std::nullopt;
+  return dataStart + member.compressed;
+}
+
+// In a set of volumes, are the parts from `disk` to where a member's data ends all there? A
+// missing part holds no bytes, so the data would seem to run on into the next part.
+bool partsThere(const Source& source, std::size_t disk, int64_t dataEnd) {
+  for (std::size_t part = disk; part < source.parts() && source.partStart(part) < dataEnd; ++part) {
+    if (source.partSize(part) == 0) return false;
+  }
+  return true;
+}
+
+// How the central directory walk ended.
+struct CentralWalk {
+  bool whole = true;  // every entry was read and stood for its member
+  // When the entries break off (a header or its lengths damaged): where the local headers are
+  // walked on from, past the last member listed.
+  std::optional<int64_t> resumeAt;
+};
+
+// Lists the members of the central directory. An entry whose local header does not stand for
+// it (missing, another name or other sizes, its data past the end) is damage: it is not listed,
+// the walk goes on. Entries that break off before the directory's end leave the rest to the
+// local headers, from the end of the last member listed.
+CentralWalk listCentral(ByteWindow& window, const Source& source, const Directory& directory, const MemberSink& sink) {
+  CentralWalk walk;
   int64_t at = directory.start;
+  int64_t lastEnd = directory.shift;  // where the first local header lies when none was listed
+  uint64_t read = 0;
+  auto brokenOff = [&] {
+    walk.whole = false;
+    walk.resumeAt = lastEnd;
+    return walk;
+  };
   // The entry count of a 16-bit end record may have wrapped: walk the headers themselves.
-  while (at + 46 <= directory.end) {
+  while (at < directory.end) {
     auto fixed = window.get(at, 46);
-    if (fixed.empty() || le32(fixed, 0) != kCentralHeader) return;
+    if (at + 46 > directory.end || fixed.empty() || le32(fixed, 0) != kCentralHeader) return brokenOff();
+    // The fixed part's fields are taken before the next read moves the window.
     const HeaderFields fields(fixed.subspan(6));
     const uint16_t commentLength = le16(fixed, 32);
+    const uint8_t host = fixed[5];
+    const uint32_t attributes = le32(fixed, 38);
+    LocalPlace place{le16(fixed, 34), le32(fixed, 42)};
     const std::size_t variable = fields.variableLength();
+    const int64_t next = at + 46 + static_cast<int64_t>(variable) + commentLength;
     auto rest = window.get(at + 46, variable);
-    if (rest.empty() && variable > 0) return;
-    Member member = fields.member(rest, fixed[5]);
-    if (isDirectory(fixed[5], le32(fixed, 38)) && (member.name.empty() || member.name.back() != '/')) {
-      member.name += '/';
+    if (next > directory.end || (rest.empty() && variable > 0)) return brokenOff();
+    Member member = fields.member(rest, host, &place);
+    ++read;
+    at = next;
+    // A member on a part of the set that is missing: the set says so.
+    if (source.parts() > 1 && source.partSize(place.disk) == 0) continue;
+    const int64_t local = source.partStart(place.disk) + place.offset + directory.shift;
+    const auto dataEnd = localDataEnd(window, local, host, member);
+    if (!dataEnd || !partsThere(source, place.disk, *dataEnd)) {
+      walk.whole = false;
+      continue;
     }
-    if (!sink(std::move(member))) return;
-    at += 46 + static_cast<int64_t>(variable) + commentLength;
+    if (isDirectory(host, attributes) && (member.name.empty() || member.name.back() != '/')) member.name += '/';
+    lastEnd = *dataEnd;
+    if (!sink(std::move(member))) return walk;
   }
+  // Fewer entries than the end record counts (modulo 2^16 for a 16-bit count, which wraps).
+  const uint64_t counted = directory.zip64 ? read : read & 0xFFFF;
+  if (counted != directory.entries) walk.whole = false;
+  return walk;
 }
 
 // The end of a member's data when its sizes follow it in a data descriptor: the first
@@ -296,8 +414,8 @@ std::optional<Descriptor> findDescriptor(ByteWindow& window, int64_t dataStart, 
 // Walks the local headers from the start. Returns false when the walk ended at damage: a header,
 // a member's data or its data descriptor cut off by the file's end. The member cut off is not
 // listed: its sizes and CRC would not be those of the data that is there.
-bool listLocal(ByteWindow& window, const MemberSink& sink) {
-  int64_t at = 0;
+bool listLocal(ByteWindow& window, const MemberSink& sink, int64_t from = 0) {
+  int64_t at = from;
   while (at < window.size()) {
     // Less than a local header's signature is left: the file ends where a header would stand.
     if (window.size() - at < 4) return false;
@@ -339,19 +457,49 @@ bool listLocal(ByteWindow& window, const MemberSink& sink) {
   return false;
 }
 
+// The next local header at or after `from`, within `limit` bytes: past a data descriptor or
+// other bytes that end a member.
+std::optional<int64_t> nextLocalHeader(ByteWindow& window, int64_t from, int64_t limit) {
+  for (int64_t at = std::max<int64_t>(from, 0); at + 4 <= window.size() && at < from + limit; ++at) {
+    auto signature = window.get(at, 4);
+    if (!signature.empty() && le32(signature, 0) == kLocalHeader) return at;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<uint32_t> zipEndRecordDisk(Source& source) {
+  ByteWindow window(source);
+  const auto endAt = findEndRecord(window);
+  if (!endAt) return std::nullopt;
+  auto record = window.get(*endAt, 22);
+  if (record.empty()) return std::nullopt;
+  return le16(record, 4);
+}
 
 bool listZip(Source& source, const MemberSink& sink) {
   ByteWindow window(source);
-  if (auto directory = findDirectory(window)) {
-    listCentral(window, *directory, sink);
+  if (auto directory = findDirectory(window, source)) {
+    const CentralWalk walk = listCentral(window, source, *directory, sink);
+    if (!walk.whole) source.markDamaged();
+    // The members the broken-off directory no longer reaches, from their local headers (a data
+    // descriptor or padding may stand between the last member listed and the next header).
+    if (walk.resumeAt) {
+      if (const auto next = nextLocalHeader(window, *walk.resumeAt, 64)) listLocal(window, sink, *next);
+    }
     return true;
   }
-  auto signature = window.get(0, 4);
-  if (signature.empty() || le32(signature, 0) != kLocalHeader) return false;
+  auto signature = window.get(0, static_cast<std::size_t>(std::min<int64_t>(8, window.size())));
+  if (signature.size() < 4) return false;
+  // The first part of a split set starts with a marker (a data descriptor's signature) before
+  // its first local header.
+  const int64_t first =
+      signature.size() == 8 && le32(signature, 0) == kDataDescriptor && le32(signature, 4) == kLocalHeader ? 4 : 0;
+  if (le32(signature, static_cast<std::size_t>(first)) != kLocalHeader) return false;
   // Without an end record the archive was cut (a whole ZIP, streamed or not, ends with one);
   // with one whose directory cannot be used, only a member cut off is damage.
-  const bool whole = listLocal(window, sink);
+  const bool whole = listLocal(window, sink, first);
   if (!whole || !findEndRecord(window)) source.markDamaged();
   return true;
 }

@@ -25,7 +25,9 @@
 #include "archive_dispatch.h"
 #include "archive_listing.h"
 #include "archive_reader.h"
+#include "dos_path.h"
 #include "file_source.h"
+#include "kestrun.h"
 #include "memory_source.h"
 #include "temp_dir.h"
 
@@ -60,6 +62,40 @@ inline std::vector<Listed> listFile(const std::string& hostPath) {
     const Member& m = *listing.current();
     out.push_back({m.name, m.crc, m.compressed, m.uncompressed, stampText(m)});
   } while (listing.next());
+  return out;
+}
+
+// An archive as the services list it: its members, the figures each one lacks
+// (ArchiveEntryUnknown), the status the listing ended with and the part ArchiveMissingPart names.
+struct ServicesListing {
+  std::vector<Listed> members;
+  std::vector<int16_t> unknown;
+  int16_t status = 0;
+  std::string missingPart;
+};
+
+inline ServicesListing listThroughServices(const std::string& hostPath) {
+  ServicesListing out;
+  ArchiveFindFirst(platform::dosPathOf(hostPath), "*.*", out.status);
+  while (out.status == 0) {
+    std::string text;
+    int16_t length = 0;
+    ArchiveEntryName(text, length);
+    uint32_t crc = 0;
+    ArchiveEntryCrc(crc);
+    int64_t size = 0, packed = 0;
+    ArchiveEntrySizes(size, packed);
+    int16_t unknown = 0;
+    ArchiveEntryUnknown(unknown);
+    out.members.push_back({text.substr(0, static_cast<std::size_t>(length)), crc, packed, size, ""});
+    out.unknown.push_back(unknown);
+    ArchiveFindNext(out.status);
+  }
+  std::string part;
+  int16_t length = 0;
+  ArchiveMissingPart(part, length);
+  out.missingPart = part.substr(0, static_cast<std::size_t>(length));
+  ArchiveClose();
   return out;
 }
 

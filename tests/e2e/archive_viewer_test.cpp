@@ -122,4 +122,44 @@ TEST(ArchiveViewerE2e, ATinyArchiveStatingMillionsOfMembersListsAtOnceWithinALim
   EXPECT_EQ(status->code, 0);
 }
 
+// Listings that are not whole say why in their last line, in a real terminal: headers that need
+// a password, and a set of volumes one of whose parts is missing.
+TEST(ArchiveViewerE2e, AnEncryptedArchiveAndASetMissingAPartSayWhyTheyAreNotWhole) {
+  if (std::system("command -v 7z >/dev/null 2>&1 && command -v zip >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "7z or zip is not installed";
+  }
+  e2e::ScratchFolder folder("viewer-not-whole-e2e");
+  folder.write("in/A.BIN", std::string(70000, 'a'));
+  folder.write("in/B.TXT", "b\n");
+  const std::string in = (folder.path() / "in").string();
+  ASSERT_EQ(std::system(("cd '" + in + "' && 7z a -bd -mhe=on -psecret ../HIDDEN.7Z A.BIN B.TXT >/dev/null && " +
+                         "zip -q -0 -X -s 64k ../SET.ZIP A.BIN B.TXT && rm ../SET.z01")
+                            .c_str()),
+            0);
+  struct Case {
+    const char* archive;
+    const char* line;
+    const char* listed;  // what the list shows above the line
+  };
+  // A.BIN runs from the missing first part into SET.ZIP; B.TXT lies whole in SET.ZIP. The part
+  // missing is named as the one opened is cased (zip named it SET.z01).
+  for (const Case& c :
+       {Case{"HIDDEN.7Z", "Names Need A Password: The Archive's Headers Are Encrypted", "No File(s) Found"},
+        Case{"SET.ZIP", "Part Of The Set Missing: SET.Z01", "B.TXT"}}) {
+    SCOPED_TRACE(c.archive);
+    Terminal t({e2e::programPath("hexcraft")}, e2e::startedIn(folder.path().string()));
+    ASSERT_TRUE(e2e::hexcraftMainMenuShown(t));
+    t.send(keys::alt('c'));
+    ASSERT_TRUE(e2e::pickFile(t, "Open Compressed File", c.archive));
+    ASSERT_TRUE(t.waitFor(c.line, 10s)) << t.screenText();
+    EXPECT_TRUE(t.contains(c.listed)) << t.screenText();
+    EXPECT_FALSE(t.contains("A.BIN")) << t.screenText();
+    t.send(keys::alt('x'));
+    ASSERT_TRUE(e2e::exitAtHexcraftMainMenu(t));
+    const auto status = t.waitExit(10s);
+    ASSERT_TRUE(status) << t.screenText();
+    EXPECT_EQ(status->code, 0);
+  }
+}
+
 }  // namespace

@@ -126,12 +126,15 @@ grep -qx "activate-noawait ldconfig" "$control/triggers" || fail "libkestrun1 ac
 for file in shlibs symbols triggers; do
   [ "$(stat -c %a "$control/$file")" = 644 ] || fail "DEBIAN/$file has the mode $(stat -c %a "$control/$file")"
 done
-# Every symbol the library exports lies in the version node that the symbols file names.
+# Every symbol the library exports lies in one of the version nodes that the symbols file names:
+# the first release's and the one of each release that added services.
 exported=$(readelf -W --dyn-syms "$root/$libdir/libkestrun.so.$version" | awk '($5 == "GLOBAL" || $5 == "WEAK") && $7 != "UND" && $7 != "ABS" { print $8 }')
 [ -n "$exported" ] || fail "libkestrun.so exports nothing"
-unversioned=$(grep -v '@KESTRUN_1$' <<<"$exported" || true)
-[ -z "$unversioned" ] || fail "exported outside the version node KESTRUN_1:"$'\n'"$unversioned"
-grep -qx ' (symver)KESTRUN_1 [0-9.]*' "$control/symbols" || fail "the symbols file does not track KESTRUN_1"
+unversioned=$(grep -vE '@KESTRUN_1(\.1)?$' <<<"$exported" || true)
+[ -z "$unversioned" ] || fail "exported outside the version nodes KESTRUN_1 and KESTRUN_1.1:"$'\n'"$unversioned"
+for node in KESTRUN_1 KESTRUN_1.1; do
+  grep -qx " (symver)$node [0-9.]*" "$control/symbols" || fail "the symbols file does not track $node"
+done
 
 # Hardened binaries: position-independent, stack protector, fortified calls, read-only
 # relocations bound at start-up, and no compiler notes. (Control-flow protection is not asked:

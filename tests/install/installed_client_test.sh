@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix (cmake --install), then builds and runs a small
 # client of libkestrun.so against that tree twice: through find_package(kestrun) and through
-# pkg-config. Also checks that each installed header compiles alone, what the installed library
+# pkg-config, and a client that holds the library to its header's promises (client/promises.cpp). Also checks that each installed header compiles alone, what the installed library
 # exports, that each installed program and the library take the platform code from the one
 # private shared library, and that every installed manual page renders. Each client is checked to
 # load this tree's library, so the test holds beside the suite's installed packages too.
@@ -41,8 +41,8 @@ done
 soname=$(readelf -d "$lib/libkestrun.so.1" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libkestrun.so.1 ] || fail "SONAME is '$soname'"
 others=$(nm -DC --defined-only "$lib/libkestrun.so.1" | grep -v ' kestrun::' || true)
-# (beside the name of the version node that holds them all)
-others=$(grep -vx '[0-9a-f]* A KESTRUN_1' <<<"$others" || true)
+# (beside the names of the version nodes that hold them)
+others=$(grep -vxE '[0-9a-f]* A KESTRUN_1(\.1)?' <<<"$others" || true)
 [ -z "$others" ] || fail "libkestrun.so exports more than kestrun:: services:"$'\n'"$others"
 # One copy of the platform code per process: the library holds no platform state of its own,
 # the programs no platform code, and all of them load the private platform library.
@@ -133,6 +133,32 @@ pc_libdir=$(PKG_CONFIG_PATH=$pc_dir pkg-config --variable=libdir kestrun)
 ${CXX:-c++} -std=c++20 $san_flags "$client_src/main.cpp" $flags -Wl,-rpath,"$pc_libdir" -o "$scratch/rpath-client"
 uses_tree -u LD_LIBRARY_PATH "$scratch/rpath-client"
 env -u LD_LIBRARY_PATH "$scratch/rpath-client" "$missing"
+
+# What the header promises, held to by a client built against the installed header (with the
+# sanitizers in their build, which also finds memory left behind): see client/promises.cpp.
+echo "== the library's promises"
+data=$scratch/promises
+mkdir -p "$data/in" "$data/caf"$'\xc3\xa9'
+printf 'one\n' >"$data/in/ONE.TXT"
+printf 'two\n' >"$data/in/TWO.TXT"
+printf 'accented\n' >"$data/caf"$'\xc3\xa9'"/NOTE.TXT"
+(cd "$data/in" && zip -q -X ../two.zip ONE.TXT TWO.TXT)
+# A gzip of 128 members of 64 MiB of zeros each: its sizes are counted by unpacking it, which
+# takes about half a second or more, well over the tenth after which the progress function is
+# first called.
+head -c $((64 << 20)) /dev/zero | gzip -1 >"$data/one.gz"
+for _ in $(seq 128); do cat "$data/one.gz"; done >"$data/slow.gz"
+# shellcheck disable=SC2086
+${CXX:-c++} -std=c++20 -pthread $san_flags "$client_src/promises.cpp" $flags -Wl,-rpath,"$lib" -o "$scratch/promises-client"
+"$scratch/promises-client" "$data/two.zip" "$data/slow.gz" "$data/caf"$'\xc3\xa9'"/NOTE.TXT"
+# C++ only, of libstdc++'s current string ABI: a client built with the old one does not link.
+# shellcheck disable=SC2086
+if ${CXX:-c++} -std=c++20 -D_GLIBCXX_USE_CXX11_ABI=0 "$client_src/main.cpp" $flags -o "$scratch/old-abi" \
+  2>"$scratch/old-abi.err"; then
+  fail "a client built with the old std::string ABI linked against libkestrun.so"
+fi
+grep -q "undefined reference to .kestrun::" "$scratch/old-abi.err" ||
+  fail "the old-ABI client failed for another reason: $(head -n 5 "$scratch/old-abi.err")"
 
 echo "== manual pages"
 for page in man1/hexcraft.1 man1/kestrel.1 man1/clockset.1 man1/tailwipe.1 man3/kestrun.3; do

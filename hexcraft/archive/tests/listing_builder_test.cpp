@@ -21,6 +21,7 @@ struct Scripted {
   int16_t month = 6, day = 15, year = 2001, hour = 8, minute = 30, second = 0;
   uint32_t crc = 0xCAFEF00D;
   int64_t uncompressed = 2048, compressed = 1024;
+  int16_t unknown = 0;  // kestrun::kArchiveNoCrc, kArchiveNoCompressedSize
 };
 
 // Services that list `members` and raise `error` on the named call (once, or on every call
@@ -33,6 +34,7 @@ class FakeServices final : public ArchiveServices {
   int error = platform::kDeviceIoError;
   bool always = false;
   int16_t endStatus = 1;  // the status after the last member
+  std::string missing;    // the part ArchiveMissingPart names
 
   void getFileDate(const std::string& path, int16_t& month, int16_t& day, int16_t& year) override {
     step("GetFileDate " + path);
@@ -74,6 +76,11 @@ class FakeServices final : public ArchiveServices {
   void entrySizes(int64_t& uncompressed, int64_t& compressed) override {
     step("ArchiveEntrySizes");
     uncompressed = current().uncompressed, compressed = current().compressed;
+  }
+  void entryUnknown(int16_t& fields) override { fields = current().unknown; }
+  void missingPart(std::string& text, int16_t& length) override {
+    text = missing + std::string(80, ' ');
+    length = static_cast<int16_t>(missing.size());
   }
   void close() override { step("ArchiveClose"); }
 
@@ -184,15 +191,20 @@ TEST(ListingBuilder, AFailingMoveToTheNextMemberEndsTheListingWithTheError) {
 }
 
 TEST(ListingBuilder, AListingThatEndsEarlyEndsWithALineThatSaysWhy) {
-  const std::vector<std::pair<int16_t, std::string_view>> endings = {
-      {kestrun::kArchiveListingCut, kListingCut},
-      {kestrun::kArchiveDamaged, kListingDamaged},
-      {kestrun::kArchiveNeedsLibrary, kListingNeedsLibrary}};
+  const std::vector<std::pair<int16_t, std::string>> endings = {
+      {kestrun::kArchiveListingCut, std::string(kListingCut)},
+      {kestrun::kArchiveDamaged, std::string(kListingDamaged)},
+      {kestrun::kArchiveNeedsLibrary, std::string(kListingNeedsLibrary)},
+      {kestrun::kArchiveEncrypted, "Names Need A Password: The Archive's Headers Are Encrypted"},
+      {kestrun::kArchivePartMissing, "Part Of The Set Missing: BACKUP.Z02"},
+      // A status of a newer library than this program knows still ends the listing, not whole.
+      {42, "Listing Ended Early (Status 42)"}};
   for (const auto& [status, line] : endings) {
     SCOPED_TRACE(line);
     FakeServices services;
     services.members = {{"ONE.TXT"}, {"TWO.TXT"}};
     services.endStatus = status;
+    services.missing = "BACKUP.Z02";
     int count = 0;
     const auto lines = build(services, &count);
     EXPECT_EQ(count, 2);
@@ -203,9 +215,25 @@ TEST(ListingBuilder, AListingThatEndsEarlyEndsWithALineThatSaysWhy) {
     // With no whole member at all, the reason follows "No File(s) Found".
     FakeServices none;
     none.endStatus = status;
+    none.missing = "BACKUP.Z02";
     EXPECT_EQ(build(none, &count), (std::vector<std::string>{std::string(kListingHeader), std::string(kListingRule),
                                                              std::string(kNoFilesFound), std::string(line)}));
   }
+}
+
+// A CRC or a stored size the archive does not hold shows as blanks, not as a made-up figure.
+TEST(ListingBuilder, FiguresTheArchiveDoesNotHoldShowBlank) {
+  FakeServices services;
+  services.members = {{"CAB.TXT"}, {"AES.TXT"}, {"BOTH.TXT"}};
+  services.members[0].unknown = kestrun::kArchiveNoCompressedSize;
+  services.members[1].unknown = kestrun::kArchiveNoCrc;
+  services.members[2].unknown = kestrun::kArchiveNoCrc | kestrun::kArchiveNoCompressedSize;
+  const auto lines = build(services);
+  ASSERT_EQ(lines.size(), 5u);
+  const std::string crc = "CAFEF00D", noCrc(8, ' '), packed = "      1,024", noPacked(11, ' '), size = "      2,048";
+  EXPECT_EQ(lines[2].substr(38), crc + " " + noPacked + " " + size);
+  EXPECT_EQ(lines[3].substr(38), noCrc + " " + packed + " " + size);
+  EXPECT_EQ(lines[4].substr(38), noCrc + " " + noPacked + " " + size);
 }
 
 TEST(ListingBuilder, ANameLongerThanTheLengthCanSayShowsItsRealEnd) {

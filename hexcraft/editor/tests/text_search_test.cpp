@@ -244,5 +244,72 @@ TEST_F(SearchAgreesWithEveryPlace, OnGeneratedFiles) {
     }
   }
 }
+// The scan of one block agrees with a plain look at every place for each vector width the
+// processor offers, and without vectors: matches near the ends of vectors and of the block, near
+// misses, and blocks so crowded with candidates that the scan turns to memmem part-way.
+TEST(ScanWidths, EachWidthFindsTheFirstMatchOfABlock) {
+  std::vector<int> widths = scanWidths();
+  widths.insert(widths.begin(), 0);
+  std::mt19937 random(7);
+  const auto pick = [&](std::size_t below) { return static_cast<std::size_t>(random() % below); };
+  const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  const auto firstMatch = [&](const std::string& bytes, const SearchPattern& p) -> std::optional<std::size_t> {
+    for (std::size_t q = 0; q + p.bytes.size() <= bytes.size(); ++q) {
+      std::size_t j = 0;
+      while (j < p.bytes.size() && (p.foldCase ? up(bytes[q + j]) == up(p.bytes[j]) : bytes[q + j] == p.bytes[j])) ++j;
+      if (j == p.bytes.size()) return q;
+    }
+    return std::nullopt;
+  };
+  // Candidates at every other place ("ab" repeated, the pattern's rarest bytes alike): the scan
+  // turns to memmem early, and the match lies at each place after that in turn.
+  for (std::size_t at = 500; at < 800; ++at) {
+    std::string block;
+    for (int k = 0; k < 2000; ++k) block += "ab";
+    const SearchPattern pattern{"ababababababb", true};
+    block.replace(at, pattern.bytes.size(), pattern.bytes);
+    const auto expected = firstMatch(block, pattern);
+    for (const int width : widths) {
+      std::string bytes = block;
+      EXPECT_EQ(scanBytes(pattern, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), width), expected)
+          << "width " << width << " at " << at;
+    }
+  }
+  // A pattern whose last byte would lie just past the block (there a zero byte follows it in
+  // memory): no match, at every length of block, so that each vector width meets the block's end
+  // at every place of a vector.
+  for (std::size_t size = 4; size < 300; ++size) {
+    std::string block(size, 'q');
+    block.replace(size - 3, 3, "xyz");
+    const SearchPattern pattern{std::string("xyz\0", 4), false};
+    for (const int width : widths) {
+      std::string bytes = block;
+      EXPECT_EQ(scanBytes(pattern, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), width), std::nullopt)
+          << "width " << width << " size " << size;
+    }
+  }
+  const std::string alphabet("aAbB-\0\xe1", 7);
+  for (int round = 0; round < 1200; ++round) {
+    const std::size_t size = round % 4 == 0 ? 1 + pick(200) : 1 + pick(5000);
+    std::string block(size, 'a');
+    const bool crowded = round % 3 == 0;
+    for (char& c : block) c = crowded && pick(400) != 0 ? 'a' : alphabet[pick(alphabet.size())];
+    const std::size_t length = std::min(size, 1 + pick(round % 5 == 0 ? 70 : 5));
+    // In a crowded block the pattern is mostly one near its end, so that the scan has turned to
+    // memmem by the time it gets there.
+    const std::size_t from = crowded && pick(2) == 0
+                                 ? size - length - pick(std::min<std::size_t>(size - length + 1, 200))
+                                 : pick(size - length + 1);
+    SearchPattern pattern{block.substr(from, length), pick(3) != 0};
+    if (pick(3) == 0) pattern.bytes[length / 2] = 'Z';  // often a near miss or none
+    const auto expected = firstMatch(block, pattern);
+    for (const int width : widths) {
+      std::string bytes = block;
+      EXPECT_EQ(scanBytes(pattern, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), width), expected)
+          << "width " << width << " round " << round << " size " << size << " length " << length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hexcraft

@@ -124,8 +124,11 @@ TEST_F(ArjTest, SelfExtractorStubAndOtherFormats) {
   EXPECT_FALSE(listBytes(listArj, {}).recognised);
   EXPECT_FALSE(listBytes(listArj, {'P', 'K', 3, 4, 0, 0, 0, 0}).recognised);
   auto badCrc = bytes;
-  badCrc[10] ^= 1;  // the main header no longer matches its CRC
-  EXPECT_FALSE(listBytes(listArj, badCrc).recognised);
+  badCrc[10] ^= 1;  // the main header no longer matches its CRC: an ARJ archive, damaged
+  const auto damaged = listBytes(listArj, badCrc);
+  EXPECT_TRUE(damaged.recognised);
+  EXPECT_TRUE(damaged.damaged);
+  EXPECT_TRUE(damaged.members.empty());
 }
 
 TEST_F(ArjTest, TruncatedAtEveryLengthListsAPrefix) {

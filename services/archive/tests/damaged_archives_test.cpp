@@ -96,30 +96,6 @@ TEST(DamagedArchives, HugeStatedCountsAndSizesAreNotBelieved) {
 namespace kestrun::archive::testing {
 namespace {
 
-// The members of an archive through the services, and the status the listing ended with.
-struct Ended {
-  std::vector<Listed> members;
-  int16_t status = 0;
-};
-
-Ended listThroughServices(const std::string& hostPath) {
-  Ended out;
-  ArchiveFindFirst(platform::dosPathOf(hostPath), "*.*", out.status);
-  while (out.status == 0) {
-    std::string text;
-    int16_t length = 0;
-    ArchiveEntryName(text, length);
-    uint32_t crc = 0;
-    ArchiveEntryCrc(crc);
-    int64_t size = 0, packed = 0;
-    ArchiveEntrySizes(size, packed);
-    out.members.push_back({text.substr(0, static_cast<std::size_t>(length)), crc, packed, size, ""});
-    ArchiveFindNext(out.status);
-  }
-  ArchiveClose();
-  return out;
-}
-
 uint32_t crcOf(const std::string& data) {
   return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
@@ -241,7 +217,7 @@ TEST(DamagedArchives, TheSuitesOwnReadersEndACutArchiveAfterItsLastWholeMember) 
   ASSERT_FALSE(archives.empty());
   for (const auto& archive : archives) {
     SCOPED_TRACE(archive.string());
-    const Ended whole = listThroughServices(archive);
+    const ServicesListing whole = listThroughServices(archive);
     EXPECT_EQ(whole.status, 1);
     ASSERT_GE(whole.members.size(), 2u);
     const auto file = readFile(archive);
@@ -276,7 +252,7 @@ TEST(DamagedArchives, TheSuitesOwnReadersEndACutArchiveAfterItsLastWholeMember) 
       SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
       const auto cutPath = dir / ("cut" + archive.extension().string());
       writeFile(cutPath, bytes.substr(0, length));
-      const Ended cut = listThroughServices(cutPath);
+      const ServicesListing cut = listThroughServices(cutPath);
       EXPECT_EQ(cut.status, kArchiveDamaged);
       ASSERT_EQ(cut.members.size(), kept);
       for (std::size_t i = 0; i < kept; ++i) {
@@ -299,7 +275,7 @@ TEST(DamagedArchives, WholeCorpusArchivesAreNotReportedDamaged) {
     const auto& path = entry.path();
     if (!entry.is_regular_file() || ownFormats.count(path.extension().string()) == 0) continue;
     SCOPED_TRACE(path.string());
-    const Ended whole = listThroughServices(path);
+    const ServicesListing whole = listThroughServices(path);
     EXPECT_NE(whole.status, kArchiveDamaged);
     ++listed;
   }

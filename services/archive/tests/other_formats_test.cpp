@@ -1,6 +1,7 @@
 // The formats read through libarchive, made at test time by the Debian tools: each member
 // against the data it was made from (size, CRC-32, stamp) and the names against what
-// `bsdtar -tf` lists; and RAR self-extractors, listed as the RAR behind the stub.
+// `bsdtar -tf` lists, the same in every locale; static libraries without their linker tables;
+// and RAR self-extractors, listed as the RAR behind the stub.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -9,7 +10,10 @@
 #include <map>
 #include <set>
 
+#include <locale.h>
+
 #include "archive_listing_support.h"
+#include "member_text.h"
 
 namespace kestrun::archive::testing {
 namespace {
@@ -171,6 +175,96 @@ TEST_F(OtherFormats, ARarSelfExtractorListsAsItsRar) {
       EXPECT_EQ(listed[i].size, expected[i].size);
     }
   }
+}
+
+// Lists the archive with LC_ALL set to `locale` (the locale given back after).
+std::vector<Listed> listIn(const char* locale, const std::string& archive) {
+  const std::string before = ::setlocale(LC_ALL, nullptr);
+  if (::setlocale(LC_ALL, locale) == nullptr) return {};
+  auto members = listFile(archive);
+  ::setlocale(LC_ALL, before.c_str());
+  return members;
+}
+
+TEST(OtherFormatNames, LibarchiveNamesAreTheSameInEveryLocale) {
+  useUtc();
+  TempDir dir;
+  const std::string umlauts =
+      "\xC3\xBCn\xC3\xAF"
+      "c\xC3\xB6"
+      "d\xC3\xA9";                                                      // ünïcödé
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+  const std::string greeting =
+      "gr\xC3\xBC\xC3\x9F"
+      "e.txt";  // grüße.txt
+  dir.write("in/" + umlauts + "/a.txt", "a\n", "2001-02-03 04:05:06");
+  dir.write("in/" + japanese + "/b.txt", "b\n", "2001-02-03 04:05:06");
+  dir.write("in/" + greeting, "hallo\n", "2001-02-03 04:05:06");
+  std::vector<std::string> archives;
+  if (haveTool("genisoimage")) {
+    run("cd " + quoted(dir / "in") + " && genisoimage -quiet -J -input-charset utf-8 -o ../joliet.iso . 2>&1");
+    archives.push_back(dir / "joliet.iso");
+  }
+  if (haveTool("gcab")) {
+    run("cd " + quoted(dir / "in") + " && gcab -c ../names.cab " + quoted(greeting) + " " + quoted(umlauts + "/a.txt") +
+        " 2>&1");
+    archives.push_back(dir / "names.cab");
+  }
+  if (archives.empty()) GTEST_SKIP() << "neither genisoimage nor gcab is installed";
+  // A Latin-1 locale of our own, made with localedef into the temporary folder.
+  const std::string locales = dir / "locales";
+  std::filesystem::create_directories(locales);
+  int made = 1;
+  if (haveTool("localedef")) {
+    run("localedef -i de_DE -f ISO-8859-1 " + quoted(locales + "/de_DE.ISO-8859-1") + " >/dev/null 2>&1", &made);
+  }
+  for (const std::string& archive : archives) {
+    SCOPED_TRACE(archive);
+    const auto inUtf8 = listIn("C.UTF-8", archive);
+    ASSERT_FALSE(inUtf8.empty());
+    std::set<std::string> names;
+    for (const Listed& m : inUtf8) names.insert(m.name);
+    EXPECT_TRUE(names.contains(utf8ToCp437Lossy(greeting))) << "no grüße.txt";
+    EXPECT_TRUE(names.contains(utf8ToCp437Lossy(umlauts + "/a.txt"))) << "no ünïcödé/a.txt";
+    if (archive.ends_with(".iso")) {
+      EXPECT_TRUE(names.contains(utf8ToCp437Lossy(umlauts) + "/"));
+      const std::string noCp437(3, '?');  // 日本語 has no code page 437 form
+      EXPECT_TRUE(names.contains(noCp437 + "/"));
+      EXPECT_TRUE(names.contains(noCp437 + "/b.txt"));
+    }
+    const auto inC = listIn("C", archive);
+    ASSERT_EQ(inC.size(), inUtf8.size());
+    for (std::size_t i = 0; i < inC.size(); ++i) EXPECT_EQ(inC[i].name, inUtf8[i].name);
+    if (made == 0) {
+      ::setenv("LOCPATH", locales.c_str(), 1);
+      const std::string before = ::setlocale(LC_ALL, nullptr);
+      const bool latin1 = ::setlocale(LC_ALL, "de_DE.ISO-8859-1") != nullptr;
+      ::unsetenv("LOCPATH");  // the locale is loaded; C.UTF-8 and the others are found again
+      const auto inLatin1 = latin1 ? listFile(archive) : std::vector<Listed>{};
+      ::setlocale(LC_ALL, before.c_str());
+      ASSERT_TRUE(latin1);
+      ASSERT_EQ(inLatin1.size(), inUtf8.size());
+      for (std::size_t i = 0; i < inLatin1.size(); ++i) EXPECT_EQ(inLatin1[i].name, inUtf8[i].name);
+    }
+  }
+  if (made != 0) GTEST_SKIP() << "localedef could not make a Latin-1 locale; C and C.UTF-8 were compared";
+}
+
+TEST(OtherFormatNames, AStaticLibraryListsItsObjectsNotItsLinkerTables) {
+  if (!haveTool("ar") || !haveTool("cc")) GTEST_SKIP() << "ar or cc is not installed";
+  TempDir dir;
+  // Two objects with symbols (a symbol table "/") and a name over 15 characters (a name table "//").
+  writeFile(dir / "in/first.c", "int first(void) { return 1; }\n");
+  writeFile(dir / "in/a_rather_long_object_name.c", "int second(void) { return 2; }\n");
+  int status = 0;
+  run("cd " + quoted(dir / "in") +
+          " && cc -c first.c a_rather_long_object_name.c && ar rcs ../lib.a first.o "
+          "a_rather_long_object_name.o 2>&1",
+      &status);
+  ASSERT_EQ(status, 0);
+  std::vector<std::string> ours;
+  for (const Listed& m : listFile(dir / "lib.a")) ours.push_back(m.name);
+  EXPECT_EQ(ours, (std::vector<std::string>{"first.o", "a_rather_long_object_name.o"}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Sizes and CRCs the archive does not store whole: sparse tar members (CRC over the content
-// with its holes as zeros, the room they take in the archive) and gzip members over 4 GiB
-// (counted while inflating), with the time a listing may spend counting; and tar headers whose
-// name bytes are 0x80 or more (the checksum sums unsigned bytes).
+// The tar family and gzip: sizes and CRCs the archive does not store whole (sparse members, with
+// the CRC over the content and its holes as zeros and the room they take; gzip members over 4 GiB,
+// counted while inflating; a gzip trailer that holds a wrong size), the time a listing may spend
+// counting, tar headers whose name bytes are 0x80 or more, bare compressed streams, and tars and
+// gzip files made by the tools listed as 7-Zip (and the plain tar) list them.
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 #include <zlib.h>
@@ -10,9 +11,14 @@
 #include <fstream>
 
 #include "archive_listing_support.h"
+#include "tool_made_archives.h"
 
 namespace kestrun::archive::testing {
 namespace {
+
+uint32_t crcOf(const std::string& data) {
+  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
 
 uint32_t crcOfFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,7 +35,7 @@ bool roomFor(const std::string& folder, uint64_t bytes) {
   return ::statvfs(folder.c_str(), &info) == 0 && static_cast<uint64_t>(info.f_bavail) * info.f_frsize > bytes;
 }
 
-TEST(TrueSizes, SparseTarMembersGetTheContentsCrcAndTheRoomTheyTake) {
+TEST(Tar, SparseTarMembersGetTheContentsCrcAndTheRoomTheyTake) {
   useUtc();
   if (!haveTool("tar") || !haveTool("truncate")) GTEST_SKIP() << "tar or truncate is not installed";
   TempDir dir;
@@ -111,7 +117,7 @@ void writeGzipOfZeros(const std::string& path, uint64_t zeros) {
   file.write(reinterpret_cast<const char*>(trailer), sizeof trailer);
 }
 
-TEST(TrueSizes, AGzipMemberOverFourGiBShowsItsRealSize) {
+TEST(Tar, AGzipMemberOverFourGiBShowsItsRealSize) {
   TempDir dir;
   if (!roomFor(dir.path(), uint64_t{64} << 20)) GTEST_SKIP() << "not enough room for the 18 MiB gzip";
   const uint64_t size = (uint64_t{4} << 30) + 1024;
@@ -128,7 +134,7 @@ TEST(TrueSizes, AGzipMemberOverFourGiBShowsItsRealSize) {
   EXPECT_FALSE(hurried.cut());
 }
 
-TEST(TrueSizes, ACompressedTarPastItsCountingTimeIsCut) {
+TEST(Tar, ACompressedTarPastItsCountingTimeIsCut) {
   if (!haveTool("tar")) GTEST_SKIP() << "tar is not installed";
   TempDir dir;
   int status = 0;
@@ -174,7 +180,7 @@ std::vector<uint8_t> tarWith(const std::string& name, const std::string& content
   return tar;
 }
 
-TEST(TrueSizes, TarHeadersWithHighNameBytesStillList) {
+TEST(Tar, TarHeadersWithHighNameBytesStillList) {
   TempDir dir;
   const std::vector<uint8_t> tar = tarWith("\xE9t\xE9\xFF.txt", "hello");
   std::ofstream(dir / "high.tar", std::ios::binary)
@@ -188,6 +194,114 @@ TEST(TrueSizes, TarHeadersWithHighNameBytesStillList) {
     EXPECT_EQ(listed[0].size, 5);
     EXPECT_EQ(listed[0].crc, 0x3610A686u);  // CRC-32 of "hello": the tar's member, not the gzip stream
   }
+}
+
+TEST(Tar, ABareStreamThatStartsWithZerosIsOneMember) {
+  TempDir dir;
+  // Ten whole records of 512 bytes, as many as an empty tar's end: only its data tells it apart.
+  const std::string image = std::string(4096, '\0') + "boot sector and more" + std::string(1004, '\0');
+  writeFile(dir / "disk.img", image);
+  struct Compressor {
+    const char* tool;
+    const char* command;
+    const char* extension;
+  };
+  int tried = 0;
+  for (const Compressor& c : {Compressor{"xz", "xz -c", "xz"}, Compressor{"bzip2", "bzip2 -c", "bz2"},
+                              Compressor{"zstd", "zstd -q -c", "zst"}, Compressor{"lz4", "lz4 -q -c", "lz4"},
+                              Compressor{"lzip", "lzip -c", "lz"}, Compressor{"lzma", "lzma -c", "lzma"}}) {
+    if (!haveTool(c.tool)) continue;
+    SCOPED_TRACE(c.tool);
+    const std::string packed = dir / (std::string("disk.img.") + c.extension);
+    std::filesystem::remove(packed);
+    run(std::string(c.command) + " < " + quoted(dir / "disk.img") + " > " + quoted(packed));
+    const auto members = listFile(packed);
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].name, "disk.img");
+    EXPECT_EQ(members[0].size, static_cast<int64_t>(image.size()));
+    EXPECT_EQ(members[0].crc, crcOf(image));
+    ++tried;
+  }
+  if (tried == 0) GTEST_SKIP() << "none of the compressors is installed";
+  // An empty tar (its zero records only), compressed, still lists nothing; a disk image of
+  // nothing but zeros is a member.
+  if (haveTool("xz")) {
+    writeFile(dir / "empty.tar", std::string(10240, '\0'));
+    run("xz -c < " + quoted(dir / "empty.tar") + " > " + quoted(dir / "empty.tar.xz"));
+    EXPECT_TRUE(listFile(dir / "empty.tar.xz").empty());
+    writeFile(dir / "zeros.img", std::string(std::size_t{2} << 20, '\0'));
+    run("xz -c < " + quoted(dir / "zeros.img") + " > " + quoted(dir / "zeros.img.xz"));
+    const auto zeros = listFile(dir / "zeros.img.xz");
+    ASSERT_EQ(zeros.size(), 1u);
+    EXPECT_EQ(zeros[0].size, int64_t{2} << 20);
+  }
+}
+
+TEST(Tar, AGzipWithAWrongTrailerSizeShowsTheCountedSize) {
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 35149; ++i) data += static_cast<char>('a' + (i * 7) % 26);
+  writeFile(dir / "text.txt", data);
+  run("gzip -n -k " + quoted(dir / "text.txt"));
+  auto bytes = readFile(dir / "text.txt.gz");
+  ASSERT_GT(bytes.size(), 8u);
+  const std::size_t size = bytes.size() - 4;
+  bytes[size] = 5, bytes[size + 1] = 0, bytes[size + 2] = 0, bytes[size + 3] = 0;
+  const auto listing = listBytes(listAnyArchive, bytes);
+  ASSERT_EQ(listing.members.size(), 1u);
+  EXPECT_EQ(listing.members[0].uncompressed, 35149);
+}
+
+TEST_F(ToolMadeArchives, TarMatches7zAndCompressedTarsMatchTheTar) {
+  if (!haveTool("tar")) GTEST_SKIP() << "tar is not installed";
+  ASSERT_TRUE(make("tar --format=gnu -cf ../plain.tar ."));
+  const auto crcs = crcsOfInputs(dir_);
+  // 7z shows no CRC for tar; ours is computed over the data, so it must be the file's CRC.
+  const auto ours = listFile(dir_ / "plain.tar");
+  const auto theirs = listWith7z(dir_ / "plain.tar");
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    SCOPED_TRACE(theirs[i].name);
+    EXPECT_EQ(ours[i].name, utf8ToCp437Lossy(theirs[i].name));
+    EXPECT_EQ(ours[i].packed, theirs[i].packed);
+    EXPECT_EQ(ours[i].size, theirs[i].size);
+    EXPECT_EQ(ours[i].stamp, theirs[i].stamp);
+    std::string relative = theirs[i].name.rfind("./", 0) == 0 ? theirs[i].name.substr(2) : theirs[i].name;
+    if (crcs.count(relative) != 0) {
+      EXPECT_EQ(ours[i].crc, crcs.at(relative));
+    }
+  }
+  for (const std::string compressor : {"gzip", "bzip2", "xz", "zstd"}) {
+    if (!haveTool(compressor)) continue;
+    const std::string packedTar = dir_ / ("plain.tar." + compressor);
+    ASSERT_TRUE(make(compressor + " -c ../plain.tar > " + quoted(packedTar)));
+    const auto listed = listFile(packedTar);
+    ASSERT_EQ(listed.size(), ours.size()) << compressor;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      EXPECT_EQ(listed[i].name, ours[i].name);
+      EXPECT_EQ(listed[i].crc, ours[i].crc);
+      EXPECT_EQ(listed[i].packed, ours[i].packed);
+      EXPECT_EQ(listed[i].size, ours[i].size);
+      EXPECT_EQ(listed[i].stamp, ours[i].stamp);
+    }
+  }
+}
+
+TEST_F(ToolMadeArchives, GzipOfAFileMatches7zAndEveryMemberIsListed) {
+  if (!haveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
+  ASSERT_TRUE(make("gzip -9 -c plain.txt > ../plain.txt.gz"));
+  expectSameAs7z(dir_ / "plain.txt.gz");
+  // Two members back to back: one line each, the second's packed size its own length.
+  ASSERT_TRUE(make("gzip -n -c empty.dat > ../two.gz && gzip -c plain.txt >> ../two.gz"));
+  const auto two = listFile(dir_ / "two.gz");
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].name, "two");  // no name stored: the archive's name less ".gz"
+  EXPECT_EQ(two[0].size, 0);
+  EXPECT_EQ(two[0].stamp, "0000-00-00T00:00:00");
+  EXPECT_EQ(two[1].name, "plain.txt");
+  EXPECT_EQ(two[1].size, 17);
+  EXPECT_EQ(two[1].stamp, "2001-02-03T04:05:06");
+  EXPECT_EQ(two[0].packed + two[1].packed, static_cast<int64_t>(std::filesystem::file_size(dir_ / "two.gz")));
 }
 
 }  // namespace
