@@ -48,15 +48,30 @@ tool() {  # tool NAME: the Debian 12 versioned binary when there, else the plain
 
 is_cxx() { case $1 in *.cpp|*.h) return 0 ;; *) return 1 ;; esac; }
 
+# lines VAR CMD...: the lines CMD prints, into the array VAR; a failing CMD is a usage error (2)
+# rather than an empty list that would leave every file unchecked.
+lines() {
+  local -n into=$1
+  local out
+  shift
+  out=$("$@") || { echo "lint: $* failed" >&2; exit 2; }
+  into=()
+  [ -z "$out" ] || mapfile -t into <<<"$out"
+}
+changed_files() {
+  git diff --name-only --diff-filter=d "$base" -- '*.cpp' '*.h' || return
+  git ls-files --others --exclude-standard -- '*.cpp' '*.h'
+}
+
 case $mode in
-  all) mapfile -t files < <(git ls-files -- '*.cpp' '*.h') ;;
+  all) lines files git ls-files -- '*.cpp' '*.h' ;;
   changed)
     if [ -z "$base" ]; then
       base=$(git merge-base HEAD origin/main 2>/dev/null) || base=HEAD~1
     fi
     git rev-parse --verify -q "$base^{commit}" >/dev/null || { echo "lint: no commit $base to compare with" >&2; exit 2; }
-    mapfile -t files < <({ git diff --name-only --diff-filter=d "$base" -- '*.cpp' '*.h'
-                           git ls-files --others --exclude-standard -- '*.cpp' '*.h'; } | sort -u)
+    lines files changed_files
+    [ ${#files[@]} -eq 0 ] || mapfile -t files < <(printf '%s\n' "${files[@]}" | sort -u)
     ;;
   given)
     kept=()
@@ -96,11 +111,10 @@ if [ $do_tidy -eq 1 ]; then
   if [ ! -f "$db" ]; then
     cmake --preset ci >/dev/null || { echo "lint: configuring the ci preset failed" >&2; exit 2; }
   fi
-  mapfile -t compiled < <(python3 -c '
+  lines compiled python3 -c '
 import json, os, sys
-for entry in json.load(open(sys.argv[1])):
-    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    print(os.path.relpath(path, sys.argv[2]))' "$db" "$top" | sort -u)
+for path in sorted({os.path.normpath(os.path.join(e["directory"], e["file"])) for e in json.load(open(sys.argv[1]))}):
+    print(os.path.relpath(path, sys.argv[2]))' "$db" "$top"
   declare -A inDb=()
   for f in "${compiled[@]}"; do inDb[$f]=1; done
   sources=() headers=() skipped=()
@@ -145,7 +159,8 @@ for entry in json.load(open(sys.argv[1])):
       log="$logs/$(printf "%s" "$1" | tr / _).log"
       "$tidy" -p "$(dirname "$db")" --quiet --warnings-as-errors="*" --header-filter="$filter" \
         --extra-arg=-Wno-unknown-warning-option "$1" \
-        >"$log" 2>&1 || echo "$1" >>"$logs/failed"' sh {}
+        >"$log" 2>&1 || echo "$1" >>"$logs/failed"' sh {} ||
+      { echo "lint: clang-tidy could not be run over every file (xargs: exit $?)" >&2; status=1; }
     if [ -f "$logs/failed" ]; then
       status=1
       found=$(sort -u "$logs/failed" | wc -l)

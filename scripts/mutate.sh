@@ -11,6 +11,8 @@
 # Options:
 #   --tree DIR       the checkout to work on (default: the one holding the current directory)
 #   -R REGEX         run only the tests whose names match (ctest -R); -E REGEX leaves some out
+#                    (-E '^install' when another checkout runs its tests meanwhile: run as root,
+#                    they install the packages on the machine)
 #   -j N             tests run at once (ctest -j; default: the number of cores)
 #   --build-jobs N   compilers run at once (default: as -j)
 #   --max N          plant a sample of N of the possible slips (default 30; 0: all of them)
@@ -19,21 +21,24 @@
 #                    a run over it is counted as timed out, not as caught
 #   --build-timeout SECS   time limit of one slip's build (default 900)
 #   --list           print the sample and plant nothing
+#   --again          plant again only the slips that survived the last whole run (after adding
+#                    tests for them); a slip whose line has changed since is left out
 #   -v               name the tests that caught each slip
 #   -h, --help       this text
 # It prints each survivor as FILE:LINE: SLIP, then "planted N, caught N, survived N", with the
 # slips that timed out or did not build (a slip the compiler refuses is not a caught one) counted
-# apart. Exit 0: no survivor; 1: survivors; 2: a usage error, or the tests fail without a slip.
+# apart. A slip caught only by tests that pass when run once more counts as survived (flaky).
+# Exit 0: no survivor; 1: survivors; 2: a usage error, or the tests fail without a slip.
 # Every file is restored from a copy kept before it is touched, also on Ctrl-C or kill; a run
 # stopped by SIGKILL leaves its copy in the checkout's git folder, and the next run restores it.
 set -uo pipefail
 
-usage() { sed -n '2,31s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit "${1:-2}"; }
+usage() { sed -n '2,36s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit "${1:-2}"; }
 say() { printf 'mutate: %s\n' "$*"; }
 die() { printf 'mutate: %s\n' "$*" >&2; exit 2; }
 
 tree="" base="" regex="" exclude="" jobs=$(nproc) bjobs="" max=30 seed=1 timeout="" build_timeout=900
-list=0 verbose=0
+list=0 verbose=0 again=0
 paths=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -52,6 +57,7 @@ while [ $# -gt 0 ]; do
     --timeout=*) timeout=${1#--timeout=} ;;
     --build-timeout) [ $# -ge 2 ] || usage; build_timeout=$2; shift ;;
     --list) list=1 ;;
+    --again) again=1 ;;
     -v) verbose=1 ;;
     -h|--help) usage 0 ;;
     --) shift; paths+=("$@"); break ;;
@@ -119,7 +125,7 @@ trap 'exit 129' HUP
 limited() {
   local secs=$1 log=$2 rc
   shift 2
-  timeout -k 10 "$secs" "$@" >"$log" 2>&1 </dev/null &
+  timeout -k 10 "$secs" "$@" >"$log" 2>&1 </dev/null 9>&- &
   child=$!
   wait "$child"
   rc=$?
@@ -127,6 +133,19 @@ limited() {
   return $rc
 }
 
+if [ $again -eq 1 ]; then
+  [ -s "$state/survivors" ] || die "no survivors of an earlier run are kept for $top"
+  : > "$work/sample"
+  while IFS=$'\x1f' read -r f l c n new what line; do
+    if [ -f "$f" ] && [ "$(sed -n "${l}p" "$f")" = "$line" ]; then
+      printf '%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\n' "$f" "$l" "$c" "$n" "$new" "$what" >> "$work/sample"
+    else
+      say "left out $f:$l: $what (the line has changed since)"
+    fi
+  done < "$state/survivors"
+  count=$(wc -l < "$work/sample")
+  say "planting again the $count slips that survived the last run"
+else
 # The files and lines changed since BASE, code only.
 is_code() {
   case $1 in
@@ -241,9 +260,10 @@ for f in sorted(wanted):
         jump = re.match(r"(return\b.*|break|continue);$", s)
         opened = re.match(r"(\}\s*else\s+)?if \(.*\)\s*\{$", prev) or re.match(r"\}\s*else\s*\{$", prev)
         call = re.match(r"[A-Za-z_][\w:]*(\s*(\.|->)\s*[A-Za-z_]\w*|\[[^\]]*\])*\s*\(.*\);$", s)
-        if (jump and opened) or (call and not re.match(r"(return|delete|throw|co_\w+|case|goto)\b", s)):
+        keyword = re.match(r"(return|delete|throw|co_\w+|case|goto|if|else|for|while|switch|do|sizeof|alignof|decltype)\b", s)
+        if (jump and opened) or (call and not keyword):
             lead = len(o) - len(o.lstrip())
-            add(f, ln, lead, o[lead:], "", "statement dropped")
+            add(f, ln, lead, o[lead:], "", "statement dropped: " + o[lead:].strip()[:60])
 
 rng = random.Random(seed)
 order = list(range(len(mutants)))
@@ -260,6 +280,7 @@ tail -n +2 "$work/mutants" > "$work/sample"
 count=$(wc -l < "$work/sample")
 nfiles=$(cut -f1 "$work/lines" | sort -u | wc -l)
 say "$(wc -l < "$work/lines") changed lines in $nfiles files since $(git rev-parse --short "$base"); $total possible slips, planting $count (seed $seed)"
+fi
 
 # plant FILE LINE COL LEN NEW: writes the pristine copy with the slip into the tree.
 plant() {
@@ -309,6 +330,7 @@ ran=$(grep -Eo '[0-9]+ tests? passed|tests passed, [0-9]+ tests failed out of [0
 say "the tests take ${took}s (${ran:-?}); each slip's run is stopped after ${timeout}s"
 
 caught=0 survived=0 timedout=0 notbuilt=0 i=0
+: > "$work/survivors"
 survivors=()
 while IFS=$'\x1f' read -r f l c n new what <&3; do
   i=$((i + 1))
@@ -326,13 +348,25 @@ while IFS=$'\x1f' read -r f l c n new what <&3; do
     if [ $rc -eq 0 ]; then
       survived=$((survived + 1)); verdict=SURVIVED
       survivors+=("$where   | $(shown "$f" "$l" "$c" "$n" "$new")")
+      printf '%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\n' "$f" "$l" "$c" "$n" "$new" "$what" \
+        "$(sed -n "${l}p" "$state/current.pristine")" >> "$work/survivors"
     elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
       timedout=$((timedout + 1)); verdict="timed out"
     else
-      caught=$((caught + 1)); verdict=caught
-      if [ $verbose -eq 1 ]; then
-        by=$(sed -n 's/^ *[0-9]* - \(.*\) (.*)$/\1/p' "$work/m.test.log" | tr '\n' ' ')
-        verdict="caught by ${by:-?}"
+      # The tests that failed (not those --stop-on-failure left unrun), run once more with the
+      # slip still in: a test that passes then failed by chance (a flaky one, or one starved of
+      # time by a busy machine). Then the whole run again, for the tests the first one left
+      # unrun; when that passes too the slip counts as survived.
+      by=$(sed -n 's/^.* Test *#[0-9]*: \([^ ]*\) .*\*\*\*\(Failed\|Timeout\|Exception\).*$/\1/p' "$work/m.test.log" | tr '\n' ' ')
+      if limited "$timeout" "$work/m.again.log" ctest --test-dir "$build" --rerun-failed -j "$jobs" &&
+         limited "$timeout" "$work/m.again.log" ctest "${ctest_args[@]}"; then
+        survived=$((survived + 1)); verdict="SURVIVED (${by:-a test} failed once, then passed)"
+        survivors+=("$where   | $(shown "$f" "$l" "$c" "$n" "$new")   (flaky: ${by:-?})")
+        printf '%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\x1f%s\n' "$f" "$l" "$c" "$n" "$new" "$what" \
+          "$(sed -n "${l}p" "$state/current.pristine")" >> "$work/survivors"
+      else
+        caught=$((caught + 1)); verdict=caught
+        [ $verbose -eq 0 ] || verdict="caught by ${by:-?}"
       fi
     fi
   fi
@@ -340,6 +374,8 @@ while IFS=$'\x1f' read -r f l c n new what <&3; do
   printf '[%d/%d] %s: %s\n' "$i" "$count" "$where" "$verdict"
 done 3< "$work/sample"
 
+# The survivors of a whole run, for --again.
+cp "$work/survivors" "$state/survivors"
 # Leave the build as the sources are.
 limited "$build_timeout" "$work/build.log" cmake --build "$build" -j "$bjobs" ||
   say "the last rebuild without a slip failed: see cmake --build $build"

@@ -123,6 +123,18 @@ TEST_F(BinaryFileTest, OpenFailuresGiveTheFittingError) {
   EXPECT_EQ(openError("GONE\\X.BIN"), 76);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "GONE"));
   EXPECT_EQ(openError("E:\\X.BIN"), 76);
+  // An existing file's name that leads to a folder: opened to be read only it is no file (54),
+  // opened to be written the host's error (75).
+  const auto raisedBy = [&](bool readOnly) {
+    try {
+      BinaryFile::openExistingHost(host("folder"), readOnly);
+    } catch (const RunError& error) {
+      return error.number();
+    }
+    return 0;
+  };
+  EXPECT_EQ(raisedBy(true), 54);
+  EXPECT_EQ(raisedBy(false), 75);
 }
 
 // What a refused open raises is the caller's choice: the editor's file of bytes, the file it

@@ -148,6 +148,29 @@ TEST_F(ChangeSizeScenario, AFileRemovedByAnotherProgramIsReportedAndNotMadeAgain
   EXPECT_FALSE(fs::exists(host("DATA.BIN")));
 }
 
+// Removed while the prompt is open: the answer is reported with 53 and changes nothing, neither
+// the file held nor the length shown, and no file of the name is made.
+TEST_F(ChangeSizeScenario, AFileRemovedWhileTheSizeIsAskedIsReportedAndLeftAlone) {
+  useFile(100);
+  EditorRun run;
+  bool reported = false, checked = false;
+  run.then("frmEditFile", [&] { run.altKey('C'); });
+  run.then("InputBox", [&] {
+    fs::remove(host("DATA.BIN"));
+    run.answer("50");
+  });
+  answerErrorBox(run, "Error Reported!", "Error #53, File not found", reported);
+  run.then("frmEditFile", [&] {
+    checked = true;
+    EXPECT_EQ(run.editor().state.fileSize, 100);
+    EXPECT_EQ(run.editor().state.editFile.length(), 100);
+    run.altKey('X');
+  });
+  EXPECT_EQ(run.editFile(path), 0);
+  EXPECT_TRUE(reported && checked);
+  EXPECT_FALSE(fs::exists(host("DATA.BIN")));
+}
+
 struct CutCase {
   const char* name;
   int64_t pageStart;

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@
 #include "child_process.h"
 #include "file_ops.h"
 #include "lease_holder.h"
-#include "refuse_unnamed_files.h"
+#include "refused_calls.h"
 #include "run_error.h"
 #include "temp_dir.h"
 
@@ -815,6 +816,39 @@ TEST_P(NearlyFullDisk, ASparseSourceIsCopiedOrRefusedWhole) {
 INSTANTIATE_TEST_SUITE_P(Disks, NearlyFullDisk, ::testing::Values("tmpfs", "ext2"),
                          [](const auto& param) { return std::string(param.param); });
 
+// The blocks an ext2 disk keeps for root count as room for root's copy: 300 KB copied where
+// only 100 KB are free for other users but more is kept for root. The disk is an image with 5 %
+// kept back, mounted in a mount namespace of the child's own.
+TEST_F(SaveCopyTest, RootMayUseTheBlocksADiskKeepsForIt) {
+  constexpr int kNoMount = 77;
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may use the blocks a disk keeps back";
+  const std::string original = pattern(300'000);
+  makeFile("SRC.BIN", original);
+  fs::create_directory(host("DISK"));
+  const int result = inChild([&] {
+    const std::string image = host("DISK.IMG");
+    const std::string make = "truncate -s 12M '" + image + "' && mkfs.ext2 -q -F -b 4096 -m 5 '" + image +
+                             "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + host("DISK") + "' 2>/dev/null";
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        std::system(make.c_str()) != 0)
+      return kNoMount;
+    fs::remove_all(host("DISK/lost+found"));
+    struct statvfs info {};
+    ::statvfs(host("DISK").c_str(), &info);
+    const auto kept = static_cast<int64_t>((info.f_bfree - info.f_bavail) * info.f_frsize);
+    const auto free = static_cast<int64_t>(info.f_bfree * info.f_frsize);
+    EXPECT_GT(kept, 400'000);
+    // Free for others: 100 KB; for root the kept blocks besides.
+    makeFile("DISK/FILL", std::string(static_cast<std::size_t>(free - kept - 100'000), 'F'));
+    EXPECT_EQ(saveAs("DISK\\T.BIN", "page", 1), 0);
+    EXPECT_TRUE(readFile(host("DISK/T.BIN")) == "page" + original.substr(4));
+    return kestrel_test::childResult();
+  });
+  if (result == kNoMount)
+    GTEST_SKIP() << "no ext2 disk can be mounted here (needs mount rights, loop devices, mkfs.ext2)";
+  EXPECT_EQ(result, 0);
+}
+
 // A Save As to a new name in a folder other users may read: whatever it has made in the folder
 // while the copy is built, another user cannot open.
 TEST_F(SaveCopyTest, NoOtherUserCanOpenTheCopyWhileItIsBuilt) {
@@ -838,35 +872,101 @@ TEST_F(SaveCopyTest, NoOtherUserCanOpenTheCopyWhileItIsBuilt) {
 }
 
 // A Save As to a new name on a file system without unnamed files (O_TMPFILE fails with
-// EOPNOTSUPP): the copy is built under a scratch name nobody else may open, and takes the name
-// with the rights a new file gets there; nothing else is left.
+// EOPNOTSUPP, or with EISDIR or EINVAL where the kernel or file system does not know the flag):
+// the copy is built under a scratch name nobody else may open, and takes the name with the
+// rights a new file gets there; nothing else is left.
 TEST_F(SaveCopyTest, WithoutUnnamedFilesTheCopyIsBuiltUnderAScratchName) {
   constexpr int kNoFilter = 77;
   const std::string original = pattern(100000);
   makeFile("SRC.BIN", original);
   ::chmod(host("SRC.BIN").c_str(), 0644);
-  const int result = inChild([&] {
-    ::umask(022);
-    if (!kestrel_test::refuseUnnamedFiles()) return kNoFilter;
-    std::vector<std::string> scratch;
-    onStatus_ = [&] {
-      for (const std::string& name : names()) {
-        if (name == "SRC.BIN") continue;
-        scratch.push_back(name);
-        struct stat st {};
-        EXPECT_EQ(::stat(host(name).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 077, 0u) << name << " is open to the group or others while it is built";
-      }
-    };
-    EXPECT_EQ(saveAs("NEW.BIN", "page", 1), 0);
-    EXPECT_EQ(scratch.size(), 1u) << "no scratch file was built";
-    EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
-    EXPECT_TRUE(readFile(host("NEW.BIN")) == "page" + original.substr(4));
-    EXPECT_EQ(fs::status(host("NEW.BIN")).permissions(), fs::perms(0644));
-    return kestrel_test::childResult();
-  });
-  if (result == kNoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
-  EXPECT_EQ(result, 0);
+  for (const int error : {EOPNOTSUPP, EISDIR, EINVAL}) {
+    SCOPED_TRACE(strerrorname_np(error));
+    const int result = inChild([&] {
+      ::umask(022);
+      if (!kestrel_test::refuseUnnamedFiles(error)) return kNoFilter;
+      std::vector<std::string> scratch;
+      onStatus_ = [&] {
+        for (const std::string& name : names()) {
+          if (name == "SRC.BIN") continue;
+          scratch.push_back(name);
+          struct stat st {};
+          EXPECT_EQ(::stat(host(name).c_str(), &st), 0);
+          EXPECT_EQ(st.st_mode & 077, 0u) << name << " is open to the group or others while it is built";
+        }
+      };
+      EXPECT_EQ(saveAs("NEW.BIN", "page", 1), 0);
+      EXPECT_EQ(scratch.size(), 1u) << "no scratch file was built";
+      EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BIN", "SRC.BIN"}));
+      EXPECT_TRUE(readFile(host("NEW.BIN")) == "page" + original.substr(4));
+      EXPECT_EQ(fs::status(host("NEW.BIN")).permissions(), fs::perms(0644));
+      return kestrel_test::childResult();
+    });
+    if (result == kNoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
+    EXPECT_EQ(result, 0);
+    fs::remove(host("NEW.BIN"));
+  }
+}
+
+// The blocks an in-place copy writes into holes of the target are taken before the first byte is
+// written (so that another program cannot use them up meanwhile): when the copy begins, the
+// target already holds them.
+TEST_F(SaveCopyTest, TheBlocksOfAnInPlaceCopyAreReservedBeforeItIsWritten) {
+  constexpr int64_t kLength = 1 << 20;
+  makeFile("SRC.BIN", pattern(kLength));
+  {
+    const int fd = ::open(host("T.BIN").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, kLength), 0);  // all of it a hole
+    const bool reserves = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0 &&
+                          ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+    ::close(fd);
+    if (!reserves) GTEST_SKIP() << "the test folder's file system reserves no blocks";
+  }
+  int64_t heldAtStart = -1;
+  onStatus_ = [&] {
+    struct stat st {};
+    ::stat(host("T.BIN").c_str(), &st);
+    heldAtStart = static_cast<int64_t>(st.st_blocks) * 512;
+  };
+  ASSERT_EQ(saveAs("T.BIN"), 0);
+  EXPECT_GE(heldAtStart, kLength) << "the copy began before its blocks were reserved";
+  EXPECT_TRUE(readFile(host("T.BIN")) == readFile(host("SRC.BIN")));
+}
+
+// On file systems that lack a feature the copy is still whole: without a map of holes (SEEK_DATA
+// fails) all of the source is data; without fallocate (no blocks reserved, no holes punched) the
+// old data where the source has a hole is written over with zero bytes. The source holds data,
+// a hole, then data; the target is as long and full of 'T'.
+TEST_F(SaveCopyTest, WithoutHoleMapsOrFallocateTheCopyIsWhole) {
+  constexpr int kNoFilter = 77;
+  constexpr int64_t kPart = 65536;
+  {
+    const int fd = ::open(host("SRC.BIN").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string data = pattern(kPart);
+    ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 0), kPart);
+    ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 2 * kPart), kPart);
+    ::close(fd);
+  }
+  const std::string source = readFile(host("SRC.BIN"));
+  for (const bool holeMaps : {false, true}) {
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(std::string(holeMaps ? "without fallocate" : "without hole maps") + (inPlace ? ", in place" : ""));
+      if (inPlace) makeFile("T.BIN", std::string(3 * kPart, 'T'));
+      const int result = inChild([&] {
+        const bool set =
+            holeMaps ? kestrel_test::refuseCalls({{__NR_fallocate, EOPNOTSUPP}}) : kestrel_test::refuseHoleMaps();
+        if (!set) return kNoFilter;
+        EXPECT_EQ(saveAs("T.BIN"), 0);
+        return kestrel_test::childResult();
+      });
+      if (result == kNoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(readFile(host("T.BIN")) == source) << "the copy differs from the source";
+      fs::remove(host("T.BIN"));
+    }
+  }
 }
 
 // A symbolic link that leads to no file: another program makes that file while the copy is

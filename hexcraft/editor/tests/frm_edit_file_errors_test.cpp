@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,9 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "child_process.h"
 #include "editor_run.h"
 #include "file_size_limit.h"
 #include "immutable_file.h"
+#include "refused_calls.h"
 
 namespace hexcraft {
 namespace {
@@ -263,6 +266,33 @@ INSTANTIATE_TEST_SUITE_P(Askers, SaveFailure,
                            }
                            return std::string();
                          });
+
+// Saved means on the disk: a disk that fails to write the saved bytes out (fsync fails with EIO)
+// is reported, not taken for a save. In a child, whose fsync a seccomp filter fails.
+TEST_F(EditorErrorScenario, ASaveTheDiskCannotWriteOutIsReported) {
+  constexpr int kNoFilter = 77;
+  const int result = kestrel_test::inChild([&] {
+    if (!kestrel_test::refuseCalls({{__NR_fsync, EIO}, {__NR_fdatasync, EIO}})) return kNoFilter;
+    EditorRun run;
+    bool reported = false;
+    run.then("frmEditFile", [&] {
+      run.display.inner.type("41");
+      run.altKey('S');
+    });
+    run.then("MsgBox", [&] {
+      reported = true;
+      EXPECT_EQ(run.activeCaption(), kErrorTitle);
+      EXPECT_TRUE(run.shows("Error #57")) << "the error is not the disk's";
+      run.enter();
+    });
+    run.thenExit();
+    run.editFile(platform::dosPathOf(host("DATA.BIN")));
+    EXPECT_TRUE(reported) << "the failed write-out was taken for a save";
+    return kestrel_test::childResult();
+  });
+  if (result == kNoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
+  EXPECT_EQ(result, 0);
+}
 
 // ---- Another program replaces the file.
 

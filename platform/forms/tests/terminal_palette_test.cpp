@@ -125,6 +125,13 @@ TEST(TerminalPalette, EveryPairReadsOnEveryDepth) {
       const double needed = TerminalPalette::contrastNeeded(fg, bg) * (depth == 256 ? 0.87 : 1.0);
       EXPECT_GE(got + 1e-9, needed) << "depth " << depth << ", PC colour " << fg << " on " << bg << ": terminal colour "
                                     << shownFore << " on " << pen.background;
+      if (depth == 8) {
+        // A terminal of 8 colours has no others: the bright ones are its bold.
+        EXPECT_LT(pen.foreground, 8) << attr;
+        EXPECT_LT(pen.background, 8) << attr;
+      } else {
+        EXPECT_FALSE(pen.bold) << "depth " << depth << ", attribute " << attr << ": a bright colour of its own";
+      }
       if (depth == 256) {
         EXPECT_EQ(pen.foreground, TerminalPalette::nearest256(fg)) << attr;
         EXPECT_EQ(pen.background, TerminalPalette::nearest256(bg)) << attr;

@@ -198,7 +198,8 @@ TEST(Tar, TarHeadersWithHighNameBytesStillList) {
 
 TEST(Tar, ABareStreamThatStartsWithZerosIsOneMember) {
   TempDir dir;
-  const std::string image = std::string(4096, '\0') + "boot sector and more" + std::string(1000, '\0');
+  // Ten whole records of 512 bytes, as many as an empty tar's end: only its data tells it apart.
+  const std::string image = std::string(4096, '\0') + "boot sector and more" + std::string(1004, '\0');
   writeFile(dir / "disk.img", image);
   struct Compressor {
     const char* tool;

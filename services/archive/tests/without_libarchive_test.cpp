@@ -154,6 +154,24 @@ std::string paxTarWithSize(const std::string& paxSize) {
   return tar + std::string(1024, '\0');
 }
 
+// A ustar name longer than its 100-byte field is kept in two parts, the folders in the prefix
+// field: the member is listed under the whole path.
+TEST_F(WithoutLibarchive, AUstarPathInTwoPartsIsListedWhole) {
+  const std::string path = std::string(60, 'd') + "/" + std::string(60, 'f') + ".txt";
+  dir_.write("deep/" + path, "deep", "2003-04-05 06:07:08");
+  const std::string tar = dir_ / "deep.tar";
+  int status = 0;
+  run("cd " + quoted(dir_ / "deep") + " && tar --format=ustar -cf " + quoted(tar) + " " + path + " 2>&1", &status);
+  ASSERT_EQ(status, 0);
+  const Result ours = listWith(tar, noLibarchive);
+  const Result theirs = listWith(tar, libarchiveCalls);
+  ASSERT_EQ(ours.members.size(), 1u);
+  ASSERT_EQ(theirs.members.size(), 1u);
+  EXPECT_EQ(ours.members[0].name, theirs.members[0].name);
+  EXPECT_EQ(ours.members[0].name.size(), path.size());
+  EXPECT_EQ(ours.members[0].uncompressed, 4);
+}
+
 TEST_F(WithoutLibarchive, APaxSizeThatIsNoSizeIsDamage) {
   writeFile(dir_ / "sized.tar", paxTarWithSize("5"));
   const Result sized = listWith(dir_ / "sized.tar", noLibarchive);
