@@ -359,7 +359,6 @@ void FrmEditFile::pageWheel(int lines) {
 
 void FrmEditFile::editorKeyDown(int& keyCode, int shift) {
   if (shift != 0 || keyCode < forms::key::PageUp || keyCode > forms::key::Down) return;
-  EditorState& s = state;
   switch (keyCode) {
     case forms::key::PageUp:
       if (cmdUp.enabled()) pageUp();
@@ -368,73 +367,96 @@ void FrmEditFile::editorKeyDown(int& keyCode, int shift) {
       if (cmdDown.enabled()) pageDown();
       break;
     case forms::key::End:
-      if (s.fileSize > EditorState::kPageSize) {
-        if (!AskSaveBlock()) return;
-        s.blockChanged = false;
-        s.pageStart = s.fileSize - (EditorState::kPageSize - 1);
-        ShowPage();
-        s.cursorRow = kLastRow;
-        s.cursorCol = kLastCol;
-      }
+      if (!toLastPage()) return;
       break;
     case forms::key::Home:
-      if (!AskSaveBlock()) return;
-      s.blockChanged = false;
-      s.pageStart = 1;
-      s.cursorRow = s.cursorCol = 0;
-      ShowPage();
+      if (!toFirstPage()) return;
       break;
     case forms::key::Left:
       EraseCursor();
-      if (--s.cursorCol < 0) {
-        s.cursorCol = kLastCol;
-        if (--s.cursorRow < 0) {
-          if (s.pageStart > 1) {
-            pageUp();
-            s.cursorRow = kLastRow;
-            s.cursorCol = kLastCol;
-          } else {
-            s.cursorRow = s.cursorCol = 0;
-          }
-        }
-      }
+      cursorLeft();
       break;
     case forms::key::Up:
       EraseCursor();
-      if (--s.cursorRow < 0) {
-        if (s.pageStart > 1) {
-          pageUp();
-          s.cursorRow = kLastRow;
-        } else {
-          s.cursorRow = 0;
-        }
-      }
+      cursorUp();
       break;
     case forms::key::Right:
       EraseCursor();
-      if (s.cursorPosition() < s.fileSize) {
-        if (++s.cursorCol == EditorState::kCols) {
-          s.cursorCol = 0;
-          if (++s.cursorRow == EditorState::kRows) {
-            if (s.pageStart < s.fileSize) pageDown();
-            s.cursorRow = 0;
-          }
-        }
-      }
+      cursorRight();
       break;
     case forms::key::Down:
       EraseCursor();
-      if (s.cursorPosition() < s.fileSize - (EditorState::kCols - 1)) {
-        if (++s.cursorRow == EditorState::kRows) {
-          s.cursorRow = kLastRow;
-          if (s.pageStart < s.fileSize) pageDown();
-          s.cursorRow = 0;
-        }
-      }
+      cursorDown();
       break;
     default: break;
   }
   DrawCursor();
+}
+
+bool FrmEditFile::toLastPage() {
+  EditorState& s = state;
+  if (s.fileSize <= EditorState::kPageSize) return true;
+  if (!AskSaveBlock()) return false;
+  s.blockChanged = false;
+  s.pageStart = s.fileSize - (EditorState::kPageSize - 1);
+  ShowPage();
+  s.cursorRow = kLastRow;
+  s.cursorCol = kLastCol;
+  return true;
+}
+
+bool FrmEditFile::toFirstPage() {
+  EditorState& s = state;
+  if (!AskSaveBlock()) return false;
+  s.blockChanged = false;
+  s.pageStart = 1;
+  s.cursorRow = s.cursorCol = 0;
+  ShowPage();
+  return true;
+}
+
+void FrmEditFile::cursorLeft() {
+  EditorState& s = state;
+  if (--s.cursorCol >= 0) return;
+  s.cursorCol = kLastCol;
+  if (--s.cursorRow >= 0) return;
+  if (s.pageStart > 1) {
+    pageUp();
+    s.cursorRow = kLastRow;
+    s.cursorCol = kLastCol;
+  } else {
+    s.cursorRow = s.cursorCol = 0;
+  }
+}
+
+void FrmEditFile::cursorUp() {
+  EditorState& s = state;
+  if (--s.cursorRow >= 0) return;
+  if (s.pageStart > 1) {
+    pageUp();
+    s.cursorRow = kLastRow;
+  } else {
+    s.cursorRow = 0;
+  }
+}
+
+void FrmEditFile::cursorRight() {
+  EditorState& s = state;
+  if (s.cursorPosition() >= s.fileSize) return;
+  if (++s.cursorCol < EditorState::kCols) return;
+  s.cursorCol = 0;
+  if (++s.cursorRow < EditorState::kRows) return;
+  if (s.pageStart < s.fileSize) pageDown();
+  s.cursorRow = 0;
+}
+
+void FrmEditFile::cursorDown() {
+  EditorState& s = state;
+  if (s.cursorPosition() >= s.fileSize - (EditorState::kCols - 1)) return;
+  if (++s.cursorRow < EditorState::kRows) return;
+  s.cursorRow = kLastRow;
+  if (s.pageStart < s.fileSize) pageDown();
+  s.cursorRow = 0;
 }
 
 void FrmEditFile::pctHexClick() {

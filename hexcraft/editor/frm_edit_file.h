@@ -125,6 +125,14 @@ class FrmEditFile final : public forms::Form {
   // The key handler of every control of the window (navigation keys) and the byte entry.
   void pageWheel(int lines);
   void editorKeyDown(int& keyCode, int shift);
+  // The navigation keys' steps: End and Home (false when "Save Block?" stopped them), and the
+  // cursor moved one cell by an arrow key, onto the page before or after at its edge.
+  bool toLastPage();
+  bool toFirstPage();
+  void cursorLeft();
+  void cursorUp();
+  void cursorRight();
+  void cursorDown();
   void editorKeyPress(int& charCode);
   void advanceCursor();
   void setCursorByte(uint8_t value);
