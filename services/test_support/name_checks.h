@@ -56,8 +56,7 @@ inline const std::vector<std::string>& awkwardNames() {
                                                  "q?.txt",
                                                  "c:d",
                                                  "back\\slash",
-                                                 "\x01"
-                                                 "ctl",
+                                                 std::string("\x01") + "ctl",
                                                  "\xFF\xFE.bin",
                                                  "A.B.C",
                                                  ".hidden",
@@ -197,8 +196,7 @@ inline std::string splitProblem(const std::string& typed) {
   kestrun::SplitPath(typed, drive, driveLength, directory, directoryLength, name, nameLength);
   if (driveLength < 0 || driveLength > 1 || directoryLength < 0 || nameLength < 0)
     return "SplitPath: a length out of range";
-  if (drive.size() < 1 || directory.size() < 256 || name.size() < 256)
-    return "SplitPath: a buffer shorter than its size";
+  if (drive.empty() || directory.size() < 256 || name.size() < 256) return "SplitPath: a buffer shorter than its size";
   if (drive.size() < static_cast<std::size_t>(driveLength) ||
       directory.size() < static_cast<std::size_t>(directoryLength) ||
       name.size() < static_cast<std::size_t>(nameLength))
