@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "binary_file.h"
 #include "dos_path.h"
+#include "file_copy.h"
 
 namespace control_center {
 
@@ -24,16 +26,6 @@ int openFolder(const std::string& hostPath) {
   return fd;
 }
 
-// Where the open descriptor `fd` lies now, as the host names it; empty when it cannot tell.
-std::string placeOf(int fd) {
-  std::string place(PATH_MAX, '\0');
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t got = ::readlink(self.c_str(), place.data(), place.size());
-  if (got <= 0) return {};
-  place.resize(static_cast<std::size_t>(got));
-  return place;
-}
-
 }  // namespace
 
 ProgramFolder ProgramFolder::at(const std::string& hostPath) { return {openFolder(hostPath), hostPath}; }
@@ -43,35 +35,17 @@ ProgramFolder ProgramFolder::ofRunningProgram() {
   const ssize_t got = ::readlink("/proc/self/exe", exe.data(), exe.size());
   if (got <= 0) return {};
   exe.resize(static_cast<std::size_t>(got));
-  const auto slash = exe.rfind('/');
-  if (slash == std::string::npos) return {};
-  const std::string folder = slash == 0 ? "/" : exe.substr(0, slash);
+  const std::string folder = platform::folderOf(exe);
   ProgramFolder held(openFolder(folder), folder);
   // The path from /proc/self/exe holds no symbolic link; the folder opened by it is the real one
   // only if it still lies there (a folder on the way may have been replaced meanwhile).
-  if (held.held() && placeOf(held.fd_) != folder) return {};
+  if (held.held() && platform::placeOfDescriptor(held.descriptor()) != folder) return {};
   return held;
 }
 
-ProgramFolder::ProgramFolder(ProgramFolder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), hostPath_(std::move(other.hostPath_)) {}
-
-ProgramFolder& ProgramFolder::operator=(ProgramFolder&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    hostPath_ = std::move(other.hostPath_);
-  }
-  return *this;
-}
-
-ProgramFolder::~ProgramFolder() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::optional<std::string> ProgramFolder::entryShownAs(std::string_view dosName) const {
-  if (fd_ < 0) return std::nullopt;
-  const int listed = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!fd_) return std::nullopt;
+  const int listed = ::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return std::nullopt;
   DIR* dir = ::fdopendir(listed);
   if (dir == nullptr) {
@@ -88,7 +62,7 @@ std::optional<std::string> ProgramFolder::entryShownAs(std::string_view dosName)
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (shown[i] != dosName) continue;
     struct stat st {};
-    if (::fstatat(fd_, names[i].c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) return names[i];
+    if (::fstatat(fd_.get(), names[i].c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) return names[i];
     return std::nullopt;
   }
   return std::nullopt;

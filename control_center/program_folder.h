@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "file_descriptor.h"
 
 namespace control_center {
 
@@ -25,15 +28,9 @@ class ProgramFolder {
   // reached through a name another program changed between the look and the open is not held.
   static ProgramFolder ofRunningProgram();
 
-  ProgramFolder(ProgramFolder&& other) noexcept;
-  ProgramFolder& operator=(ProgramFolder&& other) noexcept;
-  ProgramFolder(const ProgramFolder&) = delete;
-  ProgramFolder& operator=(const ProgramFolder&) = delete;
-  ~ProgramFolder();
-
-  bool held() const noexcept { return fd_ >= 0; }
+  bool held() const noexcept { return static_cast<bool>(fd_); }
   // The descriptor of the held folder (O_PATH, close-on-exec); -1 when none is held.
-  int descriptor() const noexcept { return fd_; }
+  int descriptor() const noexcept { return fd_.get(); }
   // The host path the folder had when it was taken.
   const std::string& hostPath() const noexcept { return hostPath_; }
 
@@ -44,7 +41,7 @@ class ProgramFolder {
 
  private:
   ProgramFolder(int fd, std::string hostPath) : fd_(fd), hostPath_(std::move(hostPath)) {}
-  int fd_ = -1;
+  platform::FileDescriptor fd_;
   std::string hostPath_;
 };
 

@@ -32,8 +32,6 @@ int openRetrying(const char* path, int flags, unsigned mode) {
   return fd;
 }
 
-bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // How often a name that changes between the look and the open is looked at again.
 constexpr int kLookAttempts = 8;
 
@@ -97,7 +95,7 @@ RegularFileOpen openRegularFile(const std::string& hostPath, int flags, unsigned
         byName.error = byName.fd < 0 ? errno : 0;
       }
       struct stat opened {};
-      if (byName.fd >= 0 && (::fstat(byName.fd, &opened) != 0 || !sameInode(opened, st))) {
+      if (byName.fd >= 0 && (::fstat(byName.fd, &opened) != 0 || !sameFile(opened, st))) {
         ::close(byName.fd);
         ::close(looked);
         continue;  // another file got the name meanwhile: look at it
@@ -234,18 +232,39 @@ void BinaryFile::writeAt(int64_t position, std::span<const uint8_t> data) {
   const off_t start = hostOffset(position);
   if (static_cast<uint64_t>(start) > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - data.size())
     throw RunError(kBadRecordNumber);
+  writeAllAt(fd_, data, start);
+  position_ = position + static_cast<int64_t>(data.size());
+}
+
+void writeAllAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
   std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = ::pwrite(fd_, data.data() + done, data.size() - done, start + static_cast<off_t>(done));
+  while (done < bytes.size()) {
+    const ssize_t put =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (put < 0) {
       if (errno == EINTR) continue;
       // Part of the range may be written; the rest could not be.
       throwErrno(errno);
     }
-    if (put == 0) throw RunError(kDiskFull);
+    if (put == 0) throw RunError(kDiskFull, ENOSPC);
     done += static_cast<std::size_t>(put);
   }
-  position_ = position + static_cast<int64_t>(done);
+}
+
+void setLengthOf(int fd, int64_t length) {
+  int rc = 0;
+  do {
+    rc = ::ftruncate(fd, static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) throwErrno(errno);
+}
+
+void flushToDisk(int fd) {
+  int rc = 0;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EINVAL && errno != EROFS) throwErrno(errno);
 }
 
 int64_t BinaryFile::length() const {
@@ -279,11 +298,7 @@ void BinaryFile::setLength(int64_t length) {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
   if (readOnly_) throw RunError(kPermissionDenied, EBADF);
   if (length < 0) throw RunError(kIllegalFunctionCall);
-  int rc = 0;
-  do {
-    rc = ::ftruncate(fd_, static_cast<off_t>(length));
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) throwErrno(errno);
+  setLengthOf(fd_, length);
 }
 
 bool BinaryFile::tryLockShared() {
@@ -300,8 +315,7 @@ bool BinaryFile::tryLockShared() {
 bool BinaryFile::isNamedBy(const std::string& hostPath) const {
   struct stat open {};
   struct stat named {};
-  return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
+  return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 && sameFile(open, named);
 }
 
 std::optional<BinaryFile::DataRun> BinaryFile::dataRunFrom(int64_t position) const {
@@ -314,11 +328,7 @@ std::optional<BinaryFile::DataRun> BinaryFile::dataRunFrom(int64_t position) con
 
 void BinaryFile::flush() {
   if (fd_ < 0) throw RunError(kBadFileNameOrNumber);
-  int rc = 0;
-  do {
-    rc = ::fsync(fd_);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno != EINVAL && errno != EROFS) throwErrno(errno);
+  flushToDisk(fd_);
 }
 
 void BinaryFile::close() {

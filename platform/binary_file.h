@@ -139,6 +139,19 @@ class BinaryFile {
   bool readOnly_ = false;
 };
 
+// The host writes BinaryFile makes, for a descriptor held elsewhere (a copy being built): all of
+// `bytes` at the 0-based `offset` (61 when the disk takes no more), the file's length, and the
+// flush to the disk (a file system that keeps nothing to flush counts as flushed). Each throws
+// RunError with the host's error.
+void writeAllAt(int fd, std::span<const uint8_t> bytes, int64_t offset);
+void setLengthOf(int fd, int64_t length);
+void flushToDisk(int fd);
+
+// Do the two statuses stand for the same file (the same device and inode)?
+inline bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Where the open descriptor `fd` lies now, as the host names it (/proc/self/fd); empty when the
 // host cannot tell.
 std::string placeOfDescriptor(int fd);

@@ -17,32 +17,6 @@ namespace platform {
 
 namespace {
 
-void writeAll(int fd, std::span<const uint8_t> bytes, int64_t offset) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) throwErrno(errno);
-    if (put == 0) throw RunError(kDiskFull, ENOSPC);
-    done += static_cast<std::size_t>(put);
-  }
-}
-
-void setLength(int fd, int64_t length) {
-  int rc = 0;
-  do {
-    rc = ::ftruncate(fd, static_cast<off_t>(length));
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) throwErrno(errno);
-}
-
-// Asks the host to put the file's data on the disk, so the name never stands for a copy that was
-// not fully written.
-void syncToDisk(int fd) {
-  if (::fsync(fd) != 0 && errno != EINVAL) throwErrno(errno);
-}
-
 bool allZero(std::span<const uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }
@@ -96,7 +70,7 @@ void zeroRanges(int fd, const std::vector<ByteRange>& ranges) {
       continue;
     for (int64_t at = r.begin; at < r.end;) {
       const auto piece = static_cast<std::size_t>(std::min<int64_t>(r.end - at, kCopyChunkBytes));
-      writeAll(fd, std::span(zeros.data(), piece), at);
+      writeAllAt(fd, std::span(zeros.data(), piece), at);
       at += static_cast<int64_t>(piece);
     }
   }
@@ -116,7 +90,7 @@ int64_t copyRanges(BinaryFile& source, int fd, const std::vector<ByteRange>& ran
       const auto want = static_cast<std::size_t>(std::min<int64_t>(r.end - at, kCopyChunkBytes));
       const std::size_t got = source.readAt(at + 1, std::span(chunk.data(), want));
       const std::span<const uint8_t> piece(chunk.data(), got);
-      if (!allZero(piece) || overlaps(present, at, at + static_cast<int64_t>(got))) writeAll(fd, piece, at);
+      if (!allZero(piece) || overlaps(present, at, at + static_cast<int64_t>(got))) writeAllAt(fd, piece, at);
       if (got < want) return at + static_cast<int64_t>(got);
       at += static_cast<int64_t>(got);
     }
@@ -131,13 +105,13 @@ void finishCopy(int fd, int64_t length, const std::vector<BytePatch>& patches) {
     if (patch.offset >= length) continue;
     const auto inFile =
         static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(patch.bytes.size()), length - patch.offset));
-    writeAll(fd, patch.bytes.first(inFile), patch.offset);
+    writeAllAt(fd, patch.bytes.first(inFile), patch.offset);
   }
   // A file system that refuses to set a length (some FUSE drivers) is asked only when the copy's
   // length is not already the one wanted.
   struct stat now {};
-  if (::fstat(fd, &now) != 0 || now.st_size != length) setLength(fd, length);
-  syncToDisk(fd);
+  if (::fstat(fd, &now) != 0 || now.st_size != length) setLengthOf(fd, length);
+  flushToDisk(fd);
 }
 
 }  // namespace
@@ -204,7 +178,7 @@ std::string folderOf(const std::string& hostPath) {
 
 void syncFolder(const std::string& folder) {
   const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd && ::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) throwErrno(errno);
+  if (fd) flushToDisk(fd.get());
 }
 
 }  // namespace platform

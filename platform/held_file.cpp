@@ -17,8 +17,6 @@ namespace {
 constexpr int kLockAttempts = 200;
 constexpr useconds_t kLockWaitMicros = 10000;
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Takes the shared lock of an edited file: false while another program holds an exclusive one.
 // A file system that keeps no locks counts as locked.
 bool lockShared(BinaryFile& file) {

@@ -14,8 +14,6 @@ namespace platform {
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Would a copy written into the existing file `file` (its status), reached by the name `name`,
 // hand this user's data to another user?
 bool handsToAnotherUser(const struct stat& file, const std::string& name, const std::string& place) {
