@@ -14,6 +14,7 @@
 #include "basic_text.h"
 #include "dir_search.h"
 #include "dos_path.h"
+#include "file_descriptor.h"
 #include "file_stamp.h"
 #include "kestrun.h"
 #include "run_error.h"
@@ -52,14 +53,6 @@ struct stat statusIn(int folder, const std::string& name, int flags) {
   if (::fstatat(folder, name.c_str(), &status, flags) != 0) platform::throwErrno(errno);
   return status;
 }
-
-// Closes a descriptor when it goes.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Does the file pattern, as the shell handed it, name an existing host file? A name with a
 // wildcard is always a pattern.
@@ -121,7 +114,7 @@ void ClocksetRun::stampFiles(const Options& options) {
   // meanwhile is not found, never another one in its place.
   platform::DirSearch search;
   std::string match;
-  Descriptor folder;
+  platform::FileDescriptor folder;
   for (int attempt = 0;; ++attempt) {
     match = search.first(options.fileSpec);
     if (match.empty()) {
@@ -129,13 +122,13 @@ void ClocksetRun::stampFiles(const Options& options) {
       screen_.printLine();
       return;
     }
-    folder.fd = search.openDirectory();
+    folder.reset(search.openDirectory());
     // A folder put in the listed one's place between the listing and the open is listed again.
-    if (folder.fd >= 0 || errno != ESTALE || attempt == 2) break;
+    if (folder || errno != ESTALE || attempt == 2) break;
   }
-  if (folder.fd < 0) platform::throwErrno(errno == ESTALE ? ENOENT : errno);
+  if (!folder) platform::throwErrno(errno == ESTALE ? ENOENT : errno);
   printHeader();
-  for (; !match.empty(); match = search.next()) stampListedRow(match, folder.fd, search.hostName(), options);
+  for (; !match.empty(); match = search.next()) stampListedRow(match, folder.get(), search.hostName(), options);
   screen_.printLine();
 }
 
