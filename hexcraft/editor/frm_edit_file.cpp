@@ -144,7 +144,7 @@ void FrmEditFile::OpenEditor(const std::string& path) {
   state.editPath = path;
   state.displayTable = buildDisplayTable();
   state.editFile = platform::openForEditing(path);
-  state.fileSize = kestrun::GetFileSize(path);
+  state.fileSize = state.editFile.length();
   state.pageStart = 1;
   ShowPage();
 }

@@ -25,8 +25,8 @@ void saveAsCommand(FrmEditFile& editor, forms::Form& status) {
   };
   platform::BinaryFile copy;
   const auto notSaved = forms::caughtHere([&] {
-    // The copy is of the file the name leads to now (another program may have replaced it); of
-    // the file held when the name leads to none, or to one that cannot be opened.
+    // The copy is of the file held, or of the file its own user replaced it with (followName);
+    // of the file held when the name leads to none, or to one that is not followed.
     forms::skipOnError([&] { platform::followName(state.editFile); });
     // The copy holds the file as it is now with the typed bytes of the page over it, and takes
     // the new name only once it is whole.
