@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
+#include <cctype>
 #include <map>
 #include <optional>
 
@@ -162,22 +162,24 @@ std::unique_ptr<Source> openArchiveSource(const std::string& hostPath) {
   const std::string base = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
   const auto set = setNameOf(base);
   if (!set) return opened;
-  // The host name of a part: as its name is built, or else the one name of the folder that
-  // matches it without regard to case (zip -s names the parts of SET.ZIP SET.z01 ...).
-  std::optional<std::map<std::string, std::string>> folded;
+  // The host name of a part: as its name is built, or with its extension in the other case
+  // (zip -s names the parts of SET.ZIP SET.z01 ...); each name is looked at once.
+  std::map<std::string, std::optional<std::string>> looked;
   auto hostName = [&](const std::string& name) -> std::optional<std::string> {
-    if (isRegularFile(folder + name)) return name;
-    if (!folded) {
-      folded.emplace();
-      std::error_code error;
-      for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
-        const std::string found = entry.path().filename().string();
-        folded->emplace(lowered(found), found);
+    if (const auto known = looked.find(name); known != looked.end()) return known->second;
+    std::optional<std::string> found;
+    const std::size_t dot = name.find_last_of('.');
+    for (int variant = 0; variant < 3 && !found; ++variant) {
+      std::string spelling = name;
+      if (variant > 0 && dot != std::string::npos) {
+        for (std::size_t i = dot + 1; i < spelling.size(); ++i)
+          spelling[i] = variant == 1 ? lowered(spelling[i])
+                                     : static_cast<char>(std::toupper(static_cast<unsigned char>(spelling[i])));
       }
+      if ((variant == 0 || spelling != name) && isRegularFile(folder + spelling)) found = spelling;
     }
-    const auto match = folded->find(lowered(name));
-    if (match == folded->end() || !isRegularFile(folder + match->second)) return std::nullopt;
-    return match->second;
+    looked.emplace(name, found);
+    return found;
   };
   auto present = [&](const std::string& name) { return hostName(name).has_value(); };
   auto openPart = [&](const std::string& name) -> std::unique_ptr<FileSource> {
