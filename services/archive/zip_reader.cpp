@@ -263,12 +263,18 @@ struct HeaderFields {
   // The member these fields and the name and extra field after them describe (and, from a
   // central header, where its local header lies).
   Member member(std::span<const uint8_t> variable, uint8_t host, LocalPlace* place = nullptr) const {
+    Member member = figures(variable, place);
+    member.name = memberName(flags, host, variable.subspan(0, nameLength), variable.subspan(nameLength, extraLength));
+    return member;
+  }
+
+  // The same member without its name: its CRC, sizes and stamp.
+  Member figures(std::span<const uint8_t> variable, LocalPlace* place = nullptr) const {
     Member member;
     member.crc = crc;
     member.compressed = packed32;
     member.uncompressed = size32;
     setDosStamp(member, date, time);
-    auto rawName = variable.subspan(0, nameLength);
     auto extra = variable.subspan(nameLength, extraLength);
     applyZip64Extra(extra, member, size32, packed32, place);
     applyExtraTime(extra, member);
@@ -276,29 +282,51 @@ struct HeaderFields {
       member.crc = 0;
       member.unknown |= kUnknownCrc;
     }
-    member.name = memberName(flags, host, rawName, extra);
     return member;
   }
+};
+
+// Does an extra block hold a Unicode path field (0x7075)?
+bool hasUnicodePath(std::span<const uint8_t> extra) {
+  bool found = false;
+  forEachExtra(extra, [&](uint16_t id, std::span<const uint8_t>) {
+    found = found || id == 0x7075;
+    return !found;
+  });
+  return found;
+}
+
+// How a central header spells its member's name: the bytes, the flags that say how they are read,
+// and whether a Unicode path field gives the name instead.
+struct CentralName {
+  std::span<const uint8_t> raw;
+  uint16_t flags = 0;
+  bool unicodePath = false;
 };
 
 // Does the local header at `at` stand for the member of this central header: its signature
 // there, the same name, the same CRC and sizes unless they follow the data, and its data
 // within the file? Returns where the member's data ends, or nullopt when it does not.
-std::optional<int64_t> localDataEnd(ByteWindow& window, int64_t at, uint8_t host, const Member& member) {
+std::optional<int64_t> localDataEnd(ByteWindow& window, int64_t at, uint8_t host, const Member& member,
+                                    const CentralName& central) {
   auto fixed = window.get(at, 30);
   if (fixed.empty() || le32(fixed, 0) != kLocalHeader) return std::nullopt;
   const HeaderFields local(fixed.subspan(4));
   auto variable = window.get(at + 30, local.variableLength());
   if (variable.empty() && local.variableLength() > 0) return std::nullopt;
   // The names as shown. A writer that gives a name in a Unicode path extra may put a stand-in for
-  // its bytes in the local header (an ASCII form, checked against the extra's own CRC).
-  const Member stated = local.member(variable, host);
-  bool unicodeExtra = false;
-  forEachExtra(variable.subspan(local.nameLength), [&](uint16_t id, std::span<const uint8_t>) {
-    unicodeExtra = unicodeExtra || id == 0x7075;
-    return !unicodeExtra;
-  });
-  if (stated.name != member.name && !unicodeExtra) return std::nullopt;
+  // its bytes in the local header (an ASCII form, checked against the extra's own CRC). A name
+  // spelt as the central header spells it, read the same way, shows the same without being
+  // converted again.
+  const Member stated = local.figures(variable);
+  const auto localName = variable.subspan(0, local.nameLength);
+  const auto localExtra = variable.subspan(local.nameLength);
+  const bool unicodeExtra = hasUnicodePath(localExtra);
+  const bool sameSpelling = !unicodeExtra && !central.unicodePath &&
+                            (local.flags & kUtf8NameFlag) == (central.flags & kUtf8NameFlag) &&
+                            std::equal(localName.begin(), localName.end(), central.raw.begin(), central.raw.end());
+  if (!sameSpelling && !unicodeExtra && memberName(local.flags, host, localName, localExtra) != member.name)
+    return std::nullopt;
   if ((local.flags & kDescriptorFlag) == 0) {
     // Sizes of all ones stand in each header's ZIP64 extra: the values are compared.
     if (stated.crc != member.crc || stated.compressed != member.compressed ||
@@ -332,8 +360,11 @@ struct CentralWalk {
 // it (missing, another name or other sizes, its data past the end) is damage: it is not listed,
 // the walk goes on. Entries that break off before the directory's end leave the rest to the
 // local headers, from the end of the last member listed.
-CentralWalk listCentral(ByteWindow& window, const Source& source, const Directory& directory, const MemberSink& sink) {
+CentralWalk listCentral(ByteWindow& window, Source& source, const Directory& directory, const MemberSink& sink) {
   CentralWalk walk;
+  // The local headers are read through a window of their own: they lie in another part of the
+  // file, mostly in the directory's order, so neither walk makes the other read again.
+  ByteWindow locals(source);
   int64_t at = directory.start;
   int64_t lastEnd = directory.shift;  // where the first local header lies when none was listed
   uint64_t read = 0;
@@ -357,12 +388,14 @@ CentralWalk listCentral(ByteWindow& window, const Source& source, const Director
     auto rest = window.get(at + 46, variable);
     if (next > directory.end || (rest.empty() && variable > 0)) return brokenOff();
     Member member = fields.member(rest, host, &place);
+    const CentralName centralName{rest.subspan(0, fields.nameLength), fields.flags,
+                                  hasUnicodePath(rest.subspan(fields.nameLength, fields.extraLength))};
     ++read;
     at = next;
     // A member on a part of the set that is missing: the set says so.
     if (source.parts() > 1 && source.partSize(place.disk) == 0) continue;
     const int64_t local = source.partStart(place.disk) + place.offset + directory.shift;
-    const auto dataEnd = localDataEnd(window, local, host, member);
+    const auto dataEnd = localDataEnd(locals, local, host, member, centralName);
     if (!dataEnd || !partsThere(source, place.disk, *dataEnd)) {
       walk.whole = false;
       continue;
