@@ -1,18 +1,7 @@
 // Hexcraft: hex editor, archive directory viewer and file date and time editor behind one menu.
-#include <unistd.h>
-
-#include <clocale>
-#include <cstdio>
-#include <memory>
-
-#include "basic_text.h"
-#include "clock.h"
-#include "deferred_display.h"
-#include "ncurses_display.h"
-#include "process_signals.h"
 #include "run_hexcraft.h"
 #include "standard_options.h"
-#include "text_screen.h"
+#include "terminal_program.h"
 
 namespace {
 
@@ -33,19 +22,4 @@ constexpr platform::ProgramDescription kProgram{
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (const auto status = platform::answerStandardOption(argc, argv, kProgram)) return *status;
-  std::setlocale(LC_CTYPE, "");
-  platform::prepareProcessSignals();
-  platform::TextScreen textScreen;
-  textScreen.keepForReprint();
-  // Where standard output is no terminal (hexcraft > out.txt) the forms screen cannot come up:
-  // the error that says so goes where the user sees it, as other programs' errors do.
-  if (::isatty(STDOUT_FILENO) == 0) textScreen.sendErrorsTo(stderr);
-  platform::SystemClock clock;
-  // The terminal is taken over when the forms screen is first drawn, after the banner; where it
-  // has no alternate screen, the banner is printed again when the forms screen goes.
-  forms::DeferredDisplay display(
-      [&textScreen] { return std::make_unique<forms::NcursesDisplay>([&textScreen] { textScreen.reprint(); }); });
-  return hexcraft::runHexcraft(display, clock, platform::commandLineTail(argc, argv), textScreen);
-}
+int main(int argc, char** argv) { return forms::runOnTerminal(argc, argv, kProgram, &hexcraft::runHexcraft); }
